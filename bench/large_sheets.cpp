@@ -49,6 +49,16 @@
 //   txt 1000x / 1x         load 2339 ms (70.9x), cpu 2170 ms (8.4x)
 //                          -> load 661 ms (20.0x), cpu 1137 ms (4.4x); what is left is the
 //                          layout's first pass over the 1,864 placeholder pages (about 580 ms)
+// The text read only as far as its first page before the load is reported (its other pages
+// found behind it, 128 at a time), a layout pass's placeholder pages announced once at the
+// pass's end and the page count kept with the page list (KELDA_BENCH_RUNS=5, the build before
+// against the build with it, the same machine state; two runs of the build with it):
+//   txt 1000x / 1x         load 1262 ms (16.2x of 78 ms), cpu 2162 ms (4.5x)
+//                          -> load 84 ms (1.33x of 63 ms), cpu 1363 ms (3.1x);
+//                             load 80 ms (1.01x of 79 ms), cpu 1367 ms (4.2x)
+//                          the processor time left is the first pass's loading of every page
+//                          behind the shown one; the page count reaches 1,864 about 160 ms
+//                          after the load is reported (it was reached before it)
 // The sheet's cell record, 40 bytes before and 32 after (the address, type
 // and shared string in narrow fields), the same builds compared:
 //   xlsx_rows              100k and 150k open, 200k and 300k refused (150k was refused before);

@@ -95,8 +95,11 @@ void firstPass(void *data) {
   if (File_openMemFss((void *)r->bytes->data(), r->bytes->size(), 0, File_Mode_Read, &f, nullptr, engine) == 0 &&
       DA_Txt_translate(engine, nullptr, nullptr, f, doc, root) == 0) {
     Txt_Context *tc = (Txt_Context *)Edr_getAgentContext(doc);
+    // The first pass read on to the end, as the page processor has it.
+    int more = 0;
+    r->ok = tc != nullptr && DA_Txt_findPages(doc, INT32_MAX, &more) == 0 && more == 0;
     r->pages = tc != nullptr ? tc->pageCount : 0;
-    r->ok = r->pages > 1;
+    r->ok = r->ok && r->pages > 1;
   }
   int found = 0;
   EncodingDetector_getBestEncoding(engine, (const uint8_t *)r->bytes->data(), Txt_ChunkSize, Uconv_Encoding_Cp1252,

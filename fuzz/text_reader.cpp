@@ -69,6 +69,9 @@ bool readText(Kelda_Context *ctx, const uint8_t *data, size_t size, bool paged, 
   if (f != nullptr && DA_Txt_translate(ctx, nullptr, nullptr, f, doc, root) == 0) {
     ok = true;
     Txt_Context *tc = (Txt_Context *)Edr_getAgentContext(doc);
+    // The first pass goes on as the page processor has it go on.
+    int more = 0;
+    if (tc != nullptr) ok = DA_Txt_findPages(doc, INT32_MAX, &more) == 0 && more == 0;
     int pages = tc != nullptr ? tc->pageCount : 1;
     for (int p = 1; p < pages && ok; p++) ok = DA_Txt_translatePage(doc, p) == 0;
     if (tc != nullptr && DA_Txt_translatePage(doc, pages) != Error_BadArgument) abort();

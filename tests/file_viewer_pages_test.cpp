@@ -6,6 +6,7 @@
 // surround, the picture page's grey or a blank page). The pages reported
 // while loading are checked too: a deck reports its slides.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,8 +190,9 @@ TEST_F(FileViewerPages, TextPagesAreFull) {
 
 // A long plain text (600 pages) is reported loaded once the pages around
 // its first are in, while the rest still load behind it: it is reported
-// loaded once only, and End then reaches its last page, which the page
-// counter counts.
+// loaded once only, before the text is read to its end (the pages laid out
+// by then are a few, not the 600), and End then reaches its last page,
+// which the page counter counts.
 TEST_F(FileViewerPages, ALongTextLoadsBehindItsFirstPageAndEndReachesItsLastPage) {
   fs::path documents = folder / "documents";
   fs::create_directory(documents);
@@ -210,6 +212,13 @@ TEST_F(FileViewerPages, ALongTextLoadsBehindItsFirstPageAndEndReachesItsLastPage
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loaded "), 1) << run.out;
   EXPECT_EQ(OpenHarness_count(run.out, " did not open"), 0) << run.out;
+  size_t loaded = run.out.find("FileViewer: loaded ");
+  ASSERT_NE(loaded, std::string::npos) << run.out;
+  std::vector<std::string> early = OpenHarness_linesWith(run.out.substr(0, loaded), {"FileViewer: page "});
+  ASSERT_FALSE(early.empty()) << run.out;
+  int shown = 0, known = 0;
+  ASSERT_EQ(sscanf(early.back().c_str(), "FileViewer: page %d/%d", &shown, &known), 2) << early.back();
+  EXPECT_LT(known, 20) << "pages laid out when the load was reported";
   std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
   ASSERT_FALSE(pages.empty()) << run.out;
   EXPECT_EQ(pages.back(), "FileViewer: page 600/600") << run.out;

@@ -318,10 +318,12 @@ TEST_F(ViewerProgram, APersonsRoadThroughTheExplorerAndADocument) {
   for (int y = info.height - 60; y < info.height - 20; y++)
     for (int x = 0; x < info.width; x++) bar += OpenHarness_nearColour(info.at(x, y), 0x1B1D20);
   EXPECT_GT(bar, info.width * 20) << "no information view";
-  // Opened, and Page Down took it to page 2 before anything else moved it.
+  // Opened, and Page Down took it to page 2 before anything else moved it
+  // (the pages found behind the load only count up on page 1).
   size_t loaded = r.out.find("FileViewer: loaded file://localhost/home/Documents/long.txt");
   ASSERT_NE(loaded, std::string::npos) << r.out;
   std::vector<std::string> pages = OpenHarness_linesWith(r.out.substr(loaded), {"FileViewer: page "});
+  while (!pages.empty() && pages.front().compare(0, 19, "FileViewer: page 1/") == 0) pages.erase(pages.begin());
   ASSERT_FALSE(pages.empty()) << r.out;
   EXPECT_EQ(pages.front().substr(0, 19), "FileViewer: page 2/") << r.out;
   // The search: the keyboard came up, the match is lit, the blade's Next

@@ -38,6 +38,11 @@ struct DocumentAgent {
                    void *rootGroup);
   int (*translatePage)(void *doc, int page);
   void (*clearPage)(void *doc, int page);
+  // Optional, for a document that loads on demand whose translation left
+  // pages to find: reads on until the document holds at least wanted pages
+  // or its source ends; *more stays 1 while pages are left to find. 0 or
+  // an error code.
+  int (*findPages)(void *doc, int wanted, int *more);
   void (*onDemandCleanup)(void *doc);
   // Content the format supplies (optional): (engine context, agent,
   // document, group, &text) for the getters; the markup or text and its

@@ -461,6 +461,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     }
     claimed = 1;
   }
+  int pass = Edr_Layout_beginPass(doc) == 0;
   int changed = 0;
   Edr_StyleSheets_lock(doc, &changed);
   Pal_Thread_doMutexLock(&w.layout->mutex);
@@ -515,6 +516,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   Edr_StyleData_destroyCache(doc->styleData);
   Pal_Thread_doMutexUnlock(&w.layout->mutex);
   Edr_StyleSheets_unlock(doc);
+  if (pass) Edr_Layout_endPass(doc);
   if (claimed) Edr_Layout_freeRenderBuffer(w.ctx);
   return err;
 }

@@ -37,6 +37,19 @@ Edr_Layout_Page *firstPageOf(Edr *doc) {
   return head != nullptr ? *head : nullptr;
 }
 
+// Keeps the list's count as pages join it (n > 0) or leave it (n < 0);
+// under the visual-data write lock.
+void countIn(Edr *doc, int32_t n) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd != nullptr) vd->pageCount += n;
+}
+
+int32_t chainLength(const Edr_Layout_Page *p) {
+  int32_t n = 0;
+  for (; p != nullptr; p = p->next) n++;
+  return n;
+}
+
 // Takes both locks of a lock mode; 0, or the write lock's error with
 // nothing held.
 int lockMode(Edr *doc, int mode) {
@@ -229,8 +242,8 @@ int Edr_Layout_countPages(Edr *doc, int32_t *count) {
   if (count == nullptr) return Error_BadArgument;
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
-  int32_t n = 0;
-  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) n++;
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  int32_t n = vd != nullptr ? vd->pageCount : 0;
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
   *count = n;
@@ -435,6 +448,7 @@ void Edr_Layout_destroyPageList(Edr *doc) {
   if (head == nullptr) return;
   Edr_Layout_destroyPages(*head);
   *head = nullptr;
+  Edr_Internal_getVisualData(doc)->pageCount = 0;
 }
 
 void Layout_Container_sort(Layout_Container *root) {
@@ -551,11 +565,13 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
   Edr_Layout_Page *removed = nullptr;
   int inserted = 0;
   Edr_Layout_StartPosition none = {};
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   if (root == nullptr) {
     if (same) {
       *link = p->next;
       p->next = nullptr;
       removed = p;
+      countIn(doc, -1);
     }
   } else if (!same) {
     Edr_Layout_Page *n = (Edr_Layout_Page *)Pal_Mem_calloc(1, sizeof(Edr_Layout_Page));
@@ -576,6 +592,12 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
     n->next = p;
     *link = n;
     inserted = 1;
+    countIn(doc, 1);
+    if (placeholder && vd->passDepth > 0) {
+      // Announced when the pass ends.
+      if (vd->heldAdded == 0 || position + 1 < vd->heldAdded) vd->heldAdded = position + 1;
+      inserted = 0;
+    }
   } else {
     p->outdated = 0;
     p->placeholder = placeholder;
@@ -683,6 +705,32 @@ int Edr_Layout_outdatePages(Edr *doc, int32_t section) {
   return 0;
 }
 
+int Edr_Layout_beginPass(Edr *doc) {
+  int err = Edr_writeLockVisualData(doc);
+  if (err != 0) return err;
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd != nullptr) vd->passDepth++;
+  Edr_writeUnlockVisualData(doc);
+  return 0;
+}
+
+void Edr_Layout_endPass(Edr *doc) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd == nullptr) return;
+  int32_t held = 0;
+  if (Edr_writeLockVisualData(doc) != 0) {
+    // Interrupted by the shut-down: nobody is left to hear of the pages.
+    if (vd->passDepth > 0) vd->passDepth--;
+    return;
+  }
+  if (vd->passDepth > 0 && --vd->passDepth == 0) {
+    held = vd->heldAdded;
+    vd->heldAdded = 0;
+  }
+  Edr_writeUnlockVisualData(doc);
+  if (held > 0) sendInfo(doc, Layout_Info_PageAdded, held - 1);
+}
+
 int Edr_Layout_prunePages(Edr *doc) {
   int err = Edr_writeLockVisualData(doc);
   if (err != 0) return err;
@@ -695,6 +743,7 @@ int Edr_Layout_prunePages(Edr *doc) {
       p->next = nullptr;
       *tail = p;
       tail = &p->next;
+      countIn(doc, -1);
     } else {
       link = &p->next;
     }
@@ -716,6 +765,7 @@ int Edr_Layout_pruneSections(Edr *doc, int32_t section) {
     while (*link != nullptr && (*link)->section < section) link = &(*link)->next;
     removed = *link;
     *link = nullptr;
+    countIn(doc, -chainLength(removed));
   }
   Edr_writeUnlockVisualData(doc);
   if (removed != nullptr) {

@@ -152,6 +152,14 @@ void Edr_Layout_destroyPages(Edr_Layout_Page *page);
 Layout_Container *Edr_Layout_destroyContainerList(Layout_Container *container);
 // Destroys the whole page list of a document's visual data (no lock).
 void Edr_Layout_destroyPageList(Edr *doc);
+// A layout pass over the document: while one runs, placeholder pages join
+// the list without a page-added event each; the pass's end sends one for
+// them all (they are pages a long document lays out by the thousand, and
+// each event sets its receivers to work). Passes nest; the end of the
+// outermost sends. Begin gives 0 or the lock's error (then no pass is
+// counted, and no end is due).
+int Edr_Layout_beginPass(Edr *doc);
+void Edr_Layout_endPass(Edr *doc);
 
 /* ---- containers --------------------------------------------------------------------- */
 

@@ -57,6 +57,13 @@ int DA_Txt_translatePage(void *doc, int page) {
   return Txt_Parse_translatePage((Txt_Context *)Edr_getAgentContext((Edr *)doc), page);
 }
 
+int DA_Txt_findPages(void *doc, int wanted, int *more) {
+  *more = 0;
+  if (doc == nullptr) return Error_MissingArgument;
+  Txt_Context *c = (Txt_Context *)Edr_getAgentContext((Edr *)doc);
+  return c != nullptr ? Txt_Parse_findPages(c, wanted, more) : 0;
+}
+
 void DA_Txt_finaliseContext(void *doc) {
   if (doc == nullptr) return;
   Txt_Parse_finaliseContext((Txt_Context *)Edr_getAgentContext((Edr *)doc));
@@ -70,6 +77,7 @@ int DA_Txt_initialise(Kelda_Context *, DocumentAgent *agent) {
   agent->evaluateContent = DA_Txt_evaluateContent;
   agent->translate = DA_Txt_translate;
   agent->translatePage = DA_Txt_translatePage;
+  agent->findPages = DA_Txt_findPages;
   agent->onDemandCleanup = DA_Txt_finaliseContext;
   agent->finalise = DA_Txt_finalise;
   agent->data = nullptr;

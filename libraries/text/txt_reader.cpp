@@ -401,6 +401,9 @@ int getPageBoundaries(Txt_Context *c, const uint16_t *text, int32_t length, uint
     if (!c->boundaryFound) {
       c->boundaryFound = 1;
       err = sectionDone(c, section, text, at);
+    } else {
+      // The page before this start is whole now.
+      err = placeHolderPage(c, c->pageCount - 2);
     }
   }
   if (err == 0 && !c->boundaryFound) err = processText(c, section, text, length, c->paragraph, 0);
@@ -459,6 +462,90 @@ static int setUpStyles(Txt_Context *c, const int32_t *settings, int singlePage) 
   return Edr_addStyleSheetOnly(c->doc, sheet);
 }
 
+// The first chunk's encoding: detected (unless turned off) or the
+// default, and a UTF-8 byte order mark skipped (*skip 3).
+static int chooseFilter(Txt_Context *c, const unsigned char *d, size_t n, size_t *skip) {
+  *skip = 0;
+  Kelda_Context *ctx = c->ctx;
+  int def = defaultEncoding(ctx), enc = def;
+  if (getInt(ctx, "EnableAutoDetect", 1) != 0) {
+    int found = 0;
+    int err = EncodingDetector_getBestEncoding(ctx, d, n, def, &enc, &found);
+    if (err != 0) return err;
+  }
+  c->filter = Uconv_getFilter(enc, Uconv_Encoding_Utf16, nullptr, nullptr);
+  if (c->filter == nullptr) c->filter = Uconv_getFilter(def, Uconv_Encoding_Utf16, nullptr, nullptr);
+  if (c->filter == nullptr) c->filter = Uconv_getFilter(Uconv_Encoding_Cp1252, Uconv_Encoding_Utf16, nullptr, nullptr);
+  if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) *skip = 3;
+  return 0;
+}
+
+// The pages the first pass has found whole.
+static int32_t wholePages(const Txt_Context *c) { return c->scanning ? c->pageCount - 1 : c->pageCount; }
+
+// Reads on from c->scanOffset, loan by loan: a text read whole (not paged)
+// into page to its end; a paged one until wanted pages are whole or the
+// text ends, when the last page gets its end entry and its placeholder.
+static int scan(Txt_Context *c, int32_t wanted, Edr_Obj page) {
+  File *file = c->file;
+  Progress *progress = Edr_getProgress(c->doc);
+  int err = c->paged && c->scanOffset > 0 ? File_setPos(file, c->scanOffset) : 0;
+  bool ended = false;
+  while (err == 0 && (!c->paged || wholePages(c) < wanted)) {
+    const unsigned char *d = nullptr;
+    size_t n = 0;
+    err = File_read(file, Txt_ChunkSize, &d, &n);
+    if (err != 0) break;
+    if (n > Txt_ChunkSize) n = Txt_ChunkSize;
+    if (n == 0) {
+      (void)File_readDone(file, 0);
+      ended = true;
+      break;
+    }
+    if (c->filter == nullptr) {
+      size_t skip = 0;
+      err = chooseFilter(c, d, n, &skip);
+      if (err != 0) {
+        (void)File_readDone(file, 0);
+        break;
+      }
+      if (skip > 0) {
+        err = File_readDone(file, skip);
+        c->scanOffset = skip;
+        if (c->paged) c->pages[0].offset = skip;
+        continue;
+      }
+    }
+    Uconv_FilterState chunkState = c->state;
+    uint16_t *units = nullptr;
+    int32_t count = 0;
+    size_t consumed = 0;
+    err = decodeLoan(c, &c->state, d, n, &units, &count, &consumed);
+    if (err != 0) {
+      (void)File_readDone(file, 0);
+      break;
+    }
+    if (c->paged) err = getPageBoundaries(c, units, count, c->scanOffset, &chunkState);
+    else err = processText(c, page, units, count, c->paragraph, 0);
+    Pal_Mem_free(units);
+    int e2 = File_readDone(file, consumed);
+    if (err == 0) err = e2;
+    c->scanOffset += consumed;
+    if (progress != nullptr) (void)Progress_increment(progress, 1, (int32_t)consumed);
+  }
+  if (err != 0 || !ended) return err;
+  if (!c->paged) return processText(c, page, nullptr, 0, c->paragraph, 1);
+  if (!c->boundaryFound) {
+    Edr_Obj section = Edr_getSectionGroup(c->doc, 0);
+    err = sectionDone(c, section, nullptr, 0);
+    Edr_Obj_releaseHandle(c->doc, section);
+  }
+  if (err == 0) err = appendPage(c, c->scanOffset, 0, &c->state, 0); // the end entry
+  if (err == 0 && c->pageCount > 1) err = placeHolderPage(c, c->pageCount - 1);
+  if (err == 0) c->scanning = 0;
+  return err;
+}
+
 int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int32_t *pageSettings) {
   int singlePage = getInt(ctx, "Quarel_TextDaSinglePage", 0) != 0;
   Txt_Context *c = (Txt_Context *)Pal_Mem_calloc(1, sizeof *c);
@@ -488,6 +575,7 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
     if (c->paged) err = placeHolderPage(c, 0);
     else err = newPageGroup(c, &page);
   }
+  c->scanning = c->paged;
   Progress *progress = Edr_getProgress(doc);
   if (err == 0 && progress != nullptr) {
     void *value = nullptr;
@@ -496,68 +584,7 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
     (void)Progress_setMax(progress, 1, known ? (int32_t)*(const uint64_t *)value : -1);
   }
 
-  uint64_t offset = 0;
-  int first = 1;
-  while (err == 0) {
-    const unsigned char *d = nullptr;
-    size_t n = 0;
-    err = File_read(file, Txt_ChunkSize, &d, &n);
-    if (err != 0) break;
-    if (n > Txt_ChunkSize) n = Txt_ChunkSize;
-    if (n == 0) {
-      (void)File_readDone(file, 0);
-      break;
-    }
-    if (first) {
-      first = 0;
-      int def = defaultEncoding(ctx), enc = def;
-      if (getInt(ctx, "EnableAutoDetect", 1) != 0) {
-        int found = 0;
-        err = EncodingDetector_getBestEncoding(ctx, d, n, def, &enc, &found);
-        if (err != 0) {
-          (void)File_readDone(file, 0);
-          break;
-        }
-      }
-      c->filter = Uconv_getFilter(enc, Uconv_Encoding_Utf16, nullptr, nullptr);
-      if (c->filter == nullptr) c->filter = Uconv_getFilter(def, Uconv_Encoding_Utf16, nullptr, nullptr);
-      if (c->filter == nullptr) c->filter = Uconv_getFilter(Uconv_Encoding_Cp1252, Uconv_Encoding_Utf16, nullptr, nullptr);
-      if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
-        err = File_readDone(file, 3);
-        offset = 3;
-        if (c->paged) c->pages[0].offset = 3;
-        continue;
-      }
-    }
-    Uconv_FilterState chunkState = c->state;
-    uint16_t *units = nullptr;
-    int32_t count = 0;
-    size_t consumed = 0;
-    err = decodeLoan(c, &c->state, d, n, &units, &count, &consumed);
-    if (err != 0) {
-      (void)File_readDone(file, 0);
-      break;
-    }
-    if (c->paged) err = getPageBoundaries(c, units, count, offset, &chunkState);
-    else err = processText(c, page, units, count, c->paragraph, 0);
-    Pal_Mem_free(units);
-    int e2 = File_readDone(file, consumed);
-    if (err == 0) err = e2;
-    offset += consumed;
-    if (progress != nullptr) (void)Progress_increment(progress, 1, (int32_t)consumed);
-  }
-
-  if (err == 0 && !c->paged) {
-    err = processText(c, page, nullptr, 0, c->paragraph, 1);
-  } else if (err == 0) {
-    if (!c->boundaryFound) {
-      Edr_Obj section = Edr_getSectionGroup(doc, 0);
-      err = sectionDone(c, section, nullptr, 0);
-      Edr_Obj_releaseHandle(doc, section);
-    }
-    if (err == 0) err = appendPage(c, offset, 0, &c->state, 0); // the end entry
-    for (int32_t p = 1; p < c->pageCount && err == 0; p++) err = placeHolderPage(c, p);
-  }
+  if (err == 0) err = scan(c, 1, page);
   Edr_Obj_releaseHandle(doc, page);
   if (err == 0 && c->paged) {
     Edr_setAgentContext(doc, c);
@@ -567,8 +594,20 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
   return err;
 }
 
+int Txt_Parse_findPages(Txt_Context *c, int wanted, int *more) {
+  *more = 0;
+  if (c == nullptr || !c->paged) return Error_BadArgument;
+  // A loan that failed may have given some of its page starts: the pass
+  // is not taken up again over it.
+  if (c->scanError != 0) return c->scanError;
+  int err = c->scanning ? scan(c, wanted, nullptr) : 0;
+  if (err != 0) c->scanError = err;
+  *more = err == 0 && c->scanning;
+  return err;
+}
+
 int Txt_Parse_translatePage(Txt_Context *c, int page) {
-  if (c == nullptr || page < 0 || page >= c->pageCount) return Error_BadArgument;
+  if (c == nullptr || page < 0 || page >= wholePages(c)) return Error_BadArgument;
   Edr_Obj group = Edr_getSectionGroup(c->doc, page);
   int err = 0;
   if (group == nullptr) err = newPageGroup(c, &group);

@@ -81,12 +81,17 @@ struct Processor {
   bool stop;
   int batchFirst; // pages [batchFirst, od->nextPage) wait for one layout pass
   int batched;
+  bool finding; // the agent has pages left to find
 };
 
 // Pages the first pass loads behind a reported load before one layout
 // pass lays them all out: a pass (and the page events it sends) per page
 // costs more than the pages themselves.
 enum { BatchPages = 32 };
+
+// Pages the first pass asks the agent to find in one go once the load is
+// reported: a request waits for no more than these.
+enum { FindPages = 128 };
 
 // Records r; true when the processor must end.
 void outcome(Processor *p, int r) {
@@ -130,6 +135,23 @@ void flush(Processor *p) {
     Edr_setOnDemandLoadingState(doc, page, Cde_Page_Wanted);
     clearIgnoringOom(p->od, page);
   }
+  outcome(p, r);
+}
+
+// Asks the agent for pages until the document holds wanted (or its pages
+// are all found); entered without the mutex. p->pages follows.
+void findPages(Processor *p, int wanted) {
+  CdeOnDemand *od = p->od;
+  Edr *doc = od->doc;
+  DocumentAgent *agent = (DocumentAgent *)Edr_getMatchedAgent(doc);
+  int more = 0, r = 0;
+  if (agent != nullptr && agent->findPages != nullptr) {
+    r = ReserveMem_requireBegin(od->context, 3);
+    if (r == 0) r = agent->findPages(doc, wanted, &more);
+    ReserveMem_requireEnd(od->context);
+  }
+  p->finding = r == 0 && more != 0;
+  p->pages = Edr_getSectionCount(doc);
   outcome(p, r);
 }
 
@@ -456,8 +478,17 @@ int Cde_onDemandProcess(Edr *doc) {
   Processor p = {};
   p.od = od;
   p.pages = Edr_getSectionCount(doc);
+  DocumentAgent *agent = (DocumentAgent *)Edr_getMatchedAgent(doc);
+  p.finding = agent != nullptr && agent->findPages != nullptr;
   while (!p.stop) {
     Pal_Thread_doMutexLock(&od->mutex);
+    // The pages of the window are found before it is served.
+    int windowEnd = od->selectedPage + (od->after > 0 ? od->after : 0) + 1;
+    if (p.finding && p.pages < windowEnd) {
+      Pal_Thread_doMutexUnlock(&od->mutex);
+      findPages(&p, windowEnd);
+      continue;
+    }
     Cde_onDemandWindow(od->selectedPage, od->before, od->after, p.pages, &p.first, &p.last);
     int mode = od->mode;
     if (mode == Cde_OnDemand_Finished) break;
@@ -479,8 +510,8 @@ int Cde_onDemandProcess(Edr *doc) {
       windowPass(&p, mode);
       continue;
     }
-    if (mode == Cde_OnDemand_Window) break;
-    if (!od->loadReported) {
+    if (mode == Cde_OnDemand_Window && !p.finding) break;
+    if (mode == Cde_OnDemand_FirstPass && !od->loadReported) {
       // The window is in and nothing waits: the document is ready to be
       // used, and the rest of the first pass goes on behind it.
       od->loadReported = 1;
@@ -488,6 +519,14 @@ int Cde_onDemandProcess(Edr *doc) {
       Error_signalOomIfOom(Edr_Event_dispatchInfoActual(od->context, 9, doc, 0));
       continue;
     }
+    if (p.finding) {
+      // The rest of the pages are found before any is loaded behind the
+      // load: the page count is whole soon after the first page shows.
+      Pal_Thread_doMutexUnlock(&od->mutex);
+      findPages(&p, p.pages + FindPages);
+      continue;
+    }
+    if (mode == Cde_OnDemand_Window) break;
     if (od->nextPage >= p.pages) {
       od->mode = Cde_OnDemand_Finished;
       break;

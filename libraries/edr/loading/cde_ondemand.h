@@ -93,7 +93,10 @@ void Cde_requestPageEnd(Edr *doc, CdeOnDemandRequest *request);
 // shut down; the first error met (out of memory is reported as 0). In the
 // first pass the document's load is reported done (info 9) as soon as the
 // window around the selected page is loaded and no request waits: the
-// other pages are then loaded behind it, on the same job.
+// other pages are then loaded behind it, on the same job. An agent with
+// findPages may leave pages to find: those of the window are found before
+// it is loaded, the rest behind the reported load before any other page
+// is loaded.
 int Cde_onDemandProcess(Edr *doc);
 // Claims the report of the load's end: 1 when the caller is to send it (a
 // document without a record always), 0 when it was sent already. A load

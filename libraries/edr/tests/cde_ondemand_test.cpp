@@ -13,6 +13,7 @@
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_sectiontext.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {
@@ -24,8 +25,31 @@ struct PagedAgent {
   int failCode = 0;
   int seamPage = -1;  // the content of this page cannot be allocated, once
   int beforeReport = -1; // pages loaded when the load was first seen reported
+  int findTo = 0;         // findPages adds placeholder pages up to this many
+  std::vector<int> asked; // the pages findPages was asked for, with the sections then (asked, held)
+  int heldAtReport = -1;  // the sections when findPages first saw the load reported
 };
 PagedAgent *current = nullptr;
+
+// Finds pages as a reader reading on would: placeholder sections added to
+// the root until wanted (or findTo) are held.
+int findPages(void *d, int wanted, int *more) {
+  Edr *doc = (Edr *)d;
+  int held = Edr_getSectionCount(doc);
+  current->asked.push_back(wanted);
+  current->asked.push_back(held);
+  if (current->heldAtReport < 0 && Cde_onDemandLoadReported(doc)) current->heldAtReport = held;
+  Edr_Obj root = nullptr;
+  EXPECT_EQ(Edr_getRoot(doc, &root), 0);
+  for (; held < wanted && held < current->findTo; held++) {
+    Edr_Obj s = group(doc, root, 10);
+    Edr_Obj_releaseHandle(doc, s);
+    EXPECT_EQ(Edr_setPlaceHolderState(doc, held, 1), 0);
+  }
+  Edr_Obj_releaseHandle(doc, root);
+  *more = held < current->findTo;
+  return 0;
+}
 
 int translatePage(void *doc, int page) {
   if (page == current->failPage) {
@@ -376,6 +400,45 @@ TEST_F(OnDemandServing, AFirstPassReportsTheLoadOnceItsWindowIsInThenLoadsTheRes
     EXPECT_EQ(Edr_getPlaceHolderState(doc, i), 0) << i;
     EXPECT_EQ(Edr_getOnDemandLoadingState(doc, i), Cde_Page_Loaded) << i;
   }
+  int reports = 0;
+  for (const std::pair<int, int> &e : heard) reports += e.first == Event_Type_Information && e.second == 9;
+  EXPECT_EQ(reports, 1);
+  run([&] { Edr_destroy(doc); });
+}
+
+// An agent that reads its pages as it goes (findPages) starts with its
+// first page: the pages of the window are found before the window loads,
+// the load is reported with no more pages held than those, and the rest are
+// found behind it, in steps, before the first pass loads them all.
+TEST_F(OnDemandServing, PagesLeftToFindAreFoundForTheWindowThenBehindTheReportedLoad) {
+  Edr *doc = nullptr;
+  paged.findTo = 300;
+  agent.findPages = findPages;
+  run([&] {
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+    paged_doc(doc, root, 1);
+    Edr_Obj_releaseHandle(doc, root);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    od->before = od->after = 2;
+    od->selectedPage = 0;
+    EXPECT_EQ(Cde_onDemandProcess(doc), 0);
+    Event_waitQueueEmpty(ctx->events);
+  });
+  ASSERT_GE(paged.asked.size(), 6u);
+  EXPECT_EQ(paged.asked[0], 3); // the window: pages 0 to 2
+  EXPECT_EQ(paged.asked[1], 1);
+  EXPECT_EQ(paged.heldAtReport, 3);
+  EXPECT_EQ(paged.beforeReport, 3);
+  // Behind the load the pages are asked for a step at a time.
+  EXPECT_GT(paged.asked.size(), 6u);
+  EXPECT_GT(paged.asked[2], 3);
+  EXPECT_LT(paged.asked[2], 300);
+  run([&] { EXPECT_EQ(Edr_getSectionCount(doc), 300); });
+  ASSERT_EQ(paged.loaded.size(), 300u);
+  EXPECT_EQ(std::vector<int>(paged.loaded.begin(), paged.loaded.begin() + 4), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Finished);
+  for (int i = 0; i < 300; i++) EXPECT_EQ(Edr_getOnDemandLoadingState(doc, i), Cde_Page_Loaded) << i;
   int reports = 0;
   for (const std::pair<int, int> &e : heard) reports += e.first == Event_Type_Information && e.second == 9;
   EXPECT_EQ(reports, 1);

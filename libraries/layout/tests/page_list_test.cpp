@@ -135,6 +135,80 @@ TEST_F(PageList, PagesAreSortedAndAnnouncedAfterTheLock) {
   for (size_t i = 0; i < 3; i++) EXPECT_EQ(infos[i].value, 0) << "position of page " << i;
 }
 
+// The page count is kept with the list, not walked: it follows every way
+// pages join and leave it (added, replaced, removed, outdated and pruned,
+// a section cut off, the list destroyed).
+TEST_F(PageList, ThePageCountFollowsTheList) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    auto count = [&] {
+      int32_t n = -1;
+      EXPECT_EQ(Edr_Layout_countPages(doc, &n), 0);
+      EXPECT_EQ((size_t)n, pages(doc).size());
+      return n;
+    };
+    EXPECT_EQ(count(), 0);
+    for (int32_t section = 0; section < 4; section++)
+      for (int32_t page = 0; page < 3; page++)
+        ASSERT_EQ(Edr_Layout_addPage(doc, section, page, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(count(), 12);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 1, 1, 0, root(doc, 2, 2), 0, 0, 0, 0, nullptr), 0); // replaced
+    EXPECT_EQ(count(), 12);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 1, 1, 0, nullptr, 0, 0, 0, 0, nullptr), 0); // removed
+    ASSERT_EQ(Edr_Layout_addPage(doc, 1, 7, 0, nullptr, 0, 0, 0, 0, nullptr), 0); // not there
+    EXPECT_EQ(count(), 11);
+    ASSERT_EQ(Edr_Layout_outdatePages(doc, 2), 0);
+    ASSERT_EQ(Edr_Layout_prunePages(doc), 0);
+    EXPECT_EQ(count(), 8);
+    ASSERT_EQ(Edr_Layout_pruneSections(doc, 1), 0);
+    EXPECT_EQ(count(), 3);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 5, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(count(), 4);
+    {
+      // Counting walks no list: a page linked in behind the list's back is
+      // not counted.
+      Edr_Layout_Page *last = Edr_Internal_getVisualData(doc)->pages;
+      while (last->next != nullptr) last = last->next;
+      Edr_Layout_Page stray = {};
+      last->next = &stray;
+      int32_t n = -1;
+      EXPECT_EQ(Edr_Layout_countPages(doc, &n), 0);
+      EXPECT_EQ(n, 4);
+      last->next = nullptr;
+    }
+    Edr_Layout_destroyPageList(doc);
+    EXPECT_EQ(count(), 0);
+    drain();
+  });
+}
+
+// In a layout pass, placeholder pages join the list unannounced, and the
+// pass's end announces them once, at the first one's position; a page laid
+// out is announced at once. Outside a pass every page is announced.
+TEST_F(PageList, APassAnnouncesItsPlaceholderPagesOnce) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    doc->autoDisplay = 0; // every page-added event is delivered
+    ASSERT_EQ(Edr_Layout_beginPass(doc), 0);
+    ASSERT_EQ(Edr_Layout_beginPass(doc), 0); // a nested pass
+    for (int32_t section = 1; section < 5; section++)
+      ASSERT_EQ(Edr_Layout_addPage(doc, section, 0, 0, root(doc, 1, 1), 0, 0, 0, 1, nullptr), 0);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    Edr_Layout_endPass(doc);
+    drain();
+    ASSERT_EQ(infos.size(), 1u); // the page laid out
+    Edr_Layout_endPass(doc);
+    drain();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[1].kind, Layout_Info_PageAdded);
+    EXPECT_EQ(infos[1].value, 0); // section 1's page, the first then
+    int32_t n = 0;
+    EXPECT_EQ(Edr_Layout_countPages(doc, &n), 0);
+    EXPECT_EQ(n, 5);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 6, 0, 0, root(doc, 1, 1), 0, 0, 0, 1, nullptr), 0);
+    drain();
+    EXPECT_EQ(infos.size(), 3u);
+  });
+}
+
 TEST_F(PageList, AFailedInsertionLeavesTheListAndTheRoot) {
   withDoc([&](Edr *&doc, Edr_Obj) {
     ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);

@@ -8,12 +8,14 @@
 
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -60,8 +62,11 @@ TEST(TextSniff, PdfAndText) {
 class TextReader : public WholeEngineTest {
 protected:
   // Translates bytes as the agent does into a new document; paged makes
-  // the document load on demand. The document is kept for the body.
-  void translate(const std::string &bytes, bool paged, std::function<void(Edr *)> body, int *result = nullptr) {
+  // the document load on demand, its pages then all found as the page
+  // processor finds them unless firstPass. The document is kept for the
+  // body.
+  void translate(const std::string &bytes, bool paged, std::function<void(Edr *)> body, int *result = nullptr,
+                 bool firstPass = false) {
     run([&] {
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
@@ -71,6 +76,9 @@ protected:
       int err = DA_Txt_translate(ctx, nullptr, nullptr, f, doc, root);
       if (result != nullptr) *result = err;
       else EXPECT_EQ(err, 0);
+      int more = 0;
+      if (err == 0 && paged && !firstPass) EXPECT_EQ(DA_Txt_findPages(doc, INT32_MAX, &more), 0);
+      EXPECT_EQ(more, 0);
       body(doc);
       DA_Txt_finaliseContext(doc);
       Edr_Obj_releaseHandle(doc, root);
@@ -252,6 +260,92 @@ TEST_F(TextReader, PaginationAndPagesOnDemand) {
     ASSERT_EQ(DA_Txt_translatePage(doc, 1), 0);
     EXPECT_EQ(sectionText(doc, 1), u"\n");
   });
+}
+
+// A document read on demand is read only as far as its first page ends
+// before its load goes on; the page processor then finds the others as it
+// asks: a few at a time, each whole page a placeholder that can be built,
+// and at the end the last page with its end. The pages found so are those
+// a pass over the whole text finds, with the same text.
+TEST_F(TextReader, AFirstPassReadsAsFarAsItsFirstPageAndFindsTheRestWhenAsked) {
+  std::string text;
+  for (int i = 1; i <= 300 * 66 - 20; i++) text += "line " + std::to_string(i) + "\n";
+  std::u16string onePass;
+  translate(text, false, [&](Edr *single) { onePass = sectionText(single, 0); });
+  translate(
+      text, true,
+      [&](Edr *doc) {
+        Txt_Context *tc = (Txt_Context *)Edr_getAgentContext(doc);
+        ASSERT_NE(tc, nullptr);
+        // One loan read: the first page is built, the pages the loan ends
+        // are placeholders, and the last page it starts is not whole yet.
+        EXPECT_EQ(tc->scanOffset, (uint64_t)Txt_ChunkSize);
+        EXPECT_LT(tc->pageCount, 10);
+        EXPECT_EQ(sectionCount(doc), tc->pageCount - 1);
+        EXPECT_EQ(Edr_getPlaceHolderState(doc, 0), 0);
+        EXPECT_EQ(DA_Txt_translatePage(doc, tc->pageCount - 1), Error_BadArgument);
+        int more = 0, wanted = sectionCount(doc) + 3;
+        ASSERT_EQ(DA_Txt_findPages(doc, wanted, &more), 0);
+        EXPECT_EQ(more, 1);
+        EXPECT_GE(sectionCount(doc), wanted);
+        const int early = sectionCount(doc);
+        EXPECT_LT(early, 20);
+        for (int p = 1; p < early; p++) {
+          EXPECT_EQ(Edr_getPlaceHolderState(doc, p), 1) << p;
+          EXPECT_EQ(DA_Txt_translatePage(doc, p), 0) << p;
+        }
+        ASSERT_EQ(DA_Txt_findPages(doc, INT32_MAX, &more), 0);
+        EXPECT_EQ(more, 0);
+        EXPECT_EQ(tc->pageCount, 300);
+        ASSERT_EQ(sectionCount(doc), 300);
+        EXPECT_EQ(Edr_getPlaceHolderState(doc, 299), 1);
+        EXPECT_EQ(tc->pages[300].offset, (uint64_t)text.size());
+        // Asked again, nothing is left to find.
+        ASSERT_EQ(DA_Txt_findPages(doc, INT32_MAX, &more), 0);
+        EXPECT_EQ(more, 0);
+        EXPECT_EQ(sectionCount(doc), 300);
+        std::u16string all;
+        for (int p = 0; p < 300; p++) {
+          if (p >= early) EXPECT_EQ(DA_Txt_translatePage(doc, p), 0) << p;
+          all += sectionText(doc, p);
+        }
+        EXPECT_TRUE(all == onePass) << "the pages' text differs from the text read whole";
+        EXPECT_EQ(DA_Txt_translatePage(doc, 300), Error_BadArgument);
+      },
+      nullptr, true);
+  // A failure while pages are found ends the pass: later calls give the
+  // same error and leave the pages found (each whole, and built) as they are.
+  translate(
+      text, true,
+      [&](Edr *doc) {
+        int more = 0;
+        ASSERT_EQ(DA_Txt_findPages(doc, 6, &more), 0);
+        const int before = sectionCount(doc);
+        Pal_Mem_Test_failAllocation(40, 0);
+        int err = DA_Txt_findPages(doc, INT32_MAX, &more);
+        Pal_Mem_Test_disarm();
+        EXPECT_EQ(err, Error_OutOfMemory);
+        EXPECT_EQ(more, 0);
+        const int held = sectionCount(doc);
+        EXPECT_GE(held, before);
+        EXPECT_LT(held, 300);
+        EXPECT_EQ(DA_Txt_findPages(doc, INT32_MAX, &more), Error_OutOfMemory);
+        EXPECT_EQ(more, 0);
+        EXPECT_EQ(sectionCount(doc), held);
+        for (int p = 1; p < held; p++) EXPECT_EQ(DA_Txt_translatePage(doc, p), 0) << p;
+      },
+      nullptr, true);
+  // A text of one page is whole after the first pass.
+  translate(
+      "one short page\n", true,
+      [&](Edr *doc) {
+        int more = 1;
+        EXPECT_EQ(DA_Txt_findPages(doc, 4, &more), 0);
+        EXPECT_EQ(more, 0);
+        EXPECT_EQ(sectionCount(doc), 1);
+        EXPECT_EQ(sectionText(doc, 0), u"one short page\n");
+      },
+      nullptr, true);
 }
 
 // Laid out, each of the reader's pages is one page: 300 numbered lines make
