@@ -88,22 +88,11 @@ Box lit(const OpenHarness_Image &shot, int right = 1 << 30) {
   return b;
 }
 
-// The word's letters stand where they stood when the match was lit, once
-// the search is done and the view has settled: most of the dark pixels of
-// the match's box are dark still (the highlight behind them is gone).
-bool sameText(const OpenHarness_Image &lit, const OpenHarness_Image &later, const Box &b) {
-  auto dark = [](uint32_t c) { return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 300; };
-  int letters = 0, kept = 0;
-  for (int y = b.y0; y <= b.y1; y++)
-    for (int x = b.x0; x <= b.x1; x++)
-      if (dark(lit.at(x, y))) letters++, kept += dark(later.at(x, y));
-  return letters > 0 && kept * 10 >= letters * 8;
-}
-
 // The view stands where it stood when the match was lit: between the top
 // bar and the search blade, nine pixels in ten but the match's are as they
-// were (its highlight has gone; a link's letters, drawn over the highlight,
-// are not dark enough for sameText).
+// were (its highlight has gone). The match's own pixels tell nothing: a
+// link's letters are drawn lighter over the highlight, and a cell's text
+// may run over the cells beside it, outside the cell lit.
 bool sameView(const OpenHarness_Image &lit, const OpenHarness_Image &later, const Box &b) {
   long all = 0, same = 0;
   for (int y = 60; y < 640 && y < lit.height && y < later.height; y++)
@@ -316,14 +305,10 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
       unseen.push_back(i);
       continue;
     }
-    if (why == nullptr && cases[i].box.empty())
-      why = "the search lights no match";
-    else if (why == nullptr && sheet && !sameText(shot, still, cases[i].box))
-      why = "known fault: once the search is done, the view moves off the matched cell, so the double tap would "
-            "land elsewhere";
-    // In a word-processing document the view stays where the search brought
-    // the match, on whichever page it lies.
-    if (why == nullptr && !sheet)
+    if (why == nullptr && cases[i].box.empty()) why = "the search lights no match";
+    // The view stays where the search brought the match, on whichever page
+    // it lies.
+    if (why == nullptr)
       EXPECT_TRUE(sameView(shot, still, cases[i].box))
           << cases[i].kind << " \"" << cases[i].word << "\" (on page " << (i < pages.size() ? pages[i] + 1 : 0)
           << "): the view moved off the match once the search was done";
