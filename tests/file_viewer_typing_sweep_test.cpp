@@ -114,8 +114,9 @@ const char *knownFault(const std::string &document, const std::string &word) {
        "the form's labels run over the empty cells to their right, where their last words are drawn: the double "
        "tap selects the empty cell under the finger, and what is typed is saved in that cell, not in the label's"},
       {"doc/HeaderWithMacros.doc", "Roch",
-       "known fault: a double tap on the header's last word, the end of an author field's result after a date, "
-       "selects the date's last word, about 45 pixels to its left, and the typing replaces that"},
+       "known fault: the header's last words are an author field's result, which is read as not editable: a "
+       "double tap on either selects the last word before the field (the date's \"2008\"), and the typing "
+       "replaces that"},
       {"doc/Fuzzed.doc", "fields",
        "known fault: a double tap on a word of the footer selects no word (the selection reported runs from the "
        "word's middle to far below the page) and what is typed goes in at the finger, inside the word"},
