@@ -118,8 +118,9 @@ const char *knownFault(const std::string &document, const std::string &word) {
        "double tap on either selects the last word before the field (the date's \"2008\"), and the typing "
        "replaces that"},
       {"doc/Fuzzed.doc", "fields",
-       "known fault: a double tap on a word of the footer selects no word (the selection reported runs from the "
-       "word's middle to far below the page) and what is typed goes in at the finger, inside the word"},
+       "known fault: a double tap on a word of the header or footer lights the word, but the selection's end "
+       "stands far below the page (the box reported runs from the word's middle to y 5602), and what is typed "
+       "goes in at the finger, inside the word"},
   };
   for (const auto &f : faults)
     if (document == f.document && (word == f.word || f.word[0] == 0)) return f.fault; // "": every word
