@@ -893,7 +893,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
       for (int i = 0; i < b->fieldDepth; i++) b->fields[i].objectLast = 1;
       Edr_Obj_releaseHandle(b->doc, added);
     }
-    if (fieldErr != 0) return fieldErr;
+    if (fieldErr == 1) return fieldErr; // out of memory; another failure leaves the field as before
   }
   if (err == 0) {
     // An inline picture fills the line; a floating drawing leaves the
