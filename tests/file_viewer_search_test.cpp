@@ -4,7 +4,8 @@
 // where the first "TraceMonkey" of the document lies (its box as pdftotext -bbox-layout gives it), the search
 // blade shows, and its next option moves the highlight to the second one.
 // A tall phone screen shows the whole of the second page, where both
-// words are. A match on a later page is brought into view.
+// words are. A match on a later page is brought into view, and stays there
+// once the view's pan to it has ended.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,8 +22,10 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
+#include "tests/made_documents.h"
 #include "tests/pdftotext_words.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -334,6 +337,73 @@ TEST(FileViewerSearch, AMatchOnALaterPageIsBroughtIntoView) {
       EXPECT_NEAR((lit.y0 + lit.y1) / 2.0, focusable / 2.0, 20.0) << lit.y0 << ".." << lit.y1;
     }
   }
+  KeldaTest_dropFolder(folder);
+}
+
+// A made word-processing document of six pages, its one "Zanzibar" on the
+// fourth, on the tablet layout (1024 x 768): the search's pan brings the
+// match into view over about a second and makes its page the current one
+// as it ends; the search is left (the blade's Done) while the pan runs.
+// The view stays where the pan left it: a second and a half later the
+// word's letters stand where its match was lit, and the page reported last
+// is the fourth. (The page made current at the pan's end was once lined up
+// from where the view had stood before the pan, and the view moved two
+// pages on and to the right.)
+TEST(FileViewerSearch, AMatchOnALaterPageStaysInViewOnceThePanEnds) {
+  char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::string body;
+  for (int page = 1; page <= 6; page++) {
+    body += "<w:p><w:r><w:t>Page " + std::to_string(page) + "</w:t></w:r></w:p>";
+    for (int line = 0; line < 6; line++)
+      body += "<w:p><w:r><w:t>Filler text on this page, line " + std::to_string(line) + ".</w:t></w:r></w:p>";
+    if (page == 4) body += "<w:p><w:r><w:t>The word to find is Zanzibar.</w:t></w:r></w:p>";
+    if (page < 6) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  }
+  std::ofstream(folder / "long.docx", std::ios::binary) << MadeDocuments_wordPackage(body);
+  // The top bar, its file popup's search, the question's field, the word
+  // and Return; then the blade's Done.
+  ViewerScript s("wait idle 120000");
+  auto tapAt = [&](int x, int y) {
+    s.tap(100, x, y);
+    s.at(0, "wait idle 30000");
+  };
+  for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) tapAt(x, y);
+  for (char c : std::string("Zanzibar")) {
+    s.at(0, std::string("key down ") + c);
+    s.at(50, std::string("key up ") + c);
+  }
+  s.at(0, "wait idle 30000");
+  s.at(0, "key down 0xF00D");
+  s.at(50, "key up 0xF00D");
+  s.settledShot(0, (folder / "found.png").string(), 30000);
+  tapAt(852, 676);
+  s.settledShot(1500, (folder / "later.png").string(), 30000);
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "long.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << run.out;
+  EXPECT_NE(pages.back().find("FileViewer: page 4/6"), std::string::npos) << run.out;
+  OpenHarness_Image found, later;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "found.png").string(), &found)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "later.png").string(), &later)) << run.out;
+  Rect lit = highlighted(found);
+  ASSERT_FALSE(lit.empty());
+  EXPECT_LT(lit.y1 - lit.y0, 30); // one word
+  // Most dark pixels of the match's box (the word's letters) are dark still.
+  auto dark = [](uint32_t c) { return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 300; };
+  int letters = 0, kept = 0;
+  for (int y = lit.y0; y <= lit.y1; y++)
+    for (int x = lit.x0; x <= lit.x1; x++)
+      if (dark(found.at(x, y))) letters++, kept += dark(later.at(x, y));
+  EXPECT_GT(letters, 20);
+  EXPECT_GE(kept * 10, letters * 9) << kept << " of " << letters << " dark pixels kept";
   KeldaTest_dropFolder(folder);
 }
 

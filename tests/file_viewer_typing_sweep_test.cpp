@@ -1,15 +1,19 @@
-// Typing over words of every corpus word-processing document and workbook
-// (MANIFEST.tsv's doc, docx, xls and xlsx rows) through the host's real
-// entry, headless, on the
+// Typing over words of every corpus word-processing document, workbook and
+// presentation (MANIFEST.tsv's doc, docx, xls, xlsx, ppt and pptx rows)
+// through the host's real entry, headless, on the
 // tablet layout (1024 x 768), as a reader does it: a double tap on the last
 // word of a table cell, of a list item, of a field's result, of a plain
 // paragraph and of a header's paragraph, a word typed over it, and the save
-// as the viewer is left; in a workbook a double tap on a text cell of the
+// as the viewer is left (in a presentation the last word of a text shape
+// of the first slide); in a workbook a double tap on a text cell of the
 // first sheet whose last word is found nowhere else, and a word typed at
 // the end of its text through the cell's text entry. tests/tools/word_typing.py reads the file without
 // the viewer and chooses the words: each stands nowhere else in the
 // document's text, so the viewer's own search (the file popup's: its first
-// match lit and brought into view) finds it on the screen. A first run
+// match lit and brought into view) finds it on the screen; a word the search
+// does not reach (a header's) is found on the first screen, where the
+// document and a copy with the word's letters turned round are drawn
+// differently, and double tapped there as the document opens. A first run
 // opens the document afresh for each word (handed over again after the
 // first; the search then moves the view the same way each time), searches
 // it and takes a screenshot, where the match's highlight is the word's box,
@@ -22,7 +26,8 @@
 // replaced by its marker and nothing else changed (python-docx for a
 // .docx; python3-olefile for a .doc: its stories, field tables and every
 // character's fonts, the marker in its word's; every cell's value, by
-// openpyxl or xlrd, for a workbook). Every document or word
+// openpyxl or xlrd, for a workbook; the first slide's texts, by
+// slide_shapes.py, for a presentation). Every document or word
 // left out names its reason.
 #include <gtest/gtest.h>
 #include <ctype.h>
@@ -55,7 +60,9 @@ std::vector<std::string> corpusWordDocuments() {
     size_t tab = line.find('\t'), next = tab == std::string::npos ? tab : line.find('\t', tab + 1);
     if (next == std::string::npos) continue;
     std::string format = line.substr(tab + 1, next - tab - 1);
-    if (format == "doc" || format == "docx" || format == "xls" || format == "xlsx") names.push_back(line.substr(0, tab));
+    if (format == "doc" || format == "docx" || format == "xls" || format == "xlsx" || format == "ppt" ||
+        format == "pptx")
+      names.push_back(line.substr(0, tab));
   }
   if (names.empty()) names.push_back("(no corpus)");
   return names;
@@ -69,26 +76,31 @@ struct Box {
   bool empty() const { return x1 < 0; }
 };
 
-// The lit match of a screenshot, between the top bar and the search blade.
-Box lit(const OpenHarness_Image &shot) {
+// The lit match of a screenshot, between the top bar and the search blade,
+// left of x right (a presentation's slide strip, whose small slide shows
+// the highlight too, starts at 864).
+Box lit(const OpenHarness_Image &shot, int right = 1 << 30) {
   Box b;
   for (int y = 57; y < 646 && y < shot.height; y++)
-    for (int x = 0; x < shot.width; x++)
+    for (int x = 0; x < shot.width && x < right; x++)
       if (shot.at(x, y) == Highlight)
         b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
   return b;
 }
 
-// The word's letters stand where they stood when the match was lit, once
-// the search is done and the view has settled: most of the dark pixels of
-// the match's box are dark still (the highlight behind them is gone).
-bool sameText(const OpenHarness_Image &lit, const OpenHarness_Image &later, const Box &b) {
-  auto dark = [](uint32_t c) { return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 300; };
-  int letters = 0, kept = 0;
-  for (int y = b.y0; y <= b.y1; y++)
-    for (int x = b.x0; x <= b.x1; x++)
-      if (dark(lit.at(x, y))) letters++, kept += dark(later.at(x, y));
-  return letters > 0 && kept * 10 >= letters * 8;
+// The view stands where it stood when the match was lit: between the top
+// bar and the search blade, nine pixels in ten but the match's are as they
+// were (its highlight has gone). The match's own pixels tell nothing: a
+// link's letters are drawn lighter over the highlight, and a cell's text
+// may run over the cells beside it, outside the cell lit.
+bool sameView(const OpenHarness_Image &lit, const OpenHarness_Image &later, const Box &b) {
+  long all = 0, same = 0;
+  for (int y = 60; y < 640 && y < lit.height && y < later.height; y++)
+    for (int x = 0; x < lit.width && x < later.width; x++) {
+      if (b.x0 - 2 <= x && x <= b.x1 + 2 && b.y0 - 2 <= y && y <= b.y1 + 2) continue;
+      all++, same += lit.at(x, y) == later.at(x, y);
+    }
+  return all > 0 && same * 10 >= all * 9;
 }
 
 // The words where typing still goes wrong, and how.
@@ -101,6 +113,14 @@ const char *knownFault(const std::string &document, const std::string &word) {
       {"xls/ar.org.apsme.www_Form%20Inscripcion%20Curso%20NO%20Socios.xls", "",
        "the form's labels run over the empty cells to their right, where their last words are drawn: the double "
        "tap selects the empty cell under the finger, and what is typed is saved in that cell, not in the label's"},
+      {"doc/HeaderWithMacros.doc", "Roch",
+       "known fault: the header's last words are an author field's result, which is read as not editable: a "
+       "double tap on either selects the last word before the field (the date's \"2008\"), and the typing "
+       "replaces that"},
+      {"doc/Fuzzed.doc", "fields",
+       "known fault: a double tap on a word of the header or footer lights the word, but the selection's end "
+       "stands far below the page (the box reported runs from the word's middle to y 5602), and what is typed "
+       "goes in at the finger, inside the word"},
   };
   for (const auto &f : faults)
     if (document == f.document && (word == f.word || f.word[0] == 0)) return f.fault; // "": every word
@@ -110,7 +130,21 @@ const char *knownFault(const std::string &document, const std::string &word) {
 struct Case {
   std::string kind, word, marker;
   Box box;
+  bool searched = true; // found by the search (else on the first screen, as opened)
+  bool later = false;    // found on a page after the first, where the search's pan runs a second
 };
+
+// The box of the pixels that differ between two screenshots of one size,
+// left of x right.
+Box changed(const OpenHarness_Image &a, const OpenHarness_Image &b, int right) {
+  Box box;
+  for (int y = 0; y < a.height && y < b.height; y++)
+    for (int x = 0; x < a.width && x < b.width && x < right; x++)
+      if (a.at(x, y) != b.at(x, y))
+        box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y), box.x1 = std::max(box.x1, x),
+        box.y1 = std::max(box.y1, y);
+  return box;
+}
 
 class FileViewerTypingSweep : public ::testing::TestWithParam<std::string> {
 protected:
@@ -252,31 +286,91 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   EXPECT_EQ(OpenHarness_findings(first.out), "") << first.out;
   const std::string extension = source.extension().string();
   const bool sheet = extension == ".xls" || extension == ".xlsx";
+  const bool presentation = extension == ".ppt" || extension == ".pptx" || extension == ".pptm";
   // The page of each search's match, as the viewer reports it.
   std::vector<int> pages;
   for (const std::string &line : OpenHarness_linesWith(first.out, {"FileViewer: search 10000 reason 10000 direction 10000 page "}))
     pages.push_back(atoi(line.substr(line.rfind(' ') + 1).c_str()));
   std::string skipped;
   std::vector<Case> found;
+  std::vector<size_t> unseen; // the cases the search does not light
   for (size_t i = 0; i < cases.size(); i++) {
     OpenHarness_Image shot, still;
     ASSERT_TRUE(OpenHarness_readPng((folder / ("found" + std::to_string(i) + ".png")).string(), &shot));
     ASSERT_TRUE(OpenHarness_readPng((folder / ("still" + std::to_string(i) + ".png")).string(), &still));
-    cases[i].box = lit(shot);
+    cases[i].box = lit(shot, presentation ? 864 : 1 << 30);
+    // A box taller than a line is no word's: the page's own colours hold
+    // the highlight's.
+    if (!sheet && cases[i].box.y1 - cases[i].box.y0 > 60) cases[i].box = Box();
     const char *why = knownFault(GetParam(), cases[i].word);
-    if (why == nullptr && cases[i].box.empty())
-      why = cases[i].kind == "header" ? "the search does not reach a header's text" : "the search lights no match";
-    else if (why == nullptr && (!sameText(shot, still, cases[i].box) || (!sheet && (i >= pages.size() || pages[i] != 0))))
-      why = sheet ? "known fault: once the search is done, the view moves off the matched cell, so the double "
-                    "tap would land elsewhere"
-                  : "known fault: a moment after the search brings a match on a later page of a word-processing "
-                    "document into view, the view may move off it (often to an empty place), so the double tap "
-                    "would land elsewhere";
+    if (why == nullptr && cases[i].box.empty() && !sheet) {
+      unseen.push_back(i);
+      continue;
+    }
+    if (why == nullptr && cases[i].box.empty()) why = "the search lights no match";
+    // The view stays where the search brought the match, on whichever page
+    // it lies.
+    if (why == nullptr)
+      EXPECT_TRUE(sameView(shot, still, cases[i].box))
+          << cases[i].kind << " \"" << cases[i].word << "\" (on page " << (i < pages.size() ? pages[i] + 1 : 0)
+          << "): the view moved off the match once the search was done";
     if (why == nullptr) {
+      cases[i].later = !sheet && (i >= pages.size() || pages[i] != 0);
       found.push_back(cases[i]);
       continue;
     }
     skipped += " " + cases[i].kind + " \"" + cases[i].word + "\": " + why + ";";
+  }
+  // A word the search does not reach (a header's text, a field's result
+  // in it) is looked for on the first screen, as the document opens: it
+  // stands where that screen and the one of a copy with the word's letters
+  // turned round (word_typing.py turn) differ.
+  if (!unseen.empty()) {
+    Steps look;
+    look.events.at(0, "screenshot " + (folder / "opened.png").string());
+    std::vector<std::string> turnedOut(cases.size());
+    for (size_t i : unseen) {
+      const fs::path turned = folder / ("turned" + std::to_string(i) + extension);
+      turnedOut[i] = ViewerRun_output("/usr/bin/python3 '" + tool + "' turn '" + source.string() + "' '" +
+                                      turned.string() + "' '" + cases[i].word + "' 2>&1");
+      if (turnedOut[i] != "OK\n") continue;
+      look.reopen(turned);
+      look.events.at(0, "screenshot " + (folder / ("turned" + std::to_string(i) + ".png")).string());
+    }
+    ViewerRun run = runViewer(folder, name, look);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    OpenHarness_Image opened;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "opened.png").string(), &opened));
+    for (size_t i : unseen) {
+      std::string why = "the search lights no match that can be told from the page (a header's text is not "
+                        "searched), and ";
+      OpenHarness_Image turned;
+      if (turnedOut[i] != "OK\n") {
+        why += turnedOut[i].rfind("SKIP ", 0) == 0 ? turnedOut[i].substr(5, turnedOut[i].size() - 6) : turnedOut[i];
+      } else {
+        ASSERT_TRUE(OpenHarness_readPng((folder / ("turned" + std::to_string(i) + ".png")).string(), &turned));
+        cases[i].box = changed(opened, turned, presentation ? 864 : 1 << 30);
+        cases[i].searched = false;
+        if (cases[i].box.empty())
+          why += "the word turned round changes nothing on the first screen (it lies further on, or is not drawn "
+                 "as stored)";
+        else if (cases[i].box.y1 - cases[i].box.y0 > 40 || cases[i].box.x1 - cases[i].box.x0 > 400)
+          why += "the word turned round changes more than one word's place on the first screen";
+        else {
+          found.push_back(cases[i]);
+          continue;
+        }
+      }
+      skipped += " " + cases[i].kind + " \"" + cases[i].word + "\": " + why + ";";
+    }
+    // The cases in the document's order again.
+    std::sort(found.begin(), found.end(), [&](const Case &a, const Case &b) {
+      auto at = [&](const Case &c) {
+        return std::find_if(cases.begin(), cases.end(), [&](const Case &d) { return d.word == c.word; }) - cases.begin();
+      };
+      return at(a) < at(b);
+    });
   }
   if (found.empty()) GTEST_SKIP() << GetParam() << ": no word found on the screen:" << skipped;
   if (!skipped.empty()) std::cout << GetParam() << ": left out:" << skipped << "\n";
@@ -290,8 +384,13 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   // cell's text entry, a tap in it the keyboard (and the entry above it),
   // and OK puts what was typed at the end of the cell's text.
   auto typeOver = [&](Steps &steps, const Case &c, const std::string &marker) {
-    steps.search(c.word);
-    steps.done();
+    if (c.searched) {
+      steps.search(c.word);
+      steps.done();
+      // The search's pan to a match on a later page (about a second) has
+      // ended, as it had when the first run's second screenshot was taken.
+      if (c.later) steps.events.at(1500, "wait idle 30000");
+    }
     steps.doubleTap(middle(c.box).first, middle(c.box).second);
     if (sheet) steps.tap(500, 640);
     steps.keys(marker);

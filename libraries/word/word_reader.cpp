@@ -220,6 +220,7 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out, int c
 struct MSWord_OpenField {
   int inResult;
   int carried; // 1 once a run, picture or page number carries the field
+  int objectLast; // 1 while an object is the last thing of the result: no run carries the field after it
   int kind; // MSWord_Field_*
   int32_t type; // the field table's type of the field (255 when it has none)
   uint16_t code[256];
@@ -512,6 +513,7 @@ int addFieldStyle(Builder *b, Edr_StyleRule *rule) {
     err = Edr_StyleRule_addProperty(rule, &p);
     Edr_Style_destroyProperty(&p);
     if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaWordFieldType, f->type);
+    if (err == 0) f->objectLast = 0;
   }
   if (err == 0 && b->fieldBegin != 0 && b->fieldDepth != 0) {
     err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaWordFieldBegin, b->fieldBegin);
@@ -837,9 +839,30 @@ int shownAbove(const Builder *b) {
 // A picture (0x01) or drawn object (0x08) at cp. Only out of memory and
 // shut-down stop the text; a picture that cannot be read or drawn keeps
 // what it built and the document is not marked as read with losses for it.
+// An empty run carrying the open fields, put just before sibling: the
+// field's begin stands before an object that opens its result.
+int addFieldRunBefore(Builder *b, Edr_Obj sibling, const WordCHP *chp) {
+  int32_t id = 0;
+  int err = styleOf(b, chp, nullptr, &id, 1);
+  Edr_Obj group = nullptr;
+  if (err == 0) err = Edr_Primitive_group(b->doc, sibling, Edr_InsertPosition_Before, 0, &group);
+  if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_TextGroup);
+  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+  uint16_t none[1] = {0};
+  if (err == 0) err = Edr_Primitive_text(b->doc, group, Edr_InsertPosition_LastChild, nullptr, none, 0);
+  if (err == 0) err = linkGroup(b, group);
+  if (group != nullptr) Edr_Obj_releaseHandle(b->doc, group);
+  return err;
+}
+
 int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
   Builder *b = p->b;
   const OpenField *f = b->fieldDepth > 0 ? &b->fields[b->fieldDepth - 1] : nullptr;
+  // Objects carry no field of their own: a field's result that begins or
+  // ends with one gets an empty run carrying the field before or after it,
+  // so that a save writes the object inside the result.
+  Edr_Obj before = nullptr, added = nullptr;
+  if (f != nullptr) (void)Edr_Obj_getLastChild(b->doc, p->container, &before); // null when there is none
   MSWord_RunContext run = {};
   run.builder = &b->drawing;
   run.container = p->container;
@@ -857,6 +880,21 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
     err = chp->fOle2 ? MSWord_Edr_Embedded_ole2Object(b->info, &run) : MSWord_Edr_Embedded_picture(&run);
   else
     err = MSWord_Edr_Embedded_officeArt(&run, cp);
+  if (f != nullptr) {
+    (void)Edr_Obj_getLastChild(b->doc, p->container, &added); // null when there is none
+    if (added == before) {
+      if (added != nullptr) Edr_Obj_releaseHandle(b->doc, added);
+      added = nullptr;
+    }
+    if (before != nullptr) Edr_Obj_releaseHandle(b->doc, before);
+    int fieldErr = 0;
+    if (added != nullptr && f->inResult && !f->carried && shownAbove(b)) fieldErr = addFieldRunBefore(b, added, chp);
+    if (added != nullptr) {
+      for (int i = 0; i < b->fieldDepth; i++) b->fields[i].objectLast = 1;
+      Edr_Obj_releaseHandle(b->doc, added);
+    }
+    if (fieldErr == 1) return fieldErr; // out of memory; another failure leaves the field as before
+  }
   if (err == 0) {
     // An inline picture fills the line; a floating drawing leaves the
     // paragraph its own line.
@@ -897,6 +935,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       if (b->fieldBegin == 0 || b->fieldDepth < b->fieldBegin) b->fieldBegin = b->fieldDepth;
       f->inResult = 0;
       f->carried = 0;
+      f->objectLast = 0;
       f->kind = MSWord_Field_Other;
       f->codeLength = 0;
       f->target = nullptr;
@@ -924,9 +963,12 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
         // A field that nothing carries shows nothing: one that ends in its
         // code (an index entry, a contents entry) gets an empty run, one
         // whose result is empty (or only marks) a run holding an empty
-        // text, so that a save keeps it, with its separator.
+        // text, so that a save keeps it, with its separator; so does one
+        // whose result ends with an object, which the save then writes
+        // inside the result.
         uint16_t none[1] = {0};
-        if (err == 0 && !f->carried && shownAbove(b)) err = addRun(b, p->container, f->inResult ? none : nullptr, 0, chp);
+        if (err == 0 && (!f->carried || f->objectLast) && shownAbove(b))
+          err = addRun(b, p->container, f->inResult ? none : nullptr, 0, chp);
       }
       Pal_Mem_free(f->target);
       f->target = nullptr;

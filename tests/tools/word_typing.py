@@ -11,7 +11,16 @@ reader's tests).
     punctuation) stands nowhere else in the document's text, in any case,
     so that a search's first match is that word; or "SKIP <reason>" alone.
     A workbook's cases are the first two text cells of its first sheet
-    whose last word stands nowhere else in its cells (kind cell).
+    whose last word stands nowhere else in its cells (kind cell); a
+    presentation's the first text shape of its first slide whose last word
+    stands nowhere else on the slide (kind paragraph, read by
+    slide_shapes.py).
+  word_typing.py turn FILE OUT WORD
+    Writes OUT, FILE with the word's letters turned round by one (its first
+    letter moved to its end: the same letters, so the line keeps its
+    length): the two drawn side by side show where the word stands on the
+    screen, where the viewer's search does not reach it (a header's text).
+    Prints "OK", or "SKIP <reason>".
   word_typing.py check PLAIN SAVED WORD=MARKER...
     Prints "OK", or one line per fault: the saved document must read as
     PLAIN (the document as a save writes it unchanged) with each word
@@ -22,7 +31,8 @@ reader's tests).
     tables, and the fonts of every character the save keeps
     (word_char_fonts.py), each marker's in its word's fonts; for a workbook
     every cell's value (openpyxl, xlrd), the marker added to the end of the
-    word's cell."""
+    word's cell; for a presentation the texts of the first slide's text
+    shapes (slide_shapes.py)."""
 import os
 import re
 import struct
@@ -148,7 +158,19 @@ def doc_paragraphs(path):
             else:
                 kind = 'paragraph'
             out.append((kind, plain, results))
-    return out, text
+    # The text as drawn, for the words' uniqueness: the fields' codes left
+    # out (the search does not look at them).
+    shown, depth = '', []
+    for ch in text:
+        if ch == '\x13':
+            depth.append(False)
+        elif ch == '\x14' and depth:
+            depth[-1] = True
+        elif ch == '\x15' and depth:
+            depth.pop()
+        elif not depth or depth[-1]:
+            shown += ch
+    return out, shown
 
 
 # ---- .xlsx and .xls ----
@@ -196,10 +218,41 @@ def sheet_cases(path):
     return chosen
 
 
+# ---- .pptx and .ppt ----
+
+def slide(path):
+    import slide_shapes
+    return slide_shapes.texts_of(path)
+
+
+def slide_cases(path):
+    texts = slide(path)
+    if texts is None:
+        raise SystemExit('SKIP the tools cannot read its first slide')
+    everything = '\n'.join(texts).lower()
+    chosen = []
+    for text in texts:
+        m = LAST_WORD.search(text)
+        if m is None or everything.count(m.group(1).lower()) != 1:
+            continue
+        chosen.append(('paragraph', m.group(1), 0, text, '', len(chosen)))
+        break  # one word: the sweep's runs are long
+    if not chosen:
+        raise SystemExit('SKIP no text shape of the first slide ends in a word of two letters or more found '
+                         'nowhere else on the slide')
+    return chosen
+
+
+def slides(path):
+    return path.lower().endswith(('.ppt', '.pptx', '.pptm'))
+
+
 def cases(path):
     """(kind, word, occurrence, paragraph text, field result) of the cases, in the document's order."""
     if path.endswith('.xlsx') or path.endswith('.xls'):
         return sheet_cases(path)
+    if slides(path):
+        return slide_cases(path)
     try:
         paragraphs, everything = (docx_paragraphs if path.endswith('.docx') else doc_paragraphs)(path)
     except SystemExit:
@@ -220,22 +273,89 @@ def cases(path):
                     continue
                 word = m.group(1)
                 where = at + (text.rfind(source) if k == 'field' else 0) + m.start(1)
-                # The word stands nowhere else in the file's text (field
-                # codes and hidden text among it), so the search's first
-                # match is the one meant.
+                # The word stands nowhere else in the file's text (hidden
+                # text among it; a .doc's field codes not), so the search's
+                # first match is the one meant.
                 if len(re.findall(re.escape(word), everything, re.I)) != 1:
                     continue
                 before = 0
                 chosen[k] = (k, word, before, text, source if k == 'field' else '', where + (len(main_text) if group is headers else 0))
             at += len(text) + 1
     if not chosen:
-        raise SystemExit('SKIP no paragraph ends in a word of two letters or more')
+        raise SystemExit('SKIP no cell, item, field result or paragraph ends in a word of two letters or more '
+                         'found nowhere else in the text')
     return sorted(chosen.values(), key=lambda c: c[5])
 
 
 def pick(path):
     for kind, word, before, text, result, where in cases(path):
         print('CASE %s %s %d' % (kind, word, before))
+
+
+# ---- turn ----
+
+def turn(path, out, word):
+    turned = word[1:] + word[0]
+    if turned == word:
+        return 'SKIP its letters turned round read the same'
+    if path.endswith(('.docx', '.pptx', '.pptm')):
+        with zipfile.ZipFile(path) as z:
+            members = [(i, z.read(i.filename)) for i in z.infolist()]
+        done = False
+        # The word whole inside one text element (of a document's parts, or
+        # of the first slide's).
+        pattern = re.compile(r'(<[wa]:t(?: [^>]*)?>[^<]*?)\b' + re.escape(word) + r'\b')
+        parts = re.compile(r'(word/.*|ppt/slides/slide1)\.xml$')
+        with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+            for info, data in members:
+                if not done and parts.match(info.filename):
+                    text = data.decode('utf-8')
+                    changed = pattern.sub(lambda m: m.group(1) + turned, text, count=1)
+                    if changed != text:
+                        done = True
+                        data = changed.encode('utf-8')
+                z.writestr(info, data)
+        return 'OK' if done else 'SKIP the word is not whole in one text run'
+    import shutil
+    import word_doc
+    shutil.copyfile(path, out)
+    if path.endswith('.ppt'):
+        # The word's characters in the slides' text records, 8-bit or
+        # 16-bit, where they stand once in the stream.
+        o = word_doc.olefile.OleFileIO(out, write_mode=True)
+        data = bytearray(o.openstream('PowerPoint Document').read())
+        found = [(data.find(word.encode(e)), e) for e in ('cp1252', 'utf-16-le')
+                 if data.count(word.encode(e)) == 1]
+        if len(found) != 1:
+            o.close()
+            return 'SKIP the word is not once in the slides\' text'
+        at, encoding = found[0]
+        data[at:at + len(word.encode(encoding))] = turned.encode(encoding)
+        o.write_stream('PowerPoint Document', bytes(data))
+        o.close()
+        return 'OK'
+
+    o, w = word_doc.open_doc(out, write_mode=True)
+    t = word_doc.table(o, w)
+    text = word_doc.text(w, t, 'replace')
+    at = [m.start() for m in re.finditer(r'\b' + re.escape(word) + r'\b', text)]
+    if len(at) != 1:
+        o.close()
+        return 'SKIP the word is not once in the text'
+    places = []  # (byte offset, width) of each letter
+    for cp in range(at[0], at[0] + len(word)):
+        for a, b, fc in word_doc.pieces(w, t):
+            if a <= cp < b:
+                places.append(((fc & ~0x40000000) // 2 + cp - a, 1) if fc & 0x40000000 else (fc + 2 * (cp - a), 2))
+                break
+    if len(places) != len(word):
+        o.close()
+        return 'SKIP the word is not in the piece table'
+    for (offset, width), c in zip(places, turned):
+        w[offset:offset + width] = c.encode('cp1252' if width == 1 else 'utf-16-le')
+    o.write_stream('WordDocument', bytes(w))
+    o.close()
+    return 'OK'
 
 
 # ---- check ----
@@ -257,6 +377,15 @@ def check(original, saved, pairs):
             if theirs.get(key) != ours.get(key):
                 faults.append('cell %s: %r then %r' % (key, theirs.get(key), ours.get(key)))
         faults = faults[:20]
+    elif slides(original):
+        theirs, ours = slide(original), slide(saved)
+        if theirs is None or ours is None:
+            faults.append('the first slide of a file cannot be read')
+        else:
+            for word, marker in pairs:
+                theirs = [t.replace(word, marker) for t in theirs]
+            if theirs != ours:
+                faults.append('first slide: %r then %r' % (theirs, ours))
     elif original.endswith('.docx'):
         theirs, ours = run(DOCX_DUMP, original).splitlines(), run(DOCX_DUMP, saved).splitlines()
         expected = []
@@ -282,8 +411,26 @@ def check(original, saved, pairs):
             return (text[:ccp[0]], text[ccp[0] + ccp[1]:ccp[0] + ccp[1] + ccp[2]],
                     [[(ch, flt if ch == 19 else 0) for cp, ch, flt in f] for f in fields])
         main, header, fields = stories(original)
+
+        def replaced(story, word, marker):
+            """The story with the word replaced where it is drawn, not in fields' codes."""
+            out, piece, depth = '', '', []
+            for ch in story + '\x13':
+                code = bool(depth) and not depth[-1]
+                if ch in '\x13\x14\x15':
+                    out += (piece if code else piece.replace(word, marker)) + ch
+                    piece = ''
+                    if ch == '\x13':
+                        depth.append(False)
+                    elif ch == '\x14' and depth:
+                        depth[-1] = True
+                    elif depth:
+                        depth.pop()
+                else:
+                    piece += ch
+            return out[:-1]
         for word, marker in pairs:
-            main, header = main.replace(word, marker), header.replace(word, marker)
+            main, header = replaced(main, word, marker), replaced(header, word, marker)
         main2, header2, fields2 = stories(saved)
         show = lambda s: s.translate({0x13: '{', 0x14: '|', 0x15: '}', 7: '\\a', 13: '\\n'})
         for word, marker in pairs:
@@ -326,7 +473,9 @@ def check(original, saved, pairs):
 
 
 if __name__ == '__main__':
-    if sys.argv[1] == 'pick':
+    if sys.argv[1] == 'turn':
+        print(turn(sys.argv[2], sys.argv[3], sys.argv[4]))
+    elif sys.argv[1] == 'pick':
         try:
             pick(sys.argv[2])
         except SystemExit as e:

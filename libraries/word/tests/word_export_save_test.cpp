@@ -692,11 +692,8 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     if (name == "footnote.doc")
       EXPECT_EQ(commandOutput(notesScript + "'" + source.string() + "'"), "footnotes 1 comments 1 endnotes 1\nok\n");
     // The field marks of the main, header and text-box stories (a begin
-    // with its type), but where the reader drops an embedded object or a
-    // linked picture and the field around it.
-    static const std::set<std::string> dropsFields = {"Fuzzed.doc", "TestChineseProperties.doc", "equation.doc",
-                                                      "word_with_embeded.doc"};
-    if (dropsFields.count(name) == 0) {
+    // with its type).
+    {
       std::string script = "/usr/bin/python3 -c \"import olefile,struct,sys\n"
                            "o=olefile.OleFileIO(sys.argv[1]); w=o.openstream('WordDocument').read()\n"
                            "if struct.unpack_from('<H',w,2)[0]<0xC1: sys.exit()\n"
@@ -848,21 +845,7 @@ TEST_F(WordSave, CorpusDocumentsKeepTheirFieldsListsAndStyles) {
   static const struct {
     const char *file, *difference, *reason;
   } allowed[] = {
-      // Embedded objects the reader does not keep go with their fields (README).
-      {"word_with_embeded.doc", "field lost: 58\t EMBED ", "embedded objects are not kept, nor their fields"},
-      {"equation.doc", "field lost: 58\t EMBED ", "an embedded equation is not kept, nor its field"},
-      {"Fuzzed.doc", "field lost: 58\t EMBED ", "an embedded sheet is not kept, nor its field"},
-      // The third link's result is a picture alone, which the save writes
-      // before the link's begin mark, the link's result left empty.
-      {"Fuzzed.doc", "field lost: 88\t HYPERLINK ", "a link whose result is a picture alone loses the picture"},
-      {"Fuzzed.doc", "field added: 88\t HYPERLINK ", "the same link with an empty result"},
       {"Fuzzed.doc", "list paragraph: ", "the list overrides run past their table: the reader keeps no lists"},
-      // A picture linked to an address is not stored in the file: its
-      // place (the result of its field) is kept empty (README).
-      {"TestChineseProperties.doc", "field lost: 67\t INCLUDEPICTURE ", "a linked picture is not stored"},
-      {"TestChineseProperties.doc", "field added: 67\t INCLUDEPICTURE ", "the same field with an empty result"},
-      {"TestChineseProperties.doc", "field lost: 88\t HYPERLINK \"http://rd.yahoo.com/", "the link around the linked picture"},
-      {"TestChineseProperties.doc", "field added: 88\t HYPERLINK \"http://rd.yahoo.com/", "the same link, the picture's result empty"},
   };
   std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
   auto lines = [](const std::string &text) {
@@ -2324,9 +2307,10 @@ TEST_F(WordSave, HeaderDrawingsAreKept) {
 }
 
 // Links (HYPERLINK fields) whose results have several runs: formatting
-// changes, a bookmark inside, a line break, a picture; in a .doc that LibreOffice
-// writes. A save keeps each one field, its code (but for the final data
-// mark, whose data is not kept) and its result.
+// changes, a bookmark inside, a line break, a picture, and a result that is
+// a picture alone; in a .doc that LibreOffice writes. A save keeps each one
+// field, its code (but for the final data mark, whose data is not kept) and
+// its result, the picture inside it.
 TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
   std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
@@ -2345,7 +2329,8 @@ TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
                     "88\t HYPERLINK \"http://example.com/b\"#\t|go mark there\n"
                     "88\t HYPERLINK \"http://example.com/c\"#\t|first second\n"
                     "88\t HYPERLINK \"http://example.com/d\"#\t|line\\nbreak\n"
-                    "88\t HYPERLINK \"http://example.com/e\"#\t|see # this\n");
+                    "88\t HYPERLINK \"http://example.com/e\"#\t|see # this\n"
+                    "88\t HYPERLINK \"http://example.com/f\"#\t|#\n");
   // Each code keeps its data mark (U+0001, "#") with the link's data.
   EXPECT_EQ(ours, theirs);
 }

@@ -962,13 +962,20 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
     EXPECT_EQ(f.begin, 1);
     EXPECT_EQ(f.editable, 0);
   }
-  // Each link run begins its own field; the one whose result holds only a
-  // picture field whose picture is not read is carried by an empty run.
+  // Each link run begins its own field, but for the empty run after a
+  // picture that ends a link's result (a linked picture's field inside the
+  // link), which goes on with the link the empty run before the picture
+  // began.
   ASSERT_EQ(translate(readAll(corpus() / "TestChineseProperties.doc"), nullptr, [&](Edr *doc) { runs = fieldRuns(doc); }),
             0);
-  int links = 0;
+  int links = 0, after = 0;
   for (const FieldRun &f : runs) {
     if (f.type != 88) continue;
+    if (f.begin == 0) {
+      after++;
+      EXPECT_EQ(f.text, "");
+      continue;
+    }
     links++;
     EXPECT_EQ(f.begin, 1);
     EXPECT_EQ(f.editable, 1);
@@ -977,6 +984,7 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
         << f.code;
   }
   EXPECT_EQ(links, 25);
+  EXPECT_EQ(after, 1);
 }
 
 } // namespace

@@ -190,6 +190,7 @@ static void stopPan(UIControl_DocViewItem *item, int report) {
   Animation_deregisterCallback(a);
   Animation_stop(a);
   Animation_destroy(a);
+  UIControl_Page_placeClientAtControl(item->page);
   if (report) UIControl_FvSimple_requestPanEnd(itemControl(item));
   UIControl_FvSimple_positionChanged(itemControl(item), 0);
 }
@@ -208,6 +209,7 @@ static void stopZoom(UIControl_DocViewItem *item, int report) {
 static void animatePanCallback(Animation *, void *user, int event) {
   UIControl_DocViewItem *item = (UIControl_DocViewItem *)user;
   if (event != 2) return;
+  UIControl_Page_placeClientAtControl(item->page);
   UIControl_FvSimple_requestPanEnd(itemControl(item));
   UIControl_FvSimple_positionChanged(itemControl(item), 0);
 }

@@ -452,6 +452,14 @@ int UIControl_Page_setMotionCallbacks(UIControl_Page *p, UIControl_Page_MoveFn m
   return 0;
 }
 
+void UIControl_Page_placeClientAtControl(UIControl_Page *p) {
+  PageClient *k = p != nullptr ? pageClient(p) : nullptr;
+  BoundingBox b = {0, 0, 0, 0};
+  if (k == nullptr || !k->haveExtent || k->inner == nullptr || !UnidispClient_getExtent(k->inner, &b)) return;
+  int dx = C(p)->x - b.x0, dy = C(p)->y - b.y0;
+  if (dx != 0 || dy != 0) IUnidispExtent_pan(&k->savedExtent, dx, dy);
+}
+
 UnidispClient *UIControl_Page_getUnidispClient(UIControl_Page *p) {
   PageClient *k = p != nullptr ? pageClient(p) : nullptr;
   return k != nullptr ? k->inner : nullptr;

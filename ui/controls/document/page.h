@@ -90,6 +90,10 @@ int UIControl_Page_setFlowMode(UIControl_Page *page);
 int UIControl_Page_getFlowMode(UIControl_Page *page);
 int UIControl_Page_hqSuspend(UIControl_Page *page, int suspend);
 struct UnidispClient *UIControl_Page_getUnidispClient(UIControl_Page *page);
+// Brings the display client's extent to where the control stands, the
+// control left as it is: a pan animation moves the control alone, and the
+// extent is where the next pan or page change is measured from.
+void UIControl_Page_placeClientAtControl(UIControl_Page *page);
 int UIControl_Page_setSelectionBounds(UIControl_Page *page, int32_t x, int32_t y, int32_t width,
                                       int32_t height);
 int UIControl_Page_setSelectionDimensions(UIControl_Page *page, int32_t width, int32_t height);

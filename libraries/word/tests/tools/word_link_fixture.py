@@ -2,7 +2,8 @@
 # Writes a small .docx for LibreOffice to convert to .doc: links (HYPERLINK
 # fields) whose results have several runs: formatting changes, a bookmark
 # inside, a link written as w:hyperlink with two runs, one whose result
-# holds a line break and one whose result holds a picture between words.
+# holds a line break, one whose result holds a picture between words and
+# one whose result is a picture alone.
 #   word_link_fixture.py OUT.docx
 import struct, sys, zlib
 sys.dont_write_bytecode = True  # no cache of the module beside the sources
@@ -44,7 +45,8 @@ body = (para(run('One ') + link('http://example.com/a', run('plain ') + run('bol
              '</w:hyperlink>' + run(' after.')) +
         para(run('Four ') + link('http://example.com/d', run('line') + '<w:r><w:br/></w:r>' + run('break')) +
              run(' after.')) +
-        para(run('Five ') + link('http://example.com/e', run('see ') + PICTURE + run(' this')) + run(' after.')))
+        para(run('Five ') + link('http://example.com/e', run('see ') + PICTURE + run(' this')) + run(' after.')) +
+        para(run('Six ') + link('http://example.com/f', PICTURE) + run(' after.')))
 
 word_docx.write(sys.argv[1], document(body, W), [('word/media/red.png', png())], defaults=(('png', 'image/png'),),
                 relationships=(('rId9', 'hyperlink', 'http://example.com/c', ' TargetMode="External"'),
