@@ -605,16 +605,19 @@ int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, 
 
 namespace {
 
-} // namespace
-
-int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
-                       Layout_Item *item, int32_t lineWidth, int *pendingSpace, int *tabPending,
-                       int32_t whiteSpace, int *textLeft) {
-  *textLeft = 0;
-  int32_t total = 0;
+// What a run lays out: its own characters, the page number it stands
+// for, or a placeholder's prompt. owned is a copy the caller frees (a page
+// number's text, or a narrow text widened); narrowFrom is where a widened
+// narrow text starts in the run's text, else -1.
+struct RunText {
   const uint16_t *text = nullptr;
-  uint16_t *number = nullptr; // the page number's text
+  int32_t total = 0;
+  uint16_t *owned = nullptr;
   int placeholder = 0;
+  int32_t narrowFrom = -1;
+};
+
+int runTextOf(Layout_State *state, const Layout_Item *item, RunText *run) {
   int32_t insert = valueOf(item->style, Edr_StyleP_KeldaInsertPageNumber);
   if (insert != 0 && insert != Edr_StyleV_None &&
       Edr_getObjectType(item->object) == Edr_ObjectType_Text) {
@@ -622,12 +625,12 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     int32_t value = rec != nullptr ? rec->page + rec->docPageBase + 1 : 1;
     int32_t length = Number_num2string(value, insert, nullptr);
     if (item->offset >= length) return 0;
-    number = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
-    if (number == nullptr) return 1;
-    Number_num2string(value, insert, number);
-    number[length] = 0;
-    text = number + item->offset;
-    total = length - item->offset;
+    run->owned = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+    if (run->owned == nullptr) return 1;
+    Number_num2string(value, insert, run->owned);
+    run->owned[length] = 0;
+    run->text = run->owned + item->offset;
+    run->total = length - item->offset;
   } else if (Layout_Style_propHasValue(item->style, Edr_StyleP_Display,
                                        Edr_StyleV_DrawingPlaceholder) ||
              valueOf(item->style, Edr_StyleP_ClickHerePlaceholder) != 0) {
@@ -639,26 +642,41 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     int32_t length = 0;
     while (prompt != nullptr && prompt[length] != 0) length++;
     if (item->offset >= length) return 0;
-    text = prompt + item->offset;
-    total = length - item->offset;
-    placeholder = 1;
+    run->text = prompt + item->offset;
+    run->total = length - item->offset;
+    run->placeholder = 1;
   } else {
-    text = getText(item, &total);
+    run->text = getText(item, &run->total);
   }
   // A narrow text is laid out from a 16-bit copy of the run (with the
   // character before it, which the transform looks at); the objects made
   // copy their characters and keep where they came from.
-  int32_t narrowFrom = -1;
-  const Edr_Text *narrow = text == nullptr && number == nullptr && !placeholder ? narrowTextOf(item) : nullptr;
+  const Edr_Text *narrow = run->text == nullptr && run->owned == nullptr && !run->placeholder ? narrowTextOf(item) : nullptr;
   if (narrow != nullptr) {
-    total = narrow->length - item->offset;
+    run->total = narrow->length - item->offset;
     int32_t before = item->offset > 0 ? 1 : 0;
-    int32_t wanted = total > MaxRun ? MaxRun : total;
-    number = Edr_Text_dupChars(narrow, item->offset - before, wanted + before);
-    if (number == nullptr) return 1;
-    text = number + before;
-    narrowFrom = item->offset;
+    int32_t wanted = run->total > MaxRun ? MaxRun : run->total;
+    run->owned = Edr_Text_dupChars(narrow, item->offset - before, wanted + before);
+    if (run->owned == nullptr) return 1;
+    run->text = run->owned + before;
+    run->narrowFrom = item->offset;
   }
+  return 0;
+}
+
+} // namespace
+
+int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
+                       Layout_Item *item, int32_t lineWidth, int *pendingSpace, int *tabPending,
+                       int32_t whiteSpace, int *textLeft) {
+  *textLeft = 0;
+  RunText run;
+  if (runTextOf(state, item, &run) != 0) return 1;
+  const uint16_t *text = run.text;
+  int32_t total = run.total;
+  uint16_t *number = run.owned; // freed at the end
+  int placeholder = run.placeholder;
+  int32_t narrowFrom = run.narrowFrom;
   if (text == nullptr || total == 0) {
     Pal_Mem_free(number);
     return 0;
