@@ -134,30 +134,72 @@ int splitRuns(CompactTable *table, CompactTable_CellData *cell, const uint16_t *
   return err;
 }
 
-// The value record of a cell, own text stored inside it.
-int appendValue(CompactTable *table, const Excel_Cell *c, const CompactTable_XF *xf, uint32_t row, uint32_t column,
-                const CompactTable_SharedString *string) {
+// The typed value of a cell: held by the cell where it can be (a number,
+// a Bool, an error, a shared string of no further runs), else a record of
+// the table's list, own text stored inside it.
+int storeValue(CompactTable *table, CompactTable_CellData *cell, const Excel_Cell *c, const CompactTable_XF *xf,
+               uint32_t row, uint32_t column, const CompactTable_SharedString *string) {
   int own = c->type == Excel_Value_String && c->sharedString < 0;
-  CompactTable_CellFormat *f = CompactTable_createCellFormat(c->type, (int32_t)row, (int32_t)column,
-                                                             own ? (c->text != nullptr ? c->text : NoText) : nullptr);
-  if (f == nullptr) return 1;
-  f->ifmt = xf->ifmt;
-  f->xf = c->xf;
+  CompactTable_CellFormat value = {};
+  value.ifmt = xf->ifmt;
+  value.xf = c->xf;
+  value.row = (int32_t)row;
+  value.column = (int32_t)column;
+  value.type = c->type;
+  value.sharedString = -1;
   switch (c->type) {
-  case Excel_Value_Bool: f->value.integer = c->value.byte; break;
-  case Excel_Value_Int: f->value.integer = c->value.integer; break;
-  case Excel_Value_Double: f->value.number = c->value.number; break;
-  case Excel_Value_Error: f->value.error = (char *)errorText(c->value.byte); break;
+  case Excel_Value_Bool: value.value.integer = c->value.byte; break;
+  case Excel_Value_Int: value.value.integer = c->value.integer; break;
+  case Excel_Value_Double: value.value.number = c->value.number; break;
+  case Excel_Value_Error: value.value.error = (char *)errorText(c->value.byte); break;
   case Excel_Value_String:
     if (!own) {
-      f->sharedString = c->sharedString;
-      f->value.string.text = string->text;
+      value.sharedString = c->sharedString;
+      value.value.string.text = string->text;
     }
     break;
   default: break;
   }
+  if (CompactTable_canHoldValue(cell, &value)) {
+    CompactTable_holdCellValue(cell, &value);
+    return 0;
+  }
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(c->type, (int32_t)row, (int32_t)column,
+                                                             own ? (c->text != nullptr ? c->text : NoText) : nullptr);
+  if (f == nullptr) return 1;
+  const CompactTable_CellString ownText = f->value.string;
+  *f = value;
+  f->pooled = 0;
+  if (own) f->value.string = ownText;
   return CompactTable_appendFormat(&table->cellFormats, f, nullptr);
 }
+
+// What the first number of a format and value class showed: whether its
+// text was empty and coloured. Numbers of the class that follow keep no
+// text while their first did not show an empty one; theirs is made when
+// they are first shown, as the number of a plain format is.
+struct NumberClass {
+  uint16_t ifmt;
+  int16_t valueClass;
+  uint8_t empty, colour;
+};
+
+struct NumberClasses {
+  enum { Most = 64 };
+  NumberClass seen[Most];
+  int count, last;
+  // The class's entry, or null when none was noted.
+  const NumberClass *find(uint16_t ifmt, int valueClass) {
+    if (last < count && seen[last].ifmt == ifmt && seen[last].valueClass == valueClass) return &seen[last];
+    for (int i = 0; i < count; i++)
+      if (seen[i].ifmt == ifmt && seen[i].valueClass == valueClass) return &seen[last = i];
+    return nullptr;
+  }
+  // Classes beyond the most noted are formatted as they come.
+  void note(uint16_t ifmt, int valueClass, int empty, int colour) {
+    if (count < Most) seen[count++] = {ifmt, (int16_t)valueClass, (uint8_t)(empty != 0), (uint8_t)(colour != 0)};
+  }
+};
 
 } // namespace
 
@@ -287,6 +329,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   const char *locale = Pal_getLocale();
   if (locale == nullptr) return 1;
   CompactTable_RuleCache cache = {};
+  NumberClasses classes = {};
   CompactTable_CellData *cells = nullptr;
   if (nonEmpty > 0) {
     cells = (CompactTable_CellData *)Pal_Mem_calloc(nonEmpty, sizeof(CompactTable_CellData));
@@ -340,16 +383,30 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       }
       // A number shown through a plain format keeps no text: it is made
       // when the cell is first shown, from the same value, format and
-      // column width, as the .xlsx reader leaves it.
-      if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF &&
-          CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt))) {
-        err = appendValue(table, c, xf, row->row, column, nullptr);
-        if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, 0);
-        if (err != 0) break;
-        cell->type = CompactTable_CellType_Number;
-        cell->text = nullptr;
-        made++;
-        continue;
+      // column width, as the .xlsx reader leaves it. So does a number of
+      // another format once a number of its format and class showed a text
+      // that was not empty (it blocks a neighbour's spilling text as its
+      // own would), with the colour that text named.
+      int numberClass = -1;
+      if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF) {
+        const NumberClass *seen = nullptr;
+        int plain = CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt));
+        if (!plain) {
+          numberClass = CompactTable_numberTextClass(
+              c->type, c->type == Excel_Value_Double ? (const void *)&c->value.number : (const void *)&c->value.integer,
+              flags);
+          seen = numberClass >= 0 ? classes.find(xf->ifmt, numberClass) : nullptr;
+        }
+        if (plain || (seen != nullptr && !seen->empty)) {
+          cell->type = CompactTable_CellType_Number;
+          cell->text = nullptr;
+          err = storeValue(table, cell, c, xf, row->row, column, nullptr);
+          if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, plain ? 0 : seen->colour);
+          if (err != 0) break;
+          made++;
+          continue;
+        }
+        if (seen != nullptr) numberClass = -1; // noted already
       }
       int32_t integer = c->value.byte;
       DataFormatRequest rq = {};
@@ -369,9 +426,9 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       DataFormatResult result = {};
       err = CompactTable_decodeXLSDataFormat(&rq, &result);
       if (err != 0) break;
+      if (numberClass >= 0) classes.note(xf->ifmt, numberClass, result.text == nullptr || result.text[0] == 0, result.colour);
       int ownText = c->type != Excel_Value_String;
-      err = appendValue(table, c, xf, row->row, column, string);
-      if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, result.colour);
+      err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, result.colour);
       if (err == 0) {
         const uint16_t *text = result.text != nullptr ? result.text : NoText;
         if (c->type == Excel_Value_String && string != &own && string->runCount > 0 && string->runs != nullptr) {
@@ -390,6 +447,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
         }
       }
       if (ownText) Pal_Mem_free(result.text);
+      if (err == 0) err = storeValue(table, cell, c, xf, row->row, column, string);
       if (err == 0) made++;
     }
   }

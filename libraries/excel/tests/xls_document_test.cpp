@@ -237,7 +237,8 @@ namespace {
 // The value of a cell as a number, NaN for anything else.
 double numberAt(CompactTable *t, int32_t row, int32_t column) {
   CompactTable_CellAddress a = {row, column};
-  const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &a);
+  CompactTable_CellFormat held;
+  const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &a, &held);
   if (f == nullptr) return NAN;
   if (f->type == CompactTable_Value_Int) return f->value.integer;
   if (f->type == CompactTable_Value_Double) return f->value.number;
