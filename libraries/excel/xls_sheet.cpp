@@ -21,6 +21,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/drawing/escher/escher_drawing.h"
@@ -201,6 +202,56 @@ struct NumberClasses {
   }
 };
 
+// The merge areas over the cells of the rows, found as the rows come in
+// order (and each row's cells left to right): an area is taken in when its
+// first row comes and dropped after its last, so a cell looks at the areas
+// over its row alone. A cell's area is the first of the sheet's list over
+// it, as getMergedCellIndex finds it.
+struct MergeWalk {
+  const Excel_Merge *merges = nullptr;
+  uint32_t count = 0;
+  uint64_t *order = nullptr; // first row above, index below: the areas by first row, then by index
+  uint32_t next = 0;         // the first of order not taken in yet
+  uint32_t *active = nullptr;
+  uint32_t activeCount = 0;
+  static int compare(const void *a, const void *b) {
+    uint64_t x = *(const uint64_t *)a, y = *(const uint64_t *)b;
+    return x < y ? -1 : x > y;
+  }
+  uint32_t ordered(uint32_t i) const { return (uint32_t)order[i]; }
+  int start(const Excel_Merge *m, uint32_t n) {
+    merges = m, count = n;
+    if (n == 0) return 0;
+    order = (uint64_t *)Pal_Mem_malloc(n * sizeof(uint64_t));
+    active = (uint32_t *)Pal_Mem_malloc(n * sizeof(uint32_t));
+    if (order == nullptr || active == nullptr) return 1;
+    for (uint32_t i = 0; i < n; i++) order[i] = (uint64_t)m[i].firstRow << 32 | i;
+    Pal_qsort(order, n, sizeof(uint64_t), compare);
+    return 0;
+  }
+  void finish() {
+    Pal_Mem_free(order);
+    Pal_Mem_free(active);
+  }
+  // Rows come in ascending order.
+  void toRow(uint32_t row) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < activeCount; i++)
+      if (merges[active[i]].lastRow >= row) active[kept++] = active[i];
+    activeCount = kept;
+    for (; next < count && merges[ordered(next)].firstRow <= row; next++)
+      if (merges[ordered(next)].lastRow >= row) active[activeCount++] = ordered(next);
+  }
+  // The first area of the list over the column of the current row, or 0xFFFF.
+  uint32_t at(uint32_t column) const {
+    uint32_t found = 0xFFFFFFFF;
+    for (uint32_t i = 0; i < activeCount; i++) {
+      const Excel_Merge &e = merges[active[i]];
+      if (column >= e.firstColumn && column <= e.lastColumn && active[i] < found) found = active[i];
+    }
+    return found == 0xFFFFFFFF ? 0xFFFF : found;
+  }
+};
 } // namespace
 
 /* ---- fonts ---- */
@@ -337,11 +388,13 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   }
   const CompactTable_TableSizes *sizes = table->sizes;
   uint32_t made = 0;
-  int err = 0;
+  MergeWalk mergeWalk;
+  int err = mergeWalk.start(sheet->merges, sheet->mergeCount);
   for (uint32_t ri = 0; ri < sheet->rowCount && err == 0; ri++) {
     const Excel_Row *row = sheet->rows[ri];
     if (row->row >= (uint32_t)sizes->rowCount) break;
     uint32_t end = row->count < (uint32_t)sizes->columnCount ? row->count : (uint32_t)sizes->columnCount;
+    mergeWalk.toRow(row->row);
     for (uint32_t column = row->firstColumn; column < end && err == 0; column++) {
       const Excel_Cell *c = &row->cells[column];
       if (c->type == Excel_Value_Unknown || c->xf >= wb->xfCount) continue;
@@ -362,7 +415,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       }
       // The width the value is formatted for.
       int32_t width = 2048;
-      uint32_t merge = getMergedCellIndex(sheet->merges, sheet->mergeCount, row->row, column);
+      uint32_t merge = mergeWalk.at(column);
       if (merge != 0xFFFF) {
         width = 0;
         for (uint32_t m = sheet->merges[merge].firstColumn;
@@ -452,6 +505,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
     }
   }
   CompactTable_RuleCache_destroy(&cache);
+  mergeWalk.finish();
   if (err == 0 && sheet->mergeCount > 0) {
     auto *merges = (CompactTable_MergeArea *)Pal_Mem_malloc(sheet->mergeCount * sizeof(CompactTable_MergeArea));
     if (merges == nullptr) {
