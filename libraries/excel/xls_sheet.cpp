@@ -135,6 +135,25 @@ int splitRuns(CompactTable *table, CompactTable_CellData *cell, const uint16_t *
   return err;
 }
 
+// Frees row ri of the sheet and its cells, leaving a null in its place.
+void releaseRow(Excel_Sheet *sheet, uint32_t ri) {
+  Excel_Row *row = sheet->rows[ri];
+  for (uint32_t c = 0; c < row->count; c++) Pal_Mem_free(row->cells[c].text);
+  Pal_Mem_free(row->cells);
+  Pal_Mem_free(row);
+  sheet->rows[ri] = nullptr;
+  sheet->lastRow = nullptr;
+}
+
+// Closes up the rows the sheet still has.
+void packRows(Excel_Sheet *sheet) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < sheet->rowCount; i++)
+    if (sheet->rows[i] != nullptr) sheet->rows[kept++] = sheet->rows[i];
+  sheet->rowCount = kept;
+  sheet->lastRow = nullptr;
+}
+
 // The typed value of a cell: held by the cell where it can be (a number,
 // a Bool, an error, a shared string of no further runs), else a record of
 // the table's list, own text stored inside it.
@@ -503,7 +522,12 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       if (err == 0) err = storeValue(table, cell, c, xf, row->row, column, string);
       if (err == 0) made++;
     }
+    // Read into a document, a row is no longer needed once its cells are
+    // in the table (a chart takes its values from the sheet being read
+    // alone): its memory goes back to the heap for what follows.
+    if (err == 0 && reader->doc != nullptr) releaseRow(sheet, ri);
   }
+  if (reader->doc != nullptr) packRows(sheet);
   CompactTable_RuleCache_destroy(&cache);
   mergeWalk.finish();
   if (err == 0 && sheet->mergeCount > 0) {
