@@ -83,7 +83,14 @@
 // page's picture for the document list, a page of 1,250 rows. The reader's
 // own part (to the first "attributes" line) went from about 35-45 ms to
 // about 25-30 ms; most of what is left of it is the first touch of the
-// heap's new memory.
+// heap's new memory. Larger grids of the same columns (once each, busy):
+//   rows     before                  after
+//   20,000   load 555 ms             280 ms
+//   30,000   load 775 ms             383 ms
+//   35,000   refused (heap)          opens
+//   50,000   refused                 663 ms, 37 pages, End reached
+//   60,000   refused                 892 ms, 44 pages
+//   65,000   refused                 refused
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
