@@ -20,6 +20,8 @@
 //   xls_grid     a bordered .xls of 100 rows against one of 10,000
 //   xlsx_grid    the same two sheets as .xlsx, as written before their
 //                conversion to .xls
+//   xls_merges   10,000 rows with a merge area each against the bordered
+//                grid of 10,000 rows
 //   txt          100 lines of text against 100,000
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
 // compare two builds on the same machine state); KELDA_BENCH_RUNS=N (1 to
@@ -91,6 +93,14 @@
 //   50,000   refused                 663 ms, 37 pages, End reached
 //   60,000   refused                 892 ms, 44 pages
 //   65,000   refused                 refused
+// A sheet's merge areas and default runs sorted by first row in n log n
+// (they were sorted by insertion, again for each walk of the fills, when
+// they came out of order, as they do from some writers), the build before
+// against the build with it, KELDA_BENCH_RUNS=1:
+//   xls_merges             load 6075 ms (24.3x of the plain grid), cpu 6360 ms
+//                          -> load 930 ms (4.2x), cpu 1319 ms (2.2x)
+// Most of what is left is the border lines' segments, each asking
+// CompactTable_isMergedCell, which looks through every merge area.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -216,6 +226,7 @@ const MadeSet Sets[] = {
       {"rows-300000.xlsx", "300k"}}},
     {"xls_grid", {{"grid-1x.xls", "1x"}, {"grid-100x.xls", "100x"}}},
     {"xlsx_grid", {{"grid-1x.xlsx", "1x"}, {"grid-100x.xlsx", "100x"}}},
+    {"xls_merges", {{"grid-100x.xls", "plain"}, {"merges-100x.xls", "merges"}}},
     {"txt", {{"text-1x.txt", "1x"}, {"text-1000x.txt", "1000x"}}},
 };
 

@@ -28,6 +28,9 @@ compared with, and the text and binary sheets at 1x and scaled up.
                              left out without it)
   grid-1x.xlsx, grid-100x.xlsx the same sheets as .xlsx, before the
                              conversion
+  merges-100x.xls            10,000 rows of seven numbers, G:H of each row
+                             merged (10,000 merge areas; converted as the
+                             grids are)
   text-1x.txt, text-1000x.txt 100 and 100,000 lines of prose
 
 Usage: make_large_sheets.py FOLDER [--no-long]
@@ -175,6 +178,22 @@ def write_grid_xls(folder, name, n):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def write_merges_xls(folder, name, n):
+    rows = []
+    for r in range(1, n + 1):
+        cells = "".join('<c r="%s%d"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("ABCDEFG"))
+        rows.append('<row r="%d">%s</row>' % (r, cells))
+    merges = "".join('<mergeCell ref="G%d:H%d"/>' % (r, r) for r in range(1, n + 1))
+    sheet = sheet_xml(rows).replace("</sheetData>", "</sheetData><mergeCells count=\"%d\">%s</mergeCells>" % (n, merges))
+    xlsx = os.path.join(folder, name + ".xlsx.tmp")
+    workbook(xlsx, sheet, styles())
+    if shutil.which("ssconvert") is not None:
+        subprocess.run(["ssconvert", "--import-type=Gnumeric_Excel:xlsx", "--export-type=Gnumeric_Excel:excel_biff8",
+                        xlsx, os.path.join(folder, name + ".xls")], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.remove(xlsx)
+
+
 def write_text(path, lines):
     with open(path, "w") as f:
         for n in range(lines):
@@ -192,6 +211,7 @@ def main(folder, long_rows=True):
         write_rows(os.path.join(folder, "rows-%d.xlsx" % n), n)
     write_grid_xls(folder, "grid-1x", 100)
     write_grid_xls(folder, "grid-100x", 10000)
+    write_merges_xls(folder, "merges-100x", 10000)
     write_text(os.path.join(folder, "text-1x.txt"), 100)
     write_text(os.path.join(folder, "text-1000x.txt"), 100000)
 
