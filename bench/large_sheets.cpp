@@ -18,6 +18,10 @@
 //                stored values against the same sheet with the values
 //   xlsx_rows    100,000, 150,000, 200,000 and 300,000 rows of 8 numbers
 //   xls_grid     a bordered .xls of 100 rows against one of 10,000
+//   xlsx_grid    the same two sheets as .xlsx, as written before their
+//                conversion to .xls
+//   xls_merges   10,000 rows with a merge area each against the bordered
+//                grid of 10,000 rows
 //   txt          100 lines of text against 100,000
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
 // compare two builds on the same machine state); KELDA_BENCH_RUNS=N (1 to
@@ -91,6 +95,40 @@
 //   xlsx_rows   100k load 1442 -> 1396 ms, 150k 2132 -> 2204 ms (the same
 //               within the noise); 200k, 300k refused -> open (200k 2904 ms,
 //               300k 4224 ms, End on page 293 of 293)
+// The .xls reader keeping its cells' constants in the cells (no record of
+// the table's list), reading the numbers of formats with colours, sections
+// or literal text without their texts once the first of their format and
+// class showed one, its read rows in 24-byte cells freed as the table takes
+// them: the build before against the build with them, each file opened in
+// turn by the two builds (15 rounds, medians; the machine busy):
+//   xls_grid 100x / 1x     load 243 / 67 ms (3.63x), cpu 570 / 310 ms (1.84x)
+//                          -> load 169 / 60 ms (2.82x), cpu 500 / 310 ms (1.61x)
+// and on a quieter machine before the rows were freed (11 runs each):
+//                          load 134 / 41 ms (3.27x) -> 104 / 41 ms (2.54x)
+// The same sheet as .xlsx (xlsx_grid) is about 3x on either build: what the
+// 100x sheet adds beyond its reading is the same on both roads, the
+// seven further pages laid out (the last cell of each row measured for
+// its overflow) and each reported to the application (its page panel
+// placed and redrawn) before the load ends, about 30 ms, and the first
+// page's picture for the document list, a page of 1,250 rows. The reader's
+// own part (to the first "attributes" line) went from about 35-45 ms to
+// about 25-30 ms; most of what is left of it is the first touch of the
+// heap's new memory. Larger grids of the same columns (once each, busy):
+//   rows     before                  after
+//   20,000   load 555 ms             280 ms
+//   30,000   load 775 ms             383 ms
+//   35,000   refused (heap)          opens
+//   50,000   refused                 663 ms, 37 pages, End reached
+//   60,000   refused                 892 ms, 44 pages
+//   65,000   refused                 refused
+// A sheet's merge areas and default runs sorted by first row in n log n
+// (they were sorted by insertion, again for each walk of the fills, when
+// they came out of order, as they do from some writers), the build before
+// against the build with it, KELDA_BENCH_RUNS=1:
+//   xls_merges             load 6075 ms (24.3x of the plain grid), cpu 6360 ms
+//                          -> load 930 ms (4.2x), cpu 1319 ms (2.2x)
+// Most of what is left is the border lines' segments, each asking
+// CompactTable_isMergedCell, which looks through every merge area.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -215,6 +253,8 @@ const MadeSet Sets[] = {
      {{"rows-100000.xlsx", "100k"}, {"rows-150000.xlsx", "150k"}, {"rows-200000.xlsx", "200k"},
       {"rows-300000.xlsx", "300k"}}},
     {"xls_grid", {{"grid-1x.xls", "1x"}, {"grid-100x.xls", "100x"}}},
+    {"xlsx_grid", {{"grid-1x.xlsx", "1x"}, {"grid-100x.xlsx", "100x"}}},
+    {"xls_merges", {{"grid-100x.xls", "plain"}, {"merges-100x.xls", "merges"}}},
     {"txt", {{"text-1x.txt", "1x"}, {"text-1000x.txt", "1000x"}}},
 };
 

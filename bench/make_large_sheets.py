@@ -26,6 +26,11 @@ compared with, and the text and binary sheets at 1x and scaled up.
                              thin borders
                              (written as .xlsx, converted by ssconvert;
                              left out without it)
+  grid-1x.xlsx, grid-100x.xlsx the same sheets as .xlsx, before the
+                             conversion
+  merges-100x.xls            10,000 rows of seven numbers, G:H of each row
+                             merged (10,000 merge areas; converted as the
+                             grids are)
   text-1x.txt, text-1000x.txt 100 and 100,000 lines of prose
 
 Usage: make_large_sheets.py FOLDER [--no-long]
@@ -157,8 +162,6 @@ def write_grid_xls(folder, name, n):
     """n rows of 8 columns: a text, a number with a red negative section, a
     percentage, a date and four numbers in the general format, each with a
     thin border; converted to .xls."""
-    if shutil.which("ssconvert") is None:
-        return
     rows = []
     for r in range(1, n + 1):
         cells = text_cell("A%d" % r, "Item %d" % r, 2)
@@ -166,11 +169,28 @@ def write_grid_xls(folder, name, n):
         cells += '<c r="D%d" s="4"><v>%d</v></c>' % (r, 40000 + r)
         cells += "".join('<c r="%s%d" s="5"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("EFGH"))
         rows.append('<row r="%d">%s</row>' % (r, cells))
-    xlsx = os.path.join(folder, name + ".xlsx.tmp")
+    xlsx = os.path.join(folder, name + ".xlsx")
     workbook(xlsx, sheet_xml(rows), styles(borders=True))
+    if shutil.which("ssconvert") is None:
+        return
     subprocess.run(["ssconvert", "--import-type=Gnumeric_Excel:xlsx", "--export-type=Gnumeric_Excel:excel_biff8",
                     xlsx, os.path.join(folder, name + ".xls")], check=False,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def write_merges_xls(folder, name, n):
+    rows = []
+    for r in range(1, n + 1):
+        cells = "".join('<c r="%s%d"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("ABCDEFG"))
+        rows.append('<row r="%d">%s</row>' % (r, cells))
+    merges = "".join('<mergeCell ref="G%d:H%d"/>' % (r, r) for r in range(1, n + 1))
+    sheet = sheet_xml(rows).replace("</sheetData>", "</sheetData><mergeCells count=\"%d\">%s</mergeCells>" % (n, merges))
+    xlsx = os.path.join(folder, name + ".xlsx.tmp")
+    workbook(xlsx, sheet, styles())
+    if shutil.which("ssconvert") is not None:
+        subprocess.run(["ssconvert", "--import-type=Gnumeric_Excel:xlsx", "--export-type=Gnumeric_Excel:excel_biff8",
+                        xlsx, os.path.join(folder, name + ".xls")], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.remove(xlsx)
 
 
@@ -191,6 +211,7 @@ def main(folder, long_rows=True):
         write_rows(os.path.join(folder, "rows-%d.xlsx" % n), n)
     write_grid_xls(folder, "grid-1x", 100)
     write_grid_xls(folder, "grid-100x", 10000)
+    write_merges_xls(folder, "merges-100x", 10000)
     write_text(os.path.join(folder, "text-1x.txt"), 100)
     write_text(os.path.join(folder, "text-1000x.txt"), 100000)
 

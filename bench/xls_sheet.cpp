@@ -24,6 +24,17 @@
 // each is written for a person to look at. A sheet of up to 40,000 rows x 10
 // texts made in code, without a file, is laid out and its first screen
 // drawn within the cap (BM_SheetMadeInCodeFirstScreen).
+//
+// Figures on the lanes' shared machine (busy: the times are rough), the
+// build before the reader kept a cell's number, Bool, error or shared
+// string in the cell itself (no record of the table's list), read rows in
+// 24-byte cells grown by doubling and freed as the table takes their cells,
+// against the build with them (BM_XlsGeneratedLoadAndLayout, rows x 20
+// numbers, without and with the layout):
+//   rows     peak_MiB before -> after    load ms before -> after
+//   1,000    3.75 -> 1.54                16.0 -> 10.5
+//   10,000   36.9 -> 14.6 (193 -> 76 B a cell)   107 -> 58 (118 -> 69 laid out)
+// The corpus's largest workbook is unchanged (0.28 MiB, about xlrd's time).
 #include "bench/layout_bench.h"
 #include "bench/xls_corpus.h"
 

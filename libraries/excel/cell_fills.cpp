@@ -100,20 +100,27 @@ struct RowIndex {
   int entered, unchanged;
 };
 
+int compareRowKeys(const void *a, const void *b) {
+  uint64_t x = *(const uint64_t *)a, y = *(const uint64_t *)b;
+  return x < y ? -1 : x > y;
+}
+
 // Indexes ordered by first row (stable); the sources mostly come in row
-// order already, which this checks first.
-void sortByFirstRow(int32_t *order, int32_t n, const CompactTable *t, int merges) {
+// order already, which this checks first. Others are sorted by a key of
+// the row above the index, in O(n log n). 0, or 1 out of memory.
+int sortByFirstRow(int32_t *order, int32_t n, const CompactTable *t, int merges) {
   auto rowOf = [&](int32_t i) { return merges ? t->store->merges[i].firstRow : t->defaults->runs[i].firstRow; };
   for (int32_t i = 0; i < n; i++) order[i] = i;
   bool sorted = true;
   for (int32_t i = 1; i < n && sorted; i++) sorted = rowOf(order[i - 1]) <= rowOf(order[i]);
-  if (sorted) return;
-  for (int32_t i = 1; i < n; i++)
-    for (int32_t j = i; j > 0 && rowOf(order[j - 1]) > rowOf(order[j]); j--) {
-      int32_t x = order[j];
-      order[j] = order[j - 1];
-      order[j - 1] = x;
-    }
+  if (sorted) return 0;
+  auto *keys = (uint64_t *)Pal_Mem_malloc((size_t)n * sizeof(uint64_t));
+  if (keys == nullptr) return 1;
+  for (int32_t i = 0; i < n; i++) keys[i] = (uint64_t)((uint32_t)rowOf(i) ^ 0x80000000u) << 32 | (uint32_t)i;
+  Pal_qsort(keys, (size_t)n, sizeof(uint64_t), compareRowKeys);
+  for (int32_t i = 0; i < n; i++) order[i] = (int32_t)(uint32_t)keys[i];
+  Pal_Mem_free(keys);
+  return 0;
 }
 
 void rowIndexFree(RowIndex *x) {
@@ -145,8 +152,10 @@ int rowIndexInit(RowIndex *x, const CompactTable *t) {
     rowIndexFree(x);
     return 1;
   }
-  sortByFirstRow(x->merges, m, t, 1);
-  sortByFirstRow(x->runs, r, t, 0);
+  if (sortByFirstRow(x->merges, m, t, 1) != 0 || sortByFirstRow(x->runs, r, t, 0) != 0) {
+    rowIndexFree(x);
+    return 1;
+  }
   return 0;
 }
 

@@ -104,7 +104,8 @@ enum {
 
 typedef struct Excel_Cell {
   uint16_t xf;
-  int32_t type;          // Excel_Value_*
+  uint8_t type;          // Excel_Value_*
+  uint8_t isFormula;
   int32_t sharedString;  // -1 when the text is the cell's own
   union {
     int32_t integer;
@@ -112,13 +113,14 @@ typedef struct Excel_Cell {
     uint8_t byte; // BOOL value, ERROR code
   } value;
   uint16_t *text; // owned text of a STRING with no shared string
-  int32_t isFormula;
-} Excel_Cell;
+} Excel_Cell; // one per cell a sheet read holds until its reader goes
+static_assert(sizeof(Excel_Cell) == 24, "a read cell is 24 bytes");
 
 typedef struct Excel_Row {
   uint32_t row;
   uint32_t firstColumn;
   uint32_t count; // cells held
+  uint32_t capacity; // cells room was made for
   uint16_t height; // twips; bit 15: default height
   uint16_t xf;
   uint16_t options;

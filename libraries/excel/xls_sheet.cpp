@@ -21,6 +21,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/drawing/escher/escher_drawing.h"
@@ -134,31 +135,142 @@ int splitRuns(CompactTable *table, CompactTable_CellData *cell, const uint16_t *
   return err;
 }
 
-// The value record of a cell, own text stored inside it.
-int appendValue(CompactTable *table, const Excel_Cell *c, const CompactTable_XF *xf, uint32_t row, uint32_t column,
-                const CompactTable_SharedString *string) {
+// Frees row ri of the sheet and its cells, leaving a null in its place.
+void releaseRow(Excel_Sheet *sheet, uint32_t ri) {
+  Excel_Row *row = sheet->rows[ri];
+  for (uint32_t c = 0; c < row->count; c++) Pal_Mem_free(row->cells[c].text);
+  Pal_Mem_free(row->cells);
+  Pal_Mem_free(row);
+  sheet->rows[ri] = nullptr;
+  sheet->lastRow = nullptr;
+}
+
+// Closes up the rows the sheet still has.
+void packRows(Excel_Sheet *sheet) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < sheet->rowCount; i++)
+    if (sheet->rows[i] != nullptr) sheet->rows[kept++] = sheet->rows[i];
+  sheet->rowCount = kept;
+  sheet->lastRow = nullptr;
+}
+
+// The typed value of a cell: held by the cell where it can be (a number,
+// a Bool, an error, a shared string of no further runs), else a record of
+// the table's list, own text stored inside it.
+int storeValue(CompactTable *table, CompactTable_CellData *cell, const Excel_Cell *c, const CompactTable_XF *xf,
+               uint32_t row, uint32_t column, const CompactTable_SharedString *string) {
   int own = c->type == Excel_Value_String && c->sharedString < 0;
-  CompactTable_CellFormat *f = CompactTable_createCellFormat(c->type, (int32_t)row, (int32_t)column,
-                                                             own ? (c->text != nullptr ? c->text : NoText) : nullptr);
-  if (f == nullptr) return 1;
-  f->ifmt = xf->ifmt;
-  f->xf = c->xf;
+  CompactTable_CellFormat value = {};
+  value.ifmt = xf->ifmt;
+  value.xf = c->xf;
+  value.row = (int32_t)row;
+  value.column = (int32_t)column;
+  value.type = c->type;
+  value.sharedString = -1;
   switch (c->type) {
-  case Excel_Value_Bool: f->value.integer = c->value.byte; break;
-  case Excel_Value_Int: f->value.integer = c->value.integer; break;
-  case Excel_Value_Double: f->value.number = c->value.number; break;
-  case Excel_Value_Error: f->value.error = (char *)errorText(c->value.byte); break;
+  case Excel_Value_Bool: value.value.integer = c->value.byte; break;
+  case Excel_Value_Int: value.value.integer = c->value.integer; break;
+  case Excel_Value_Double: value.value.number = c->value.number; break;
+  case Excel_Value_Error: value.value.error = (char *)errorText(c->value.byte); break;
   case Excel_Value_String:
     if (!own) {
-      f->sharedString = c->sharedString;
-      f->value.string.text = string->text;
+      value.sharedString = c->sharedString;
+      value.value.string.text = string->text;
     }
     break;
   default: break;
   }
+  if (CompactTable_canHoldValue(cell, &value)) {
+    CompactTable_holdCellValue(cell, &value);
+    return 0;
+  }
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(c->type, (int32_t)row, (int32_t)column,
+                                                             own ? (c->text != nullptr ? c->text : NoText) : nullptr);
+  if (f == nullptr) return 1;
+  const CompactTable_CellString ownText = f->value.string;
+  *f = value;
+  f->pooled = 0;
+  if (own) f->value.string = ownText;
   return CompactTable_appendFormat(&table->cellFormats, f, nullptr);
 }
 
+// What the first number of a format and value class showed: whether its
+// text was empty and coloured. Numbers of the class that follow keep no
+// text while their first did not show an empty one; theirs is made when
+// they are first shown, as the number of a plain format is.
+struct NumberClass {
+  uint16_t ifmt;
+  int16_t valueClass;
+  uint8_t empty, colour;
+};
+
+struct NumberClasses {
+  enum { Most = 64 };
+  NumberClass seen[Most];
+  int count, last;
+  // The class's entry, or null when none was noted.
+  const NumberClass *find(uint16_t ifmt, int valueClass) {
+    if (last < count && seen[last].ifmt == ifmt && seen[last].valueClass == valueClass) return &seen[last];
+    for (int i = 0; i < count; i++)
+      if (seen[i].ifmt == ifmt && seen[i].valueClass == valueClass) return &seen[last = i];
+    return nullptr;
+  }
+  // Classes beyond the most noted are formatted as they come.
+  void note(uint16_t ifmt, int valueClass, int empty, int colour) {
+    if (count < Most) seen[count++] = {ifmt, (int16_t)valueClass, (uint8_t)(empty != 0), (uint8_t)(colour != 0)};
+  }
+};
+
+// The merge areas over the cells of the rows, found as the rows come in
+// order (and each row's cells left to right): an area is taken in when its
+// first row comes and dropped after its last, so a cell looks at the areas
+// over its row alone. A cell's area is the first of the sheet's list over
+// it, as getMergedCellIndex finds it.
+struct MergeWalk {
+  const Excel_Merge *merges = nullptr;
+  uint32_t count = 0;
+  uint64_t *order = nullptr; // first row above, index below: the areas by first row, then by index
+  uint32_t next = 0;         // the first of order not taken in yet
+  uint32_t *active = nullptr;
+  uint32_t activeCount = 0;
+  static int compare(const void *a, const void *b) {
+    uint64_t x = *(const uint64_t *)a, y = *(const uint64_t *)b;
+    return x < y ? -1 : x > y;
+  }
+  uint32_t ordered(uint32_t i) const { return (uint32_t)order[i]; }
+  int start(const Excel_Merge *m, uint32_t n) {
+    merges = m, count = n;
+    if (n == 0) return 0;
+    order = (uint64_t *)Pal_Mem_malloc(n * sizeof(uint64_t));
+    active = (uint32_t *)Pal_Mem_malloc(n * sizeof(uint32_t));
+    if (order == nullptr || active == nullptr) return 1;
+    for (uint32_t i = 0; i < n; i++) order[i] = (uint64_t)m[i].firstRow << 32 | i;
+    Pal_qsort(order, n, sizeof(uint64_t), compare);
+    return 0;
+  }
+  void finish() {
+    Pal_Mem_free(order);
+    Pal_Mem_free(active);
+  }
+  // Rows come in ascending order.
+  void toRow(uint32_t row) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < activeCount; i++)
+      if (merges[active[i]].lastRow >= row) active[kept++] = active[i];
+    activeCount = kept;
+    for (; next < count && merges[ordered(next)].firstRow <= row; next++)
+      if (merges[ordered(next)].lastRow >= row) active[activeCount++] = ordered(next);
+  }
+  // The first area of the list over the column of the current row, or 0xFFFF.
+  uint32_t at(uint32_t column) const {
+    uint32_t found = 0xFFFFFFFF;
+    for (uint32_t i = 0; i < activeCount; i++) {
+      const Excel_Merge &e = merges[active[i]];
+      if (column >= e.firstColumn && column <= e.lastColumn && active[i] < found) found = active[i];
+    }
+    return found == 0xFFFFFFFF ? 0xFFFF : found;
+  }
+};
 } // namespace
 
 /* ---- fonts ---- */
@@ -287,6 +399,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   const char *locale = Pal_getLocale();
   if (locale == nullptr) return 1;
   CompactTable_RuleCache cache = {};
+  NumberClasses classes = {};
   CompactTable_CellData *cells = nullptr;
   if (nonEmpty > 0) {
     cells = (CompactTable_CellData *)Pal_Mem_calloc(nonEmpty, sizeof(CompactTable_CellData));
@@ -294,11 +407,13 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   }
   const CompactTable_TableSizes *sizes = table->sizes;
   uint32_t made = 0;
-  int err = 0;
+  MergeWalk mergeWalk;
+  int err = mergeWalk.start(sheet->merges, sheet->mergeCount);
   for (uint32_t ri = 0; ri < sheet->rowCount && err == 0; ri++) {
     const Excel_Row *row = sheet->rows[ri];
     if (row->row >= (uint32_t)sizes->rowCount) break;
     uint32_t end = row->count < (uint32_t)sizes->columnCount ? row->count : (uint32_t)sizes->columnCount;
+    mergeWalk.toRow(row->row);
     for (uint32_t column = row->firstColumn; column < end && err == 0; column++) {
       const Excel_Cell *c = &row->cells[column];
       if (c->type == Excel_Value_Unknown || c->xf >= wb->xfCount) continue;
@@ -319,7 +434,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       }
       // The width the value is formatted for.
       int32_t width = 2048;
-      uint32_t merge = getMergedCellIndex(sheet->merges, sheet->mergeCount, row->row, column);
+      uint32_t merge = mergeWalk.at(column);
       if (merge != 0xFFFF) {
         width = 0;
         for (uint32_t m = sheet->merges[merge].firstColumn;
@@ -340,16 +455,30 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       }
       // A number shown through a plain format keeps no text: it is made
       // when the cell is first shown, from the same value, format and
-      // column width, as the .xlsx reader leaves it.
-      if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF &&
-          CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt))) {
-        err = appendValue(table, c, xf, row->row, column, nullptr);
-        if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, 0);
-        if (err != 0) break;
-        cell->type = CompactTable_CellType_Number;
-        cell->text = nullptr;
-        made++;
-        continue;
+      // column width, as the .xlsx reader leaves it. So does a number of
+      // another format once a number of its format and class showed a text
+      // that was not empty (it blocks a neighbour's spilling text as its
+      // own would), with the colour that text named.
+      int numberClass = -1;
+      if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF) {
+        const NumberClass *seen = nullptr;
+        int plain = CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt));
+        if (!plain) {
+          numberClass = CompactTable_numberTextClass(
+              c->type, c->type == Excel_Value_Double ? (const void *)&c->value.number : (const void *)&c->value.integer,
+              flags);
+          seen = numberClass >= 0 ? classes.find(xf->ifmt, numberClass) : nullptr;
+        }
+        if (plain || (seen != nullptr && !seen->empty)) {
+          cell->type = CompactTable_CellType_Number;
+          cell->text = nullptr;
+          err = storeValue(table, cell, c, xf, row->row, column, nullptr);
+          if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, plain ? 0 : seen->colour);
+          if (err != 0) break;
+          made++;
+          continue;
+        }
+        if (seen != nullptr) numberClass = -1; // noted already
       }
       int32_t integer = c->value.byte;
       DataFormatRequest rq = {};
@@ -369,9 +498,9 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       DataFormatResult result = {};
       err = CompactTable_decodeXLSDataFormat(&rq, &result);
       if (err != 0) break;
+      if (numberClass >= 0) classes.note(xf->ifmt, numberClass, result.text == nullptr || result.text[0] == 0, result.colour);
       int ownText = c->type != Excel_Value_String;
-      err = appendValue(table, c, xf, row->row, column, string);
-      if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, result.colour);
+      err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, result.colour);
       if (err == 0) {
         const uint16_t *text = result.text != nullptr ? result.text : NoText;
         if (c->type == Excel_Value_String && string != &own && string->runCount > 0 && string->runs != nullptr) {
@@ -390,10 +519,17 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
         }
       }
       if (ownText) Pal_Mem_free(result.text);
+      if (err == 0) err = storeValue(table, cell, c, xf, row->row, column, string);
       if (err == 0) made++;
     }
+    // Read into a document, a row is no longer needed once its cells are
+    // in the table (a chart takes its values from the sheet being read
+    // alone): its memory goes back to the heap for what follows.
+    if (err == 0 && reader->doc != nullptr) releaseRow(sheet, ri);
   }
+  if (reader->doc != nullptr) packRows(sheet);
   CompactTable_RuleCache_destroy(&cache);
+  mergeWalk.finish();
   if (err == 0 && sheet->mergeCount > 0) {
     auto *merges = (CompactTable_MergeArea *)Pal_Mem_malloc(sheet->mergeCount * sizeof(CompactTable_MergeArea));
     if (merges == nullptr) {

@@ -415,19 +415,27 @@ int addCell(SheetState *s, uint32_t row, uint32_t column, Excel_Cell *cell, Exce
     return err;
   }
   if (column >= r->count) {
-    auto *grown = (Excel_Cell *)Pal_Mem_realloc(r->cells, (column + 1) * sizeof(Excel_Cell));
-    if (grown == nullptr) {
-      freeCellText(cell);
-      return 1;
+    if (column >= r->capacity) {
+      // A row's cells come left to right: room for twice as many as it
+      // holds (at least 8) keeps the copies linear in the cells.
+      uint32_t capacity = r->capacity * 2 > 8 ? r->capacity * 2 : 8;
+      if (capacity < column + 1) capacity = column + 1;
+      if (capacity > MaximumColumns) capacity = MaximumColumns;
+      auto *grown = (Excel_Cell *)Pal_Mem_realloc(r->cells, capacity * sizeof(Excel_Cell));
+      if (grown == nullptr) {
+        freeCellText(cell);
+        return 1;
+      }
+      r->cells = grown;
+      r->capacity = capacity;
     }
     for (uint32_t c = r->count; c <= column; c++) {
-      memset(&grown[c], 0, sizeof grown[c]);
-      grown[c].type = Excel_Value_Unknown;
-      grown[c].sharedString = -1;
-      grown[c].xf = 15;
+      memset(&r->cells[c], 0, sizeof r->cells[c]);
+      r->cells[c].type = Excel_Value_Unknown;
+      r->cells[c].sharedString = -1;
+      r->cells[c].xf = 15;
     }
     if (r->count == 0) r->firstColumn = column;
-    r->cells = grown;
     r->count = column + 1;
   }
   freeCellText(&r->cells[column]);

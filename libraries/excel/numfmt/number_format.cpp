@@ -427,6 +427,23 @@ int CompactTable_decodeXLSDataFormat(const DataFormatRequest *rq, DataFormatResu
   return err;
 }
 
+int CompactTable_numberTextClass(int32_t kind, const void *value, int32_t displayFlags) {
+  if ((kind != DataFormat_Int && kind != DataFormat_Number) || value == nullptr) return -1;
+  double v = kind == DataFormat_Int ? (double)*(const int32_t *)value : *(const double *)value;
+  // The classes follow the tests the formatting makes of a value: not a
+  // number, a zero shown blank, the section of its sign (a value between
+  // -epsilon and 0 takes the negative section without a minus sign) and
+  // whether a date or time shows it.
+  int c = !isFinite(v)                                   ? 0
+          : !(displayFlags & 1) && Pal_fabs(v) < ZeroThreshold ? 1
+          : v > 0                                        ? (v < LastSerial + 1 ? 2 : 3)
+          : v < -Epsilon                                 ? 4
+          : v < -ZeroThreshold                           ? 5
+          : v == 0                                       ? 6
+                                                         : 7;
+  return kind == DataFormat_Int ? c + 8 : c;
+}
+
 int CompactTable_getFmtSectionFromCellValue(const void *value, int kind) {
   if (kind == DataFormat_Bool || kind == DataFormat_String) return 3;
   if ((kind != DataFormat_Int && kind != DataFormat_Number) || value == nullptr) return 4;

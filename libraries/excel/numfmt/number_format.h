@@ -43,6 +43,13 @@ typedef struct DataFormatResult {
 
 // 0 and the text; 16 for a missing request, result or value; 1 out of memory.
 int CompactTable_decodeXLSDataFormat(const DataFormatRequest *request, DataFormatResult *result);
+// The class of a number value (kind DataFormat_Int or DataFormat_Number)
+// under the display flags: values of one class shown through one format
+// (index and code) give texts that are all empty or all not, and all
+// coloured or all not, whatever their digits; -1 for another kind or no
+// value. A reader may so make the text of the first value of a class and
+// leave the others' to be made when shown.
+int CompactTable_numberTextClass(int32_t kind, const void *value, int32_t displayFlags);
 // 3 text section (Bool, String); 0 positive, 1 negative, 2 zero (Int,
 // Number); 4 none.
 int CompactTable_getFmtSectionFromCellValue(const void *value, int kind);

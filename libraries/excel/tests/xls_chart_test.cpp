@@ -838,7 +838,8 @@ TEST_F(XlsChart, CorpusChartValuesAreTheCellsTheyName) {
                              ASSERT_EQ(s.values.count, 25);
                              for (int r = 0; r < 25; r++) {
                                CompactTable_CellAddress a = {r, 1};
-                               const CompactTable_CellFormat *f = CompactTable_findCellFormat(table->cellFormats, &a);
+                               CompactTable_CellFormat held;
+                               const CompactTable_CellFormat *f = CompactTable_getCellValue(table, &a, &held);
                                // The sheet has 15 rows: the range's empty cells count 0.
                                ASSERT_EQ(f != nullptr, r < 15) << r;
                                double cell = f == nullptr                          ? 0.0

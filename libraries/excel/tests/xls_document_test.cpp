@@ -19,6 +19,7 @@
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_drawing.h"
+#include "libraries/excel/xls_reader.h"
 #include "libraries/edr/tree/edr_text.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
@@ -95,6 +96,42 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
 
 // An editable workbook gets the workbook's editing hooks: a section taken
 // away takes its worksheet with it, and cells are the selection unit.
+// Read into a document, a sheet's read rows go once its cells are in its
+// table (the reader holds no second copy of the sheet), and the table has
+// every cell the rows had.
+TEST_F(XlsDocument, ReadRowsGoOnceTheirCellsAreInTheTable) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access((d + "/Formate.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  serve(d);
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    // The cells the rows hold, read without a document.
+    Url *url = Url_createFromUtf8("file:///Formate.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+    Excel_Reader *alone = nullptr;
+    ASSERT_EQ(Excel_readWorkbook(ctx, file, &alone), 0);
+    int read = 0;
+    for (uint32_t i = 0; i < alone->sheets->rowCount; i++)
+      for (uint32_t c = 0; c < alone->sheets->rows[i]->count; c++)
+        read += alone->sheets->rows[i]->cells[c].type != Excel_Value_Unknown;
+    Excel_Reader_destroy(alone);
+    Ole_docFile_close(&file);
+    ASSERT_GT(read, 20);
+    ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+    Url_destroy(url);
+    Excel_Reader *reader = nullptr;
+    EXPECT_EQ(Excel_readWorkbookInto(ctx, file, doc, root, &reader), 0);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->sheets->rowCount, 0u);
+    Excel_Reader_destroy(reader);
+    Ole_docFile_close(&file);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    auto *t = (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+    EXPECT_EQ(t->store->count, read);
+  });
+  unserve();
+}
+
 TEST_F(XlsDocument, WorkbooksGetTheirEditingHooks) {
   std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
   if (access((d + "/HyperlinksOnManySheets.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
@@ -237,7 +274,8 @@ namespace {
 // The value of a cell as a number, NaN for anything else.
 double numberAt(CompactTable *t, int32_t row, int32_t column) {
   CompactTable_CellAddress a = {row, column};
-  const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &a);
+  CompactTable_CellFormat held;
+  const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &a, &held);
   if (f == nullptr) return NAN;
   if (f->type == CompactTable_Value_Int) return f->value.integer;
   if (f->type == CompactTable_Value_Double) return f->value.number;

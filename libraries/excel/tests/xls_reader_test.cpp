@@ -32,7 +32,9 @@
 #include "libraries/streams/ole/ole.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/sheet_build.h"
+#include "libraries/excel/numfmt/number_format.h"
 #include "libraries/formula/ssheet_format.h"
+#include "libraries/platform/time/pal_locale.h"
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -1057,6 +1059,172 @@ TEST_F(XlsReader, CorpusShownTextsEqualAnIndependentExport) {
   }
   if (ownProperties) Pal_Properties_finalise(ctx, ctx->properties), ctx->properties = nullptr;
   RecordProperty("cells", compared);
+}
+
+// The texts and rules the number cells of a read sheet get against the
+// road that formats every number as it is read: the number's XF's format
+// for its column's width (its merge area's for a merged cell). A number
+// read without its text shows, when first shown, the text that road made
+// (never an empty one) under the rule of that text's colour; a number read
+// with its text has that text.
+struct ReadRoad {
+  int lazy = 0, lazyOfCodes = 0, told = 0;
+};
+
+void compareWithTheReadRoad(Kelda_Context *ctx, Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *t,
+                            ReadRoad *road) {
+  CompactTable_Workbook *wb = reader->workbook;
+  for (uint32_t ri = 0; ri < sheet->rowCount; ri++) {
+    const Excel_Row *row = sheet->rows[ri];
+    for (uint32_t column = row->firstColumn; column < row->count; column++) {
+      const Excel_Cell *c = &row->cells[column];
+      if ((c->type != Excel_Value_Int && c->type != Excel_Value_Double) || c->xf >= wb->xfCount) continue;
+      CompactTable_CellAddress a = {(int32_t)row->row, (int32_t)column};
+      CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+      if (cell == nullptr || a.row >= t->sizes->rowCount || a.column >= t->sizes->columnCount) continue;
+      SCOPED_TRACE(testing::Message() << "cell " << a.row << "," << a.column);
+      // The number is the cell's own, no record of the table's list.
+      CompactTable_CellFormat held;
+      const CompactTable_CellFormat *value = CompactTable_getCellValue(t, &a, &held);
+      EXPECT_EQ(value, &held);
+      const CompactTable_XF *xf = &wb->xfs[c->xf];
+      int32_t width = t->sizes->columnChars[column];
+      bool merged = false;
+      for (uint32_t m = 0; m < sheet->mergeCount && !merged; m++) {
+        const Excel_Merge &e = sheet->merges[m];
+        if (a.row < e.firstRow || a.row > e.lastRow || column < e.firstColumn || column > e.lastColumn) continue;
+        merged = true;
+        width = 0;
+        for (uint32_t k = e.firstColumn; k <= e.lastColumn && k < (uint32_t)t->sizes->columnCount; k++)
+          width += t->sizes->columnChars[k];
+      }
+      DataFormatRequest rq = {};
+      rq.formatIndex = xf->ifmt;
+      rq.formatCode = CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt);
+      rq.kind = c->type;
+      rq.value = c->type == Excel_Value_Double ? (const void *)&c->value.number : (const void *)&c->value.integer;
+      rq.displayFlags = t->displayFlags;
+      rq.context = ctx;
+      rq.columnWidth = width;
+      rq.locale = Pal_getLocale();
+      rq.bufferSize = 255;
+      DataFormatResult want = {};
+      ASSERT_EQ(CompactTable_decodeXLSDataFormat(&rq, &want), 0);
+      std::string wanted = narrow(want.text);
+      Pal_Mem_free(want.text);
+      if (cell->type == CompactTable_CellType_Number) {
+        ASSERT_FALSE(merged);
+        EXPECT_FALSE(wanted.empty()) << "a number read without its text shows none";
+        road->lazy++;
+        if (!CompactTable_isPlainNumberFormat(rq.formatCode)) road->lazyOfCodes++;
+        // The rule of the colour the text names.
+        CompactTable_CellData probe = *cell;
+        ASSERT_EQ(CompactTable_getRuleIndex(t, nullptr, c->type, rq.value, &probe, want.colour), 0);
+        ASSERT_LT(cell->ruleIndex, wb->cellRules->count);
+        ASSERT_LT(probe.ruleIndex, wb->cellRules->count);
+        EXPECT_TRUE(Edr_StyleRule_areRulesEqual(wb->cellRules->rules[cell->ruleIndex], wb->cellRules->rules[probe.ruleIndex]))
+            << narrow(rq.formatCode) << " " << wanted;
+        ASSERT_EQ(CompactTable_showCellText(t, cell), 0);
+      } else {
+        road->told++;
+      }
+      EXPECT_EQ(cellText(cell), wanted) << narrow(rq.formatCode);
+    }
+  }
+}
+
+// Reads the workbook and builds its sheets' tables (the caller frees both).
+void readTables(Kelda_Context *ctx, Excel_Reader *reader, std::vector<std::pair<Excel_Sheet *, CompactTable *>> *out) {
+  CompactTable_Workbook *wb = reader->workbook;
+  ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
+  ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
+  ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
+                                                 wb->formats, wb->formatCount),
+            0);
+  int ordinal = 0;
+  for (Excel_Sheet *s = reader->sheets; s != nullptr; s = s->next) {
+    if (!s->read) continue;
+    ASSERT_EQ(Excel_tableInsert(reader, s, ++ordinal, s->visibility), 0);
+    for (CompactTable_Worksheet *w = wb->sheets; w != nullptr; w = w->next)
+      if (w->kind == CompactTable_SheetKind_Worksheet && w->content != nullptr && ustrcmp(w->name, s->name) == 0)
+        out->push_back({s, (CompactTable *)w->content});
+  }
+}
+
+// Numbers in formats of colours, sections, conditions, literal text, dates,
+// percentages, fractions and currencies, each format over positive,
+// negative and zero values, made by an independent writer: numbers after
+// the first of a format and class are read without their texts, and every
+// number shows what formatting it as read shows; so does every number of
+// the corpus.
+TEST_F(XlsReader, NumberTextsMadeWhenShownEqualTheReadRoad) {
+  if (system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0 || access("/usr/bin/ssconvert", X_OK) != 0)
+    GTEST_SKIP() << "no openpyxl or ssconvert";
+  bool ownProperties = ctx->properties == nullptr;
+  if (ownProperties) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"xlsreader");
+  ASSERT_EQ(SSheet_setupExcelLocaleDateStrings(ctx), 0);
+  {
+    FILE *f = fopen((dir + "/made.py").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(R"(import openpyxl
+wb = openpyxl.Workbook()
+s = wb.active
+codes = ['#,##0.00;[Red]-#,##0.00', '"$"#,##0.00_);[Red]\("$"#,##0.00\)', '0.00%;[Red]-0.00%',
+         '[Blue]# ??/??;[Red]-# ??/??', '[$-F800]dddd, mmmm dd, yyyy', 'm/d/yy;@', '[h]:mm:ss', '0;-0;;@',
+         '[>=100]"big "0;[<0]"neg";0', '0.0E+00;[Red]-0.0E+00', '#,##0"  ";\-#,##0"  ";\ \-\-"  ";@"  "',
+         '[Green]General', '"x"', '#,##0.00_ ;[Red]-#,##0.00\ ']
+values = [1234.5, -1234.5, 0, 0.25, -0.25, 45000.75, 7, -7, 150, 0]
+for j, code in enumerate(codes):
+    for i, v in enumerate(values):
+        c = s.cell(row=i + 1, column=2 * j + 2, value=v)
+        c.number_format = code
+        s.cell(row=i + 1, column=2 * j + 1, value='spills into a zero shown blank')
+s['B12'] = -5
+s['B12'].number_format = codes[0]
+s.merge_cells('B12:D12')
+wb.save('made.xlsx')
+)",
+          f);
+    fclose(f);
+  }
+  std::string made = "cd '" + dir + "' && /usr/bin/python3 made.py && ssconvert made.xlsx made.xls >/dev/null 2>&1";
+  ASSERT_EQ(system(made.c_str()), 0);
+  ReadRoad road;
+  {
+    SCOPED_TRACE("made.xls");
+    Excel_Reader *reader = nullptr;
+    ASSERT_EQ(read("made.xls", &reader), 0);
+    std::vector<std::pair<Excel_Sheet *, CompactTable *>> tables;
+    readTables(ctx, reader, &tables);
+    ASSERT_EQ(tables.size(), 1u);
+    compareWithTheReadRoad(ctx, reader, tables[0].first, tables[0].second, &road);
+    for (auto &e : tables) CompactTable_destroy(e.second);
+    Excel_Reader_destroy(reader);
+  }
+  // Of 14 formats x 10 values, the first of each format and class has its
+  // text made as it is read, and so do the zeros shown blank.
+  EXPECT_GE(road.lazyOfCodes, 40);
+  EXPECT_GE(road.told, 14);
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access(d.c_str(), R_OK) == 0) {
+    useDirectory(d);
+    for (const std::string &name : corpus()) {
+      SCOPED_TRACE(name);
+      Excel_Reader *reader = nullptr;
+      if (read(name, &reader) != 0 || reader == nullptr) {
+        Excel_Reader_destroy(reader);
+        continue;
+      }
+      std::vector<std::pair<Excel_Sheet *, CompactTable *>> tables;
+      readTables(ctx, reader, &tables);
+      for (auto &e : tables) compareWithTheReadRoad(ctx, reader, e.first, e.second, &road);
+      for (auto &e : tables) CompactTable_destroy(e.second);
+      Excel_Reader_destroy(reader);
+    }
+  }
+  if (ownProperties) Pal_Properties_finalise(ctx, ctx->properties), ctx->properties = nullptr;
+  RecordProperty("lazy", road.lazy);
+  RecordProperty("told", road.told);
 }
 
 TEST(SheetBuild, RulesAreSharedPerXfAndValueType) {

@@ -595,9 +595,13 @@ TEST_F(XlsWriter, EditedModelIsWritten) {
     for (int i = 0; i < ArrayListPtr_size(table->content); i++) {
       CompactTable_ContentEntry *c = nullptr;
       ArrayListPtr_get(table->content, i, (void **)&c);
-      if (c->column == 1 && c->row < 3 && c->format != nullptr) {
-        c->format->type = CompactTable_Value_Double;
-        c->format->value.number = numbers[c->row];
+      // A number the cell holds is changed in the cell.
+      CompactTable_CellFormat held;
+      CompactTable_CellFormat *f = c->format != nullptr ? c->format : CompactTable_heldCellValue(table, c->cell, &held);
+      if (c->column == 1 && c->row < 3 && f != nullptr) {
+        f->type = CompactTable_Value_Double;
+        f->value.number = numbers[c->row];
+        if (f == &held) CompactTable_holdCellValue(c->cell, f);
         changed++;
       }
     }

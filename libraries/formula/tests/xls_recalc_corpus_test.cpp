@@ -308,7 +308,8 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
             << "the reader's formula at " << r.sheet << " " << r.row << "," << r.column;
         readerMatched++;
       }
-      Attached at = {t, r.sheet, r.row, r.column, fromRecord(t, CompactTable_findCellFormat(t->cellFormats, &a)),
+      CompactTable_CellFormat held;
+      Attached at = {t, r.sheet, r.row, r.column, fromRecord(t, CompactTable_getCellValue(t, &a, &held)),
                      unhandledNames((const uint8_t *)f->bytecode, f->tokenLength)};
       // The reader's cached value is the one xlrd reads.
       auto it = theirs.find(r.sheet + "\t" + std::to_string(r.row) + "\t" + std::to_string(r.column));
@@ -326,7 +327,8 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
     }
     for (const Attached &at : attached) {
       CompactTable_CellAddress a = {at.row, at.column};
-      Cached now = fromRecord(at.table, CompactTable_findCellFormat(at.table->cellFormats, &a));
+      CompactTable_CellFormat held;
+      Cached now = fromRecord(at.table, CompactTable_getCellValue(at.table, &a, &held));
       if (!at.unhandled.empty()) {
         unbuilt.insert(at.unhandled);
         kept++;
@@ -343,7 +345,8 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
     }
     for (const Attached &at : attached) {
       CompactTable_CellAddress a = {at.row, at.column};
-      Cached now = fromRecord(at.table, CompactTable_findCellFormat(at.table->cellFormats, &a));
+      CompactTable_CellFormat held;
+      Cached now = fromRecord(at.table, CompactTable_getCellValue(at.table, &a, &held));
       Cached name;
       name.type = 5;
       name.number = SSheet_ErrVal_Name;
