@@ -249,20 +249,6 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
   return settled;
 }
 
-int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, bool *fresh) {
-  // Each wait counts its own quiet redraws.
-  if (fresh != nullptr) *fresh = ticket != q->ticket;
-  if (ticket != q->ticket) q->redraws = 0;
-  q->ticket = ticket;
-  q->redraws = settled ? q->redraws + 1 : 0;
-  return q->redraws;
-}
-
-void ViewerProduct_answerWait(long ticket, int quietRedraws) {
-  if (quietRedraws >= ViewerProduct_QuietRedraws) TabletPlatform_reportIdle(ticket);
-  else TabletPlatform_reportBusy(ticket);
-}
-
 void ViewerProduct_watch(Quarel_Context *core, void *startRecord) {
   (void)core;
   // The start data names the document in the start record's fourth word.
