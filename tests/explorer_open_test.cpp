@@ -299,3 +299,37 @@ TEST_F(ExplorerOpen, AnEntryChosenWhileTheListingGoesIsTheOneOpened) {
 }
 
 } // namespace
+
+namespace {
+
+// The explorer's screen a wait for idle ends on is at rest: the breadcrumb
+// and the sort tabs have slid into place, so that the screen 300 ms later
+// is the same, on home and on my documents.
+TEST_F(ExplorerOpen, AWaitForIdleEndsWithTheBreadcrumbAndTheTabsAtRest) {
+  std::ofstream(documents / "a-one.docx", std::ios::binary) << pages(1);
+  ViewerScript s("wait idle 60000");
+  s.tap(10, DashboardRoad_FoldersX, DashboardRoad_FoldersY);
+  s.settledShot(10, (folder / "home-0.png").string());
+  s.at(300, "screenshot " + (folder / "home-1.png").string());
+  s.tap(10, cellX(0), cellY(0)); // my documents
+  s.settledShot(10, (folder / "documents-0.png").string());
+  s.at(300, "screenshot " + (folder / "documents-1.png").string());
+  s.at(10, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  for (const char *screen : {"home", "documents"}) {
+    SCOPED_TRACE(screen);
+    OpenHarness_Image settled, later;
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(screen) + "-0.png")).string(), &settled));
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(screen) + "-1.png")).string(), &later));
+    int differ = 0;
+    for (int y = 0; y < settled.height; y++)
+      for (int x = 0; x < settled.width; x++) differ += !OpenHarness_nearColour(settled.at(x, y), later.at(x, y));
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+} // namespace
