@@ -235,3 +235,101 @@ TEST_F(ExplorerOpen, AnEntryChosenWhileAnotherFlashesIsTheOneOpened) {
 }
 
 } // namespace
+
+namespace {
+
+// A second entry chosen while the first one's information view is on its
+// way (the flash over, the listing still drawn fading out under it): the
+// later document is the one whose information view shows, and the first
+// never loads. Each case taps its second entry so many milliseconds after
+// the first's press, then goes back to my documents through the
+// breadcrumb for the next.
+TEST_F(ExplorerOpen, AnEntryChosenWhileTheListingGoesIsTheOneOpened) {
+  struct Case {
+    int afterMs;        // the second press, after the first's
+    int first, second;  // the entries, in my documents' grid
+  };
+  const Case cases[] = {{250, 0, 1}, {400, 0, 2}};
+  std::ofstream(documents / "a-one.docx", std::ios::binary) << pages(1);
+  std::ofstream(documents / "b-two.docx", std::ios::binary) << pages(2);
+  std::ofstream(documents / "c-two.docx", std::ios::binary) << pages(2);
+  const std::string names[] = {"a-one.docx", "b-two.docx", "c-two.docx"};
+  ViewerScript s("wait idle 60000");
+  s.tap(10, DashboardRoad_FoldersX, DashboardRoad_FoldersY);
+  s.at(10, "wait idle 60000");
+  s.tap(10, cellX(0), cellY(0)); // my documents
+  s.at(10, "wait idle 60000");
+  for (size_t i = 0; i < std::size(cases); i++) {
+    const Case &c = cases[i];
+    const std::string first = std::to_string(cellX(c.first)) + " " + std::to_string(cellY(c.first));
+    const std::string second = std::to_string(cellX(c.second)) + " " + std::to_string(cellY(c.second));
+    s.at(10, "touch down 0 " + first);
+    s.at(60, "touch up 0 " + first);
+    s.at(c.afterMs - 60, "touch down 0 " + second);
+    s.at(50, "touch up 0 " + second);
+    s.settledShot(10, (folder / ("info-" + std::to_string(i) + ".png")).string());
+    s.tap(10, 218, 31); // the breadcrumb's Documents
+    s.at(10, "wait idle 60000");
+  }
+  s.at(10, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "): error 0x"), 0) << run.out;
+  // Only the later documents load, each once, in turn.
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading "), (int)std::size(cases)) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "loading file://localhost/home/Documents/a-one.docx"), 0) << run.out;
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(cases[i].afterMs);
+    const std::string later = names[cases[i].second];
+    at = run.out.find("FileViewer: loading file://localhost/home/Documents/" + later + "\n", at);
+    EXPECT_NE(at, std::string::npos) << run.out;
+    // Its information view shows its two pages side by side.
+    OpenHarness_Image shown;
+    ASSERT_TRUE(OpenHarness_readPng((folder / ("info-" + std::to_string(i) + ".png")).string(), &shown));
+    int py = DashboardRoad_InfoPageY;
+    EXPECT_GT(unlike(shown, 512, 232, FirstOfTwoX - 40, py - 40, FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+    EXPECT_GT(unlike(shown, 512, 232, 1024 - FirstOfTwoX - 40, py - 40, 1024 - FirstOfTwoX + 40, py + 40),
+              80 * 80 / 2);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The explorer's screen a wait for idle ends on is at rest: the breadcrumb
+// and the sort tabs have slid into place, so that the screen 300 ms later
+// is the same, on home and on my documents.
+TEST_F(ExplorerOpen, AWaitForIdleEndsWithTheBreadcrumbAndTheTabsAtRest) {
+  std::ofstream(documents / "a-one.docx", std::ios::binary) << pages(1);
+  ViewerScript s("wait idle 60000");
+  s.tap(10, DashboardRoad_FoldersX, DashboardRoad_FoldersY);
+  s.settledShot(10, (folder / "home-0.png").string());
+  s.at(300, "screenshot " + (folder / "home-1.png").string());
+  s.tap(10, cellX(0), cellY(0)); // my documents
+  s.settledShot(10, (folder / "documents-0.png").string());
+  s.at(300, "screenshot " + (folder / "documents-1.png").string());
+  s.at(10, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  for (const char *screen : {"home", "documents"}) {
+    SCOPED_TRACE(screen);
+    OpenHarness_Image settled, later;
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(screen) + "-0.png")).string(), &settled));
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(screen) + "-1.png")).string(), &later));
+    int differ = 0;
+    for (int y = 0; y < settled.height; y++)
+      for (int x = 0; x < settled.width; x++) differ += !OpenHarness_nearColour(settled.at(x, y), later.at(x, y));
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+} // namespace

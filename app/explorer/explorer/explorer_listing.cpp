@@ -371,6 +371,17 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
     return;
   }
   if (index < 0 || index >= x->ui.slotCount) return;
+  if (x->ui.leaving) {
+    // The screen is on its way to a document: another document may take
+    // its place, a folder or a service does not.
+    VisualExplorerEntryInfo info = {};
+    UE2Error *e = VisualExplorer_Entry_details(x, index, &info);
+    bool file = e == nullptr && !navigates(info.type) && info.type != VisualExplorer_Entry_Dropbox &&
+                info.type != VisualExplorer_Entry_GoogleDocs;
+    UE2Error_destroy(e);
+    VisualExplorer_Entry_clear(x, &info);
+    if (!file) return;
+  }
   // The listing stays open to a later choice while the flash plays (the
   // flash and its end ignore a tap on the entry already chosen).
   x->pendingSelection = index;
@@ -406,6 +417,18 @@ void VisualExplorer_gridSelectCdCb(uintptr_t, uintptr_t animation, uintptr_t eve
     return;
   UE2Animation_destroy(x->ui.selectAnimation);
   x->ui.selectAnimation = nullptr;
+  int32_t row = x->pendingSelection;
+  x->pendingSelection = -1;
+  if (row >= 0 && row < x->ui.slotCount && x->ui.slots[row].control != nullptr)
+    UE2Error_report(UE2Control_setBackgroundProperties(x->ui.slots[row].control, 4, 255, 2, 0, 0));
+  UE2Error_report(VisualExplorer_Panel_setEnabled(x, 1));
+  finishSelection(x, row);
+}
+
+void VisualExplorer_completeSelection(VisualExplorer *x) {
+  if (x == nullptr || x->ui.selectAnimation == nullptr) return;
+  // The flash's own end ignores the stop: its animation is no longer the one kept.
+  UE2Animation_release(&x->ui.selectAnimation);
   int32_t row = x->pendingSelection;
   x->pendingSelection = -1;
   if (row >= 0 && row < x->ui.slotCount && x->ui.slots[row].control != nullptr)

@@ -24,6 +24,9 @@ void VisualExplorer_gridScrollCb(VisualExplorer *explorer, UE2Control *container
                                  int32_t c, int32_t d);
 // The end of the select flash (events 2 and 3).
 void VisualExplorer_gridSelectCdCb(uintptr_t application, uintptr_t animation, uintptr_t event, void *explorer);
+// Ends a select flash still playing at once, with its choice made (the
+// select handler called); nothing without one.
+void VisualExplorer_completeSelection(VisualExplorer *explorer);
 // Press and hold on an entry (mouse kind 32).
 void VisualExplorer_onMouseCb(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t pointer,
                               void *explorer);

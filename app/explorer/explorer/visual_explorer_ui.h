@@ -135,6 +135,9 @@ typedef struct VisualExplorerUI {
   struct UE2Animation *cdAnimation;
   struct UE2Animation *propertyAnimation;
   struct UE2Animation *selectAnimation;
+  // The screen is leaving the listing for a document's information view:
+  // a later choice can only be another document (nothing navigates).
+  int32_t leaving;
   struct UE2Animation *templateAnimation;
   uint32_t templateTarget;
   struct UE2Animation *fadeAnimation;

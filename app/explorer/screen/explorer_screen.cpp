@@ -1108,6 +1108,41 @@ UE2Error *parseAndSaveFileInfo(ExplorerHost *app, int32_t index, const VisualExp
   return nullptr;
 }
 
+namespace {
+
+// The information view on its way is given entry for the one chosen before.
+void retarget(ExplorerHost *app, VisualExplorer *x, int32_t index, const VisualExplorerEntryInfo *entry) {
+  if (VisualExplorer_isTemplate(entry->path)) return;
+  char *url = nullptr;
+  UE2Error *e = VisualExplorer_getFileToLoad(x, (VisualExplorerEntryInfo *)entry, &url);
+  if (e == nullptr && url == nullptr) return;
+  if (e == nullptr) e = parseAndSaveFileInfo(app, index, entry);
+  if (e == nullptr) {
+    freeString(&app->explorer->explorerPendingUrl);
+    app->explorer->explorerPendingUrl = url;
+    url = nullptr;
+    if (app->explorer->explorerMetaData != nullptr) {
+      *app->explorer->explorerMetaData = {};
+      app->explorer->explorerMetaData->fileId = entry->id;
+      setString(&app->explorer->selectedDisplayName, entry->displayName);
+      app->explorer->selectedIsTemplate = 0;
+    }
+    // A new view for it: a view's information is loaded once. It stays
+    // hidden and disabled until the listing has gone.
+    DocumentInfoView_destroy(app->explorer->explorerInfoView);
+    e = DocumentInfoView_create(*app->application, 0, &app->explorer->explorerInfoView);
+    if (e == nullptr) e = DocumentInfoView_loadFileInfo(app->explorer->explorerInfoView);
+    UE2Control *info = nullptr;
+    if (e == nullptr) e = DocumentInfoView_getControl(app->explorer->explorerInfoView, &info);
+    if (e == nullptr && info != nullptr) e = UE2Control_setVisible(info, 0);
+    if (e == nullptr && info != nullptr) e = UE2Control_setEnabled(info, 0);
+  }
+  UE2Mem_free(url);
+  UE2Error_report(e);
+}
+
+} // namespace
+
 void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl, int32_t index,
                                     VisualExplorerEntryInfo *entry, void *data) {
   ExplorerHost *app = (ExplorerHost *)data;
@@ -1115,6 +1150,12 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
   if (entry->type == VisualExplorer_Entry_Volume || entry->type == VisualExplorer_Entry_Dropbox ||
       entry->type == VisualExplorer_Entry_GoogleDocs)
     return;
+  if (x != nullptr && x->ui.leaving && app->explorer->explorerDashboard && app->explorer->explorerInfoView != nullptr) {
+    // Another document chosen while the listing goes: the information view
+    // on its way takes it in place of the first.
+    retarget(app, x, index, entry);
+    return;
+  }
   suspend(app);
   int kind = 0;
   UE2Error *e = nullptr;

@@ -7,7 +7,9 @@
 
 #include "app/blades/widgets/background_panel.h"
 #include "app/explorer/docinfo/docinfo_view.h"
+#include "app/explorer/explorer/explorer_listing.h"
 #include "app/explorer/explorer/explorer_nav.h"
+#include "app/explorer/explorer/visual_explorer_ui.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
 #include "app/explorer/screen/breadcrumb.h"
@@ -87,7 +89,28 @@ void setCaching(UE2Control *control, int mode) {
   if (p != nullptr) UE2Error_report(UE2Panel_setCaching(p, mode));
 }
 
+const int32_t ListingDoneParts[] = {1, 2, 5}; // the title, the buttons and the slider
+
+UE2Control *infoControl(ExplorerHost *app);
+
+// The listing left for a document's information view stays open to another
+// document while it is drawn going; its buttons, title and slider are done
+// with, and the information view stays hidden under it (on 1). Off (0)
+// gives the parts and the view back.
+void keepListingOpen(ExplorerHost *app, int on) {
+  VisualExplorer *x = app->explorer->visualExplorer;
+  if (x == nullptr || (!on && !x->ui.leaving)) return;
+  x->ui.leaving = on;
+  for (int32_t part : ListingDoneParts) {
+    UE2Control *c = VisualExplorer_control(x, part);
+    if (c != nullptr) UE2Error_report(UE2Control_setEnabled(c, !on));
+  }
+  UE2Control *info = infoControl(app);
+  if (info != nullptr) UE2Error_report(UE2Control_setVisible(info, !on));
+}
+
 void stopExplorerAnimation(ExplorerHost *app) {
+  keepListingOpen(app, 0);
   if (app->explorer->explorerAnimation == nullptr) return;
   UE2Animation *a = app->explorer->explorerAnimation;
   app->explorer->explorerAnimation = nullptr;
@@ -122,6 +145,11 @@ UE2Control *infoControl(ExplorerHost *app) {
 void switchToDocumentInfoViewCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
   ExplorerHost *app = (ExplorerHost *)data;
   if (!ended(app, event)) return;
+  // A document chosen from the listing as it went, its flash still
+  // playing, is the one the information view opens.
+  if (app->explorer->visualExplorer != nullptr && app->explorer->visualExplorer->ui.leaving)
+    VisualExplorer_completeSelection(app->explorer->visualExplorer);
+  keepListingOpen(app, 0);
   UE2Control *info = infoControl(app);
   if (info != nullptr) UE2Error_report(UE2Control_setEnabled(info, 1));
   UE2Error_report(DocumentInfoView_openDocument(app->explorer->explorerInfoView, app->explorer->explorerPendingUrl));
@@ -440,7 +468,14 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(ExplorerHost *app) {
     e = fadeControl(app, &animation, r, 255, 0);
   }
   if (e == nullptr) {
-    if (r != nullptr) UE2Error_report(UE2Control_setEnabled(r, 0));
+    // The listing fading out stays open to another document, the later
+    // choice being the one the information view opens; the view comes over
+    // it once it has gone: until then a tap is on the listing seen.
+    if (r != nullptr && animation != nullptr && app->explorer->explorerDashboard) {
+      keepListingOpen(app, 1);
+    } else if (r != nullptr) {
+      UE2Error_report(UE2Control_setEnabled(r, 0));
+    }
     if (info != nullptr) UE2Error_report(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
       app->explorer->explorerAnimation = animation;

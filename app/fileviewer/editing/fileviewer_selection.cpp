@@ -140,6 +140,13 @@ void animCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
 UE2Error *animateHandle(UE2FileViewerApp *app, int type, int mode) {
   SelectionHandle *h = &app->handles[type];
   if (h->panel == nullptr) return nullptr;
+  // A handle not shown has nowhere to fly out from: each selection report
+  // would otherwise run a flight nobody sees.
+  int shown = 1;
+  if (mode == FlyOut && h->animation == nullptr) {
+    if (UE2Error *e = isVisible(h->panel, &shown)) return e;
+    if (!shown) return nullptr;
+  }
   UE2Animation_release(&h->animation);
   int32_t pw = 0, ph = 0, sx = 0, sy = 0, tx = 0, ty = 0;
   int16_t rotation = 0;

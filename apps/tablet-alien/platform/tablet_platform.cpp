@@ -92,6 +92,7 @@ struct Platform {
   // it: the moment the screen took the state the answer confirms, which
   // the answer itself only notices on its next question.
   int framesShown = 0;
+  long screenChanges = 0;
   uint64_t lastFrameHash = 0;
   long long screenChangedUs = 0;
 };
@@ -485,6 +486,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.questionOpen = 0;
   platform.answering = 0;
   platform.framesShown = 0;
+  platform.screenChanges = 0;
   platform.lastFrameHash = 0;
   platform.screenChangedUs = 0;
   platform.windowMade = 0;
@@ -616,6 +618,11 @@ int TabletPlatform_scriptUsedUp(void) {
 long TabletPlatform_idleTicket(void) {
   std::lock_guard<std::mutex> guard(platform.mutex);
   return platform.running && platform.waitingIdle ? platform.waitNumber : 0;
+}
+
+long TabletPlatform_screenChanges(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  return platform.screenChanges;
 }
 
 void TabletPlatform_reportIdle(long ticket) {
@@ -790,7 +797,10 @@ void *TabletPlatform_eglNativeWindow(void) {
 void TabletPlatform_frameShown(uint64_t pixelHash) {
   long long now = nowUs();
   std::lock_guard<std::mutex> guard(platform.mutex);
-  if (platform.framesShown == 0 || pixelHash != platform.lastFrameHash) platform.screenChangedUs = now;
+  if (platform.framesShown == 0 || pixelHash != platform.lastFrameHash) {
+    platform.screenChangedUs = now;
+    platform.screenChanges++;
+  }
   platform.framesShown++;
   platform.lastFrameHash = pixelHash;
 }

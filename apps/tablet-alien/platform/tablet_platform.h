@@ -189,6 +189,9 @@ void TabletPlatform_postEvent(const TabletEvent *event);
 // application as it begins to answer a redraw, before it looks at its
 // pending work and paints; any thread.
 long TabletPlatform_idleTicket(void);
+// The number of frames shown with other pixels than the frame before them
+// (the first frame counts); any thread.
+long TabletPlatform_screenChanges(void);
 // The application had no work pending when it answered the redraw it took
 // the ticket for: ends the script's running "wait idle" step when the
 // ticket is that step's own (writing on standard error when the screen last

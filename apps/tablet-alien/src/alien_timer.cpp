@@ -7,9 +7,15 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_services.h"
+
+// The engine's pending wake-up on the monotonic clock in microseconds, 0
+// when none is set: what Tablet_Timer_untilWakeMs reads from any thread.
+static std::atomic<long long> wakeDueUs{0};
 
 static struct timespec monotonicNow(void) {
   struct timespec ts;
@@ -87,6 +93,8 @@ static void *timerMain(void *arg) {
       if (timespecBefore(expire, now)) {
         state = TimerState_Stopped;
         pthread_mutex_lock(&ac->lock);
+        // Due now: the engine may set the next one as it takes this.
+        wakeDueUs = 0;
         Quarel_Context *qc = ac->quarelContext;
         if (qc == nullptr)
           state = TimerState_Shutdown;
@@ -143,6 +151,7 @@ fail:
 void Tablet_Timer_destroy(Alien_Context *ac) {
   if (ac == nullptr || ac->timerInfo == nullptr) return;
   struct TimerInfo *info = ac->timerInfo;
+  wakeDueUs = 0;
   int32_t word = TimerState_Shutdown;
   // Blocking on purpose: the word must arrive even if the pipe is busy.
   fcntl(info->writeFd, F_SETFL, 0);
@@ -173,6 +182,7 @@ int AlienTimer_request(Alien_Context *ac, unsigned long *reference, unsigned lon
   pthread_mutex_lock(&info->expireLock);
   info->expire = expire;
   info->timerId = 0;
+  wakeDueUs = (long long)expire.tv_sec * 1000000 + expire.tv_nsec / 1000;
   pthread_mutex_unlock(&info->expireLock);
   if (reference != nullptr) *reference = info->timerId;
   postState(info, TimerState_Running);
@@ -181,8 +191,19 @@ int AlienTimer_request(Alien_Context *ac, unsigned long *reference, unsigned lon
 
 int AlienTimer_cancel(Alien_Context *ac, unsigned long *reference) {
   (void)reference;
-  if (ac != nullptr && ac->timerInfo != nullptr) postState(ac->timerInfo, TimerState_Stopped);
+  if (ac != nullptr && ac->timerInfo != nullptr) {
+    wakeDueUs = 0;
+    postState(ac->timerInfo, TimerState_Stopped);
+  }
   return 1;
+}
+
+long Tablet_Timer_untilWakeMs(void) {
+  long long due = wakeDueUs;
+  if (due == 0) return -1;
+  struct timespec now = monotonicNow();
+  long long left = due - ((long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+  return left > 0 ? (long)(left / 1000) : 0;
 }
 
 unsigned long AlienTimer_getUptime(Alien_Context *ac) {

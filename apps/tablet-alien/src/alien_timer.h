@@ -40,3 +40,7 @@ struct TimerInfo *Tablet_Timer_create(Alien_Context *ac);
 // Ends the timer thread, waits for it and releases the record; for the
 // host's final tear-down. Must be called without the host mutex.
 void Tablet_Timer_destroy(Alien_Context *ac);
+
+// The milliseconds until the engine's wake-up is due (0 when overdue), or
+// -1 when none is set; any thread.
+long Tablet_Timer_untilWakeMs(void);

@@ -14,7 +14,9 @@
 #include "app/explorer/docinfo/docinfo_calendar.h"
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_view.h"
+#include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
+#include "app/explorer/screen/explorer_tabs.h"
 #include "app/fileviewer/chrome/fileviewer_dialog.h"
 #include "app/fileviewer/document/fileviewer_document.h"
 #include "app/fileviewer/document/fileviewer_slideshow.h"
@@ -98,6 +100,17 @@ bool explorerSettled(const UE2FileViewerApp *app) {
   for (OptionBlade *b : {app->explorer.copyBlade, app->explorer.renameBlade, app->explorer.saveAsBlade})
     if (b != nullptr && Blade_isAnimating(&b->base)) return false;
   return true;
+}
+
+// The explorer's breadcrumb and sort tabs have come to rest (their slides
+// into place, the crumbs' shrink, their showing and hiding).
+bool explorerBarsSettled(const UE2FileViewerApp *app) {
+  const BreadCrumb *b = app->explorer.explorerBreadCrumb;
+  if (b != nullptr && (b->lastCrumbSlide != nullptr || b->stripSlide != nullptr || b->shrink != nullptr ||
+                       b->showHide != nullptr))
+    return false;
+  const ExplorerTabs *t = app->explorer.explorerTabs;
+  return t == nullptr || t->animation == nullptr;
 }
 
 // The document information view's choreographies, its calendar's flip
@@ -240,27 +253,13 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
                    "slideshow");
   settled &= !busy(app->splashPanel != nullptr, "splash");
   settled &= !busy(UE2FileViewerExplorer_busy(UE2FileViewerApp_explorerHost((UE2FileViewerApp *)app)) ||
-                       !explorerSettled(app) || !infoViewSettled(app),
+                       !explorerSettled(app) || !explorerBarsSettled(app) || !infoViewSettled(app),
                    "explorer");
   settled &= !busy(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
   settled &= !busy(pressPending(core), "press");
   settled &= !busy(documentMoving(app), "document-move");
   settled &= !busy(!bladesSettled(app), "blades");
   return settled;
-}
-
-int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, bool *fresh) {
-  // Each wait counts its own quiet redraws.
-  if (fresh != nullptr) *fresh = ticket != q->ticket;
-  if (ticket != q->ticket) q->redraws = 0;
-  q->ticket = ticket;
-  q->redraws = settled ? q->redraws + 1 : 0;
-  return q->redraws;
-}
-
-void ViewerProduct_answerWait(long ticket, int quietRedraws) {
-  if (quietRedraws >= ViewerProduct_QuietRedraws) TabletPlatform_reportIdle(ticket);
-  else TabletPlatform_reportBusy(ticket);
 }
 
 void ViewerProduct_watch(Quarel_Context *core, void *startRecord) {

@@ -23,15 +23,28 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why);
 // The quiet redraws a running "wait idle" has seen in a row: a redraw that
 // took ticket (TabletPlatform_idleTicket) counts quiet or not; a new ticket
 // (a wait that has just begun, reported through *fresh when not null)
-// starts the count again. Gives the count.
+// starts the count again. A quiet redraw is also still when nothing is on
+// its way to the screen: no frame with other pixels has been shown since
+// the redraw before, and the engine's next wake-up is not due before the
+// quiet redraws still to come would have been counted (each taking about
+// ViewerProduct_QuietRedrawMs). Gives the count, which reaches
+// ViewerProduct_QuietRedraws after that many quiet redraws in a row, or
+// once ViewerProduct_StillRedraws still ones have come in a row: what the
+// screen shows then is what the quiet redraws would have ended on.
 typedef struct ViewerProduct_Quiet {
   long ticket;
   int redraws;
+  int still;            // still redraws in a row
+  long screenChanges;   // TabletPlatform_screenChanges at the redraw before
 } ViewerProduct_Quiet;
 int ViewerProduct_countQuiet(ViewerProduct_Quiet *quiet, long ticket, bool settled, bool *fresh);
-// Answers the wait of ticket: idle after ViewerProduct_QuietRedraws quiet
-// redraws in a row, busy before.
-enum { ViewerProduct_QuietRedraws = 10 };
+// The count of quiet redraws after which a wait is answered idle (about
+// 200 ms of them, the wait asking 20 ms after each busy answer), what one
+// takes at most as counted for a wake-up's horizon, and the count of
+// still redraws that answer it as well.
+enum { ViewerProduct_QuietRedraws = 10, ViewerProduct_QuietRedrawMs = 25, ViewerProduct_StillRedraws = 3 };
+// Answers the wait of ticket: idle once the count reaches
+// ViewerProduct_QuietRedraws, busy before.
 void ViewerProduct_answerWait(long ticket, int quietRedraws);
 
 // Watches the start: after a start on a named document (start data) the

@@ -1,0 +1,82 @@
+// The count of quiet redraws that answers a script's "wait idle": ten quiet
+// redraws in a row, or three still ones (no frame with other pixels between
+// them, no wake-up of the engine due before the ten would have been
+// counted); a busy redraw or a new wait starts again.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/alien_timer.h"
+#include "apps/tablet-alien/src/tests/engine_double.h"
+#include "apps/tablet-alien/src/viewer_product.h"
+#include "libraries/core/tests/support/test_support.h"
+
+namespace {
+
+class ViewerQuiet : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KeldaTest_resetEntries();
+    host = Alien_Context_create();
+    ASSERT_NE(host, nullptr);
+    host->quarelContext = KeldaTest_core();
+  }
+  void TearDown() override {
+    Tablet_Timer_destroy(host);
+    Alien_Context_destroy(host);
+    KeldaTest_resetEntries();
+  }
+  // The counts of n settled redraws of the wait of ticket.
+  std::vector<int> counts(long ticket, int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n; i++) out.push_back(ViewerProduct_countQuiet(&quiet, ticket, true, nullptr));
+    return out;
+  }
+  // A frame with other pixels than any shown before.
+  void newFrame() { TabletPlatform_frameShown(++hash); }
+  Alien_Context *host = nullptr;
+  ViewerProduct_Quiet quiet = {};
+  uint64_t hash = 0x5157; // frames of this test only
+};
+
+TEST_F(ViewerQuiet, ThreeStillRedrawsAnswerTheWait) {
+  newFrame();
+  // The first quiet redraw has nothing to compare with; the next three are
+  // still and the count reaches the quiet redraws' own.
+  EXPECT_EQ(counts(1, 5), (std::vector<int>{1, 2, 3, ViewerProduct_QuietRedraws, ViewerProduct_QuietRedraws + 1}));
+}
+
+TEST_F(ViewerQuiet, AFrameWithOtherPixelsOrABusyRedrawStartsTheStillCountAgain) {
+  newFrame();
+  EXPECT_EQ(counts(1, 3), (std::vector<int>{1, 2, 3}));
+  newFrame(); // the screen changed: not still, quiet all the same
+  EXPECT_EQ(counts(1, 3), (std::vector<int>{4, 5, 6}));
+  EXPECT_EQ(counts(1, 1), (std::vector<int>{ViewerProduct_QuietRedraws}));
+  // Busy: both counts start again, and a new wait starts afresh.
+  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 1, false, nullptr), 0);
+  EXPECT_EQ(counts(1, 3), (std::vector<int>{1, 2, 3}));
+  bool fresh = false;
+  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 2, true, &fresh), 1);
+  EXPECT_TRUE(fresh);
+  EXPECT_EQ(counts(2, 3), (std::vector<int>{2, 3, ViewerProduct_QuietRedraws}));
+}
+
+TEST_F(ViewerQuiet, AWakeUpDueBeforeTheQuietCountWouldEndKeepsItsPace) {
+  newFrame();
+  unsigned long ref = 0;
+  // Due within the eight quiet redraws still to come: no redraw is still.
+  ASSERT_EQ(AlienTimer_request(host, &ref, 150), 1);
+  long left = Tablet_Timer_untilWakeMs();
+  EXPECT_GT(left, 100);
+  EXPECT_LE(left, 150);
+  EXPECT_EQ(counts(1, 4), (std::vector<int>{1, 2, 3, 4}));
+  // Due later than the count would end: the redraws are still.
+  ASSERT_EQ(AlienTimer_request(host, &ref, 60000), 1);
+  EXPECT_EQ(counts(2, 4), (std::vector<int>{1, 2, 3, ViewerProduct_QuietRedraws}));
+  ASSERT_EQ(AlienTimer_cancel(host, &ref), 1);
+  EXPECT_EQ(Tablet_Timer_untilWakeMs(), -1);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// The count of quiet redraws that answers an event script's "wait idle"
+// (viewer_product.h): kept in the host library, beside the frames and the
+// wake-up it looks at, for every product that answers waits.
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_timer.h"
+#include "apps/tablet-alien/src/viewer_product.h"
+
+int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, bool *fresh) {
+  // Each wait counts its own quiet redraws.
+  if (fresh != nullptr) *fresh = ticket != q->ticket;
+  if (ticket != q->ticket) q->redraws = q->still = 0;
+  q->ticket = ticket;
+  q->redraws = settled ? q->redraws + 1 : 0;
+  // Still: quiet, the screen as the redraw before left it, and no wake-up
+  // of the engine (an animation's next step, a delayed hide or relayout)
+  // due before the quiet redraws still to come would have been counted.
+  // The first quiet redraw has no redraw before it to compare with.
+  long changes = TabletPlatform_screenChanges();
+  long wake = Tablet_Timer_untilWakeMs();
+  long horizon = (long)(ViewerProduct_QuietRedraws - q->redraws) * ViewerProduct_QuietRedrawMs;
+  bool still = settled && q->redraws > 1 && changes == q->screenChanges && (wake < 0 || wake > horizon);
+  q->screenChanges = changes;
+  q->still = still ? q->still + 1 : 0;
+  if (q->still >= ViewerProduct_StillRedraws && q->redraws < ViewerProduct_QuietRedraws)
+    q->redraws = ViewerProduct_QuietRedraws;
+  return q->redraws;
+}
+
+void ViewerProduct_answerWait(long ticket, int quietRedraws) {
+  if (quietRedraws >= ViewerProduct_QuietRedraws) TabletPlatform_reportIdle(ticket);
+  else TabletPlatform_reportBusy(ticket);
+}
