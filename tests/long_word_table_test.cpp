@@ -160,16 +160,18 @@ TEST(LongWordTable, LongerTablesAndManySmallTablesOpenWithinTheMemoryCap) {
   }
 }
 
-// 3,600 small tables through the application, as a person opens them:
+// 5,000 small tables through the application, as a person opens them:
 // the document fits in the engine's 64 MiB beside the viewer's own screens
-// (each cell's box points at the sides equal cells share, and the
-// document's per-object records lie in chunks), and End shows the last
-// table. Refused for the heap before (3,500 opened, 3,550 did not).
+// (each cell's box points at the sides equal cells share, the document's
+// per-object records lie in chunks, and pages far from the screen give
+// their objects back, those that begin inside a table among them), and End
+// shows the last table. Refused for the heap before (4,000 did not open:
+// every page that begins inside a table was kept).
 TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   char dir[] = "/tmp/kelda-longtable-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/small.docx";
-  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(3600));
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(5000));
   OpenHarness_Options options;
   options.width = 800;
   options.height = 600;
@@ -197,7 +199,7 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   ASSERT_NE(at, std::string::npos) << r.output;
   ASSERT_EQ(sscanf(r.output.c_str() + at, "FileViewer: page %d/%d", &shown, &count), 2);
   EXPECT_EQ(shown, count);
-  EXPECT_GT(count, 280); // some 316 pages
+  EXPECT_GT(count, 400); // some 439 pages
 }
 
 } // namespace

@@ -152,16 +152,25 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
   Layout_RestartRequest restart = {};
   intptr_t *request = restart.words;
   request[Layout_Request_Section] = page->section;
-  request[Layout_Request_FirstPage] = page->page;
   request[Layout_Request_LastPage] = page->page;
-  for (int i = 0; i < 5; i++) request[Layout_Request_Object + i] = page->start.words[i];
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  // A page that begins inside a table is made by a layout from the start
+  // of an earlier page, which lays out the pages between again too.
+  int32_t firstPage = 0;
+  Edr_Layout_StartPosition start;
+  err = Edr_Layout_getRestart(doc, mutation->section, mutation->page, &firstPage, &start);
+  if (err != 0) {
+    if (err == 1) Error_setIgnoreErrOom();
+    return 1;
+  }
+  request[Layout_Request_FirstPage] = firstPage;
+  for (int i = 0; i < 5; i++) request[Layout_Request_Object + i] = start.words[i];
   if (request[Layout_Request_Object] != 0) {
     int section = 0;
     if (Edr_Obj_getSectionNumber(doc, (Edr_Obj)request[Layout_Request_Object], &section) != 0)
       return 1;
     request[Layout_Request_Section] = section;
-  } else if (mutation->page != 0) {
+  } else if (firstPage != 0) {
     return 1;
   }
   Edr_readLockDocument(doc);

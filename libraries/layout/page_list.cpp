@@ -123,12 +123,29 @@ void takePage(Edr *doc, Edr_Layout_Page *p) {
   if (p->evicted == 1 && Edr_DocManager_requestPageLayout(doc, p->section, p->page)) p->evicted = 2;
 }
 
+// Pages laid out again to make a page that has no start of its own (one
+// that begins inside a table): at most this many before it.
+enum { RestartReach = 4 };
+
+// Whether a page's layout can begin at the page: it has a start, or it is
+// the document's first.
+bool hasStart(const Edr_Layout_Page *p) { return p->start.words[0] != 0 || p->page == 0; }
+
+// The latest page at or before p, in p's section, whose layout can begin
+// there; anchor is that of the page before p (null at the first).
+const Edr_Layout_Page *anchorFor(const Edr_Layout_Page *p, const Edr_Layout_Page *anchor) {
+  if (hasStart(p)) return p;
+  return anchor != nullptr && anchor->section == p->section ? anchor : nullptr;
+}
+
 // Whether the page's content can be given back: a plain page of objects
-// that one page's layout from its start makes again.
-bool evictable(const Edr_Layout_Page *p) {
+// that a layout from its start, or from the start of a page a few before
+// it (anchor, from anchorFor), makes again.
+bool evictable(const Edr_Layout_Page *p, const Edr_Layout_Page *anchor) {
   const Layout_Container *r = p->root;
   return p->evicted == 0 && r != nullptr && r->kind == Layout_Container_Objects && p->mode == 0 && !p->marquee &&
-         !p->blink && !p->placeholder && r->reflow == nullptr && (p->start.words[0] != 0 || p->page == 0);
+         !p->blink && !p->placeholder && r->reflow == nullptr && anchor != nullptr &&
+         p->page - anchor->page <= RestartReach;
 }
 
 // Frees what the page shows; its root keeps the box, background and
@@ -187,6 +204,28 @@ void Edr_Layout_releasePage(Edr_Layout_Page *page, int mode) {
   Edr *doc = page->doc;
   Edr_resumeLayoutTimer(doc);
   unlockMode(doc, mode);
+}
+
+int Edr_Layout_getRestart(Edr *doc, int32_t section, int32_t pageNumber, int32_t *firstPage,
+                          Edr_Layout_StartPosition *start) {
+  *firstPage = 0;
+  memset(start, 0, sizeof *start);
+  int err = lockMode(doc, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  err = Layout_Status_NoSuchPage;
+  const Edr_Layout_Page *anchor = nullptr;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
+    anchor = anchorFor(p, anchor);
+    if (p->section != section || p->page != pageNumber) continue;
+    if (anchor != nullptr && p->page - anchor->page <= RestartReach) {
+      *firstPage = anchor->page;
+      *start = anchor->start;
+      err = 0;
+    }
+    break;
+  }
+  unlockMode(doc, Edr_Layout_Lock_Read);
+  return err;
 }
 
 int Edr_Layout_getSectionAndPage(int32_t *section, int32_t *pageNumber, Edr *doc,
@@ -662,7 +701,11 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
   // Pages are given back in batches: only once twice keep pages hold
   // content, down to keep, so that the walks below run once a batch.
   int32_t holding = 0;
-  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) holding += evictable(p);
+  const Edr_Layout_Page *anchor = nullptr;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
+    anchor = anchorFor(p, anchor);
+    holding += evictable(p, anchor);
+  }
   int32_t given = 0;
   if (holding > 2 * keep) {
     // The keep-th most recent time a page was taken or laid out, and the
@@ -672,9 +715,11 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
     for (int kind = 0; kind < 2; kind++) {
       uint64_t recent[MostKept];
       int32_t known = 0;
+      anchor = nullptr;
       for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
         uint64_t t = kind == 0 ? p->used : p->shown;
-        if (!evictable(p) || t == 0 || (known == keep && t <= recent[keep - 1])) continue;
+        anchor = anchorFor(p, anchor);
+        if (!evictable(p, anchor) || t == 0 || (known == keep && t <= recent[keep - 1])) continue;
         int32_t slot = known < keep ? known++ : keep - 1;
         while (slot > 0 && recent[slot - 1] < t) {
           recent[slot] = recent[slot - 1];
@@ -686,8 +731,10 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
       if (kind == 0) usedSince = since;
       else shownSince = since;
     }
+    anchor = nullptr;
     for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
-      if (!evictable(p) || p->used >= usedSince || (p->shown != 0 && p->shown >= shownSince)) continue;
+      anchor = anchorFor(p, anchor);
+      if (!evictable(p, anchor) || p->used >= usedSince || (p->shown != 0 && p->shown >= shownSince)) continue;
       evictContent(p);
       given++;
     }

@@ -141,11 +141,19 @@ int Edr_Layout_outdatePages(Edr *doc, int32_t section);
 // once more than twice keep (1 to 64) pages hold content, keeping the keep
 // most recently taken or laid out and the keep most recently taken (the
 // screen's pages are drawn again and again); a page given back keeps its
-// box and is laid out again from its start when it is next taken. Pages that one page's layout
-// cannot make again (no start, flowing, animated, placeholders) are kept.
+// box and is laid out again when it is next taken, from its start or from
+// that of a page a few before it. Pages that such a layout cannot make
+// again (no start near enough, flowing, animated, placeholders) are kept.
 // Adding a page calls this while the engine's memory runs short. The
 // number of pages given back.
 int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep);
+// Where a layout that makes the page (section, pageNumber) again begins:
+// the page itself when it has a start, else the latest of the few pages
+// before it in its section that has one (a page that begins inside a table
+// has none). firstPage and start are set; Layout_Status_NoSuchPage when the
+// page is unknown or no page near enough has a start.
+int Edr_Layout_getRestart(Edr *doc, int32_t section, int32_t pageNumber, int32_t *firstPage,
+                          Edr_Layout_StartPosition *start);
 int Edr_Layout_prunePages(Edr *doc);
 int Edr_Layout_pruneSections(Edr *doc, int32_t section);
 void Edr_Layout_destroyPages(Edr_Layout_Page *page);

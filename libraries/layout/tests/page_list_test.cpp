@@ -1,6 +1,7 @@
 // The page list and page API over real documents, on soft threads.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "libraries/docview/edr_visual.h"
@@ -407,7 +408,10 @@ TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
       ASSERT_EQ(Layout_Container_create(&nested, nullptr, nullptr), 0);
       r->next = nested;
       Edr_Layout_StartPosition start = {};
-      start.words[0] = i == 7 ? 0 : (intptr_t)para; // page 7 has no start to lay out again from
+      // Pages 12 to 16 have no start of their own (they begin inside a
+      // table): the four after page 11 are laid out again from its start,
+      // page 16 lies too far from it.
+      start.words[0] = i >= 12 && i <= 16 ? 0 : (intptr_t)para;
       ASSERT_EQ(Edr_Layout_addPage(doc, 0, i, 0, r, 0, 0, 0, 0, &start), 0);
     }
     auto pageAt = [&](int i) {
@@ -433,13 +437,25 @@ TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
     EXPECT_EQ(Edr_Layout_evictPages(doc, 0), 0);
     EXPECT_EQ(Edr_Layout_evictPages(doc, 65), 0);
     EXPECT_EQ(Edr_Layout_evictPages(nullptr, 4), 0);
+    // Where pages are made again from: their own start, or the latest start
+    // at most four pages before.
+    for (auto [page, from] : {std::pair{0, 0}, {5, 5}, {11, 11}, {12, 11}, {15, 11}, {16, -1}, {17, 17}, {40, -1}}) {
+      int32_t firstPage = -1;
+      Edr_Layout_StartPosition at;
+      int err = Edr_Layout_getRestart(doc, 0, page, &firstPage, &at);
+      EXPECT_EQ(err, from < 0 ? Layout_Status_NoSuchPage : 0) << "page " << page;
+      if (from < 0) continue;
+      EXPECT_EQ(firstPage, from) << "page " << page;
+      EXPECT_EQ(at.words[0], (intptr_t)para) << "page " << page;
+    }
     // Keeping 4: the four most recent (29, 28, 1, 2) and the four most
-    // recently shown (1, 2, 3) stay, and 7 (no start); the other 24 go.
+    // recently shown (1, 2, 3) stay, and 16 (no start near enough); the
+    // other 24 go.
     EXPECT_EQ(Edr_Layout_evictPages(doc, 4), 24);
     for (int i = 0; i < count; i++) {
       Edr_Layout_Page *p = pageAt(i);
       ASSERT_NE(p, nullptr);
-      bool kept = (i >= 1 && i <= 3) || i == 7 || i >= 28;
+      bool kept = (i >= 1 && i <= 3) || i == 16 || i >= 28;
       EXPECT_EQ(p->evicted, kept ? 0 : 1) << "page " << i;
       EXPECT_EQ(p->root->content != nullptr, kept) << "page " << i;
       EXPECT_EQ(p->root->next != nullptr, kept) << "page " << i;
