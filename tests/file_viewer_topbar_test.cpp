@@ -129,13 +129,17 @@ ViewerRun runSteps(const fs::path &folder, int w, int h, const std::vector<std::
 
 TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
   fs::path folder = makeFolder(), document = folder / "letter.docx";
+  // Where a tap puts the caret before "Standard": in the corpus letter, or
+  // at the start of the made letter's last line.
+  bool corpusLetter = access((fs::path(KELDA_CORPUS_DIR) / "docx/Styles.docx").c_str(), R_OK) == 0;
+  int caretX = corpusLetter ? 442 : 381, caretY = corpusLetter ? 207 : 156;
   std::vector<std::vector<std::string>> steps = {
       {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
-      tap(442, 207),          key('Q'),         key('W'),
+      tap(caretX, caretY),    key('Q'),         key('W'),
       {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
       tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY), tap(QuestionSaveX, QuestionY),
       // The save took the caret away: a tap puts it back.
-      tap(442, 207),          key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
+      tap(caretX, caretY),    key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
       tap(DontSaveX, DontSaveY), {"0 exit"}};
   ViewerRun run = runSteps(folder, W, H, steps);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

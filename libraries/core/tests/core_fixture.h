@@ -215,6 +215,7 @@ class CoreEngine : public ::testing::Test {
   }
 
   void stop() {
+    if (host == nullptr) return; // never started: a case that skipped first
     if (core != nullptr) {
       RefuseShutdown = 0;
       EXPECT_EQ(shutDown(), 1);
