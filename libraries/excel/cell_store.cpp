@@ -11,19 +11,6 @@ const int32_t ChunkCells = CompactTable_CellStore_ChunkCells;
 // A chunk of records grown past this by inserts is split in two.
 const int32_t SplitCells = 2 * ChunkCells;
 
-int growTo(void **array, int32_t *capacity, int64_t need, size_t size) {
-  if (need <= *capacity) return 0;
-  if (need > 0x7FFFFFFF) return 1;
-  int64_t cap = *capacity < 8 ? 8 : *capacity;
-  while (cap < need) cap *= 2;
-  if (cap > 0x7FFFFFFF) cap = 0x7FFFFFFF;
-  void *p = Pal_Mem_realloc(*array, (size_t)cap * size);
-  if (p == nullptr) return 1;
-  *array = p;
-  *capacity = (int32_t)cap;
-  return 0;
-}
-
 double *runValues(const CompactTable_CellChunk *k) { return (double *)(void *)(k->runs + k->runCount); }
 
 // The chunk holding index (the store in chunks, index in range): the
@@ -113,8 +100,8 @@ void freeChunk(CompactTable_CellChunk *k) {
 
 // Room for n more chunk headers at position at, the later ones moved up.
 int openChunks(CompactTable_CellStore *st, int32_t at, int32_t n) {
-  if (growTo((void **)&st->chunks, &st->chunkCapacity, (int64_t)st->chunkCount + n, sizeof(CompactTable_CellChunk)) !=
-      0)
+  if (CompactTable_growArray((void **)&st->chunks, &st->chunkCapacity, (int64_t)st->chunkCount + n,
+                             sizeof(CompactTable_CellChunk)) != 0)
     return 1;
   memmove(&st->chunks[at + n], &st->chunks[at], (size_t)(st->chunkCount - at) * sizeof(CompactTable_CellChunk));
   memset(&st->chunks[at], 0, (size_t)n * sizeof(CompactTable_CellChunk));
@@ -195,7 +182,8 @@ CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *st, i
 CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *st, int32_t index) {
   if (st == nullptr || index < 0 || index > st->count) return nullptr;
   if (st->chunks == nullptr) {
-    if (growTo((void **)&st->flat, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
+    if (CompactTable_growArray((void **)&st->flat, &st->capacity, (int64_t)st->count + 1,
+                               sizeof(CompactTable_CellData)) != 0)
       return nullptr;
     memmove(&st->flat[index + 1], &st->flat[index], (size_t)(st->count - index) * sizeof(CompactTable_CellData));
     st->count++;
@@ -208,7 +196,8 @@ CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *st,
   // The chunk holding index, or the last one for an index past the end.
   int32_t c = index == st->count ? st->chunkCount - 1 : chunkOf(st, index);
   CompactTable_CellChunk *k = &st->chunks[c];
-  if (unpack(k) != 0 || growTo((void **)&k->cells, &k->capacity, (int64_t)k->count + 1, sizeof(CompactTable_CellData)))
+  if (unpack(k) != 0 || CompactTable_growArray((void **)&k->cells, &k->capacity, (int64_t)k->count + 1,
+                                               sizeof(CompactTable_CellData)))
     return nullptr;
   int32_t offset = index - k->first;
   memmove(&k->cells[offset + 1], &k->cells[offset], (size_t)(k->count - offset) * sizeof(CompactTable_CellData));
@@ -290,7 +279,8 @@ int CompactTable_CellStore_reserveFlat(CompactTable_CellStore *st, int32_t count
 CompactTable_CellData *CompactTable_CellStore_append(CompactTable_CellStore *st, const CompactTable_CellData *cell) {
   if (st == nullptr || cell == nullptr || st->count == 0x7FFFFFFF) return nullptr;
   if (st->flat != nullptr) {
-    if (growTo((void **)&st->flat, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
+    if (CompactTable_growArray((void **)&st->flat, &st->capacity, (int64_t)st->count + 1,
+                               sizeof(CompactTable_CellData)) != 0)
       return nullptr;
     st->flat[st->count] = *cell;
     return &st->flat[st->count++];
@@ -308,7 +298,8 @@ CompactTable_CellData *CompactTable_CellStore_append(CompactTable_CellStore *st,
     k->cells = cells;
     k->capacity = ChunkCells;
   } else if (k->count >= k->capacity &&
-             growTo((void **)&k->cells, &k->capacity, (int64_t)k->count + 1, sizeof(CompactTable_CellData)) != 0) {
+             CompactTable_growArray((void **)&k->cells, &k->capacity, (int64_t)k->count + 1,
+                                    sizeof(CompactTable_CellData)) != 0) {
     return nullptr;
   }
   k->cells[k->count] = *cell;

@@ -282,6 +282,10 @@ int CompactTable_CellStore_reserveFlat(CompactTable_CellStore *store, int32_t co
 // it is full or of number runs). The copy is returned, valid until the
 // next change. Null out of memory.
 CompactTable_CellData *CompactTable_CellStore_append(CompactTable_CellStore *store, const CompactTable_CellData *cell);
+// Grows *array of *capacity items of size bytes to hold need, doubling
+// from 8 (at most 2^31 - 1 items). 0, or 1 out of memory (the array is
+// left as it was).
+int CompactTable_growArray(void **array, int32_t *capacity, int64_t need, size_t size);
 // The records a chunk of full records takes before the next append starts
 // another.
 enum { CompactTable_CellStore_ChunkCells = 256 };

@@ -16,19 +16,6 @@ namespace {
 
 const int32_t CellMargin = 3494;
 
-int growTo(void **array, int32_t *capacity, int64_t need, size_t size) {
-  if (need <= *capacity) return 0;
-  if (need > 0x7FFFFFFF) return 1;
-  int64_t cap = *capacity < 8 ? 8 : *capacity;
-  while (cap < need) cap *= 2;
-  if (cap > 0x7FFFFFFF) cap = 0x7FFFFFFF;
-  void *p = Pal_Mem_realloc(*array, (size_t)cap * size);
-  if (p == nullptr) return 1;
-  *array = p;
-  *capacity = (int32_t)cap;
-  return 0;
-}
-
 int compareRowColumn(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
   if (r1 != r2) return r1 < r2 ? -1 : 1;
   if (c1 != c2) return c1 < c2 ? -1 : 1;
@@ -125,6 +112,20 @@ int placeRecords(CompactTable *t, ArrayListPtr *records, int backwards, Record *
 }
 
 } // namespace
+
+int CompactTable_growArray(void **array, int32_t *capacity, int64_t need, size_t size) {
+  if (need <= *capacity) return 0;
+  if (need > 0x7FFFFFFF) return 1;
+  int64_t cap = *capacity < 8 ? 8 : *capacity;
+  while (cap < need) cap *= 2;
+  if (cap > 0x7FFFFFFF) cap = 0x7FFFFFFF;
+  void *p = Pal_Mem_realloc(*array, (size_t)cap * size);
+  if (p == nullptr) return 1;
+  *array = p;
+  *capacity = (int32_t)cap;
+  return 0;
+}
+
 
 /* ---- life cycle ---- */
 
@@ -590,7 +591,9 @@ int CompactTable_addDefaultCellInfo(CompactTable *t, const CompactTable_DefaultR
       }
     }
   }
-  if (growTo((void **)&d->runs, &d->capacity, (int64_t)d->count + 1, sizeof(CompactTable_DefaultRun)) != 0) return 1;
+  if (CompactTable_growArray((void **)&d->runs, &d->capacity, (int64_t)d->count + 1,
+                             sizeof(CompactTable_DefaultRun)) != 0)
+    return 1;
   d->runs[d->count++] = *run;
   return 0;
 }
@@ -669,7 +672,8 @@ int CompactTable_addMergeArea(CompactTable *t, const CompactTable_MergeArea *are
   if (t == nullptr || area == nullptr || t->store == nullptr) return 16;
   CompactTable_CellStore *st = t->store;
   if (st->mergeCount == 0xFFFF) return 14;
-  if (growTo((void **)&st->merges, &st->mergeCapacity, (int64_t)st->mergeCount + 1, sizeof(CompactTable_MergeArea)) != 0)
+  if (CompactTable_growArray((void **)&st->merges, &st->mergeCapacity, (int64_t)st->mergeCount + 1,
+                             sizeof(CompactTable_MergeArea)) != 0)
     return 1;
   st->merges[st->mergeCount++] = *area;
   return 0;
