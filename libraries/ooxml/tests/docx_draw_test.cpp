@@ -31,7 +31,30 @@
 
 namespace {
 
-class DocxDraw : public FlowTest {};
+class DocxDraw : public FlowTest {
+ protected:
+  // Reads the .docx at path into doc under root: the reader's result, or -1
+  // when the file does not open.
+  int translate(Edr *doc, Edr_Obj root, const std::string &path) {
+    uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+    Url *u = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    if (u == nullptr) return -1;
+    File *file = nullptr;
+    int err = File_open(u, File_Mode_Read, &file, nullptr, ctx);
+    Url_destroy(u);
+    if (err != 0) return -1;
+    Ooxml_Context *ooxml = nullptr;
+    if (Ooxml_Context_create(ctx, file, doc, root, &ooxml) != 0) {
+      File_close(file);
+      return -1;
+    }
+    err = Wordml_translateDoc(ooxml);
+    Ooxml_Context_destroy(ooxml);
+    File_close(file);
+    return err;
+  }
+};
 
 TEST_F(DocxDraw, CorpusDocumentsLayOutIntoPages) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
@@ -39,18 +62,7 @@ TEST_F(DocxDraw, CorpusDocumentsLayOutIntoPages) {
   for (const char *name : {"tbl-having-applied-style.docx", "Numbering.docx", "sample.docx"}) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
-      uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
-      Url *u = Url_createPrivate(wide);
-      Pal_Mem_free(wide);
-      ASSERT_NE(u, nullptr);
-      File *file = nullptr;
-      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
-      Url_destroy(u);
-      Ooxml_Context *ooxml = nullptr;
-      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
-      EXPECT_EQ(Wordml_translateDoc(ooxml), 0) << name;
-      Ooxml_Context_destroy(ooxml);
-      File_close(file);
+      EXPECT_EQ(translate(doc, root, path), 0) << name;
       ASSERT_EQ(FlowDoc_layout(doc), 0) << name;
       int32_t pages = 0;
       Edr_Layout_countPages(doc, &pages);
@@ -154,18 +166,7 @@ TEST_F(DocxDraw, ALongTableLaidOutWhileItIsReadPlacesWhatTheOnePassPlaces) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       if (!shown) doc->forThumbnail = 1;
       ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
-      uint16_t *wide = ustrdupchar(("file://root" + dir + "/t.docx").c_str());
-      Url *u = Url_createPrivate(wide);
-      Pal_Mem_free(wide);
-      ASSERT_NE(u, nullptr);
-      File *file = nullptr;
-      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
-      Url_destroy(u);
-      Ooxml_Context *ooxml = nullptr;
-      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
-      EXPECT_EQ(Wordml_translateDoc(ooxml), 0);
-      Ooxml_Context_destroy(ooxml);
-      File_close(file);
+      EXPECT_EQ(translate(doc, root, dir + "/t.docx"), 0);
       if (shown) whileRead = pagesOfPasses;
       Edr_Display_deregisterUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr);
       doc->forThumbnail = 0;
@@ -198,18 +199,7 @@ TEST_F(DocxDraw, PictureDocumentsDrawTheirImages) {
   for (const char *name : {"drawing.docx", "VariousPictures.docx", "having-images.docx", "WithGIF.docx"}) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
-      uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
-      Url *u = Url_createPrivate(wide);
-      Pal_Mem_free(wide);
-      ASSERT_NE(u, nullptr);
-      File *file = nullptr;
-      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
-      Url_destroy(u);
-      Ooxml_Context *ooxml = nullptr;
-      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
-      EXPECT_EQ(Wordml_translateDoc(ooxml), 0) << name;
-      Ooxml_Context_destroy(ooxml);
-      File_close(file);
+      EXPECT_EQ(translate(doc, root, path), 0) << name;
       ASSERT_EQ(FlowDoc_layout(doc), 0) << name;
       int32_t pages = 0;
       Edr_Layout_countPages(doc, &pages);
@@ -258,7 +248,7 @@ Edr_Obj findInline(Edr_Obj obj, int32_t type) {
 // drawing.docx keep their fill colours, the text box of the calendar
 // document holds its text in a box of the shape's size, and its tiled
 // page background becomes a fill image of the section.
-class DocxVml : public FlowTest {
+class DocxVml : public DocxDraw {
 protected:
   void SetUp() override {
     FlowTest::SetUp();
@@ -280,18 +270,7 @@ TEST_F(DocxVml, PicturesAndPageBackgrounds) {
   for (const char *name : {"drawing.docx", "bib-chernigovka.netdo.ru_download_docs_17459.docx"}) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
-      uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
-      Url *u = Url_createPrivate(wide);
-      Pal_Mem_free(wide);
-      ASSERT_NE(u, nullptr);
-      File *file = nullptr;
-      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
-      Url_destroy(u);
-      Ooxml_Context *ooxml = nullptr;
-      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
-      EXPECT_EQ(Wordml_translateDoc(ooxml), 0) << name;
-      Ooxml_Context_destroy(ooxml);
-      File_close(file);
+      EXPECT_EQ(translate(doc, root, path), 0) << name;
       if (std::string(name) == "drawing.docx") {
         EXPECT_EQ(countColour(root, Edr_StyleP_Color, 0xACA899FF), 2);
         EXPECT_EQ(countColour(root, Edr_StyleP_Color, 0xE5E5E5FF), 3);
@@ -330,18 +309,7 @@ TEST_F(DocxDraw, ListNumbersStandInTheirHangingIndents) {
   if (!fontsReady) GTEST_SKIP() << "no fonts";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/Numbering.docx";
-    uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
-    Url *u = Url_createPrivate(wide);
-    Pal_Mem_free(wide);
-    ASSERT_NE(u, nullptr);
-    File *file = nullptr;
-    ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
-    Url_destroy(u);
-    Ooxml_Context *ooxml = nullptr;
-    ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
-    EXPECT_EQ(Wordml_translateDoc(ooxml), 0);
-    Ooxml_Context_destroy(ooxml);
-    File_close(file);
+    EXPECT_EQ(translate(doc, root, path), 0);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     // Each line's texts with their left edges.
     std::vector<FlowPages_Line> lines = FlowPages_textLines(doc);
@@ -432,18 +400,7 @@ protected:
     RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "'");
     std::string dump;
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-      uint16_t *wide = ustrdupchar(("file://root" + dir + "/p.docx").c_str());
-      Url *u = Url_createPrivate(wide);
-      Pal_Mem_free(wide);
-      ASSERT_NE(u, nullptr);
-      File *file = nullptr;
-      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
-      Url_destroy(u);
-      Ooxml_Context *ooxml = nullptr;
-      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
-      EXPECT_EQ(Wordml_translateDoc(ooxml), 0);
-      Ooxml_Context_destroy(ooxml);
-      File_close(file);
+      EXPECT_EQ(translate(doc, root, dir + "/p.docx"), 0);
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       dump = FlowDump_pages(doc);
     });
