@@ -34,6 +34,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/viewer_product.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
@@ -234,14 +235,14 @@ bool commandsPending(Kelda_Context *ctx) {
 // A redraw: the screen draws, then, for a screen the glue answers for, the
 // running "wait idle" (whose ticket was taken before the draw) hears
 // whether the screen has settled.
-void redraw() {
+void redraw(Quarel_Context *core) {
   long ticket = TabletPlatform_idleTicket();
   draw();
   const Screen *s = chosen();
   if (s == nullptr || s->busy == nullptr) return;
   bool quiet = ticket != 0 && gallery.rt != nullptr && !GalleryScreen_eventsQueued(gallery.rt->ctx) &&
                !commandsPending(gallery.rt->ctx) && !s->busy();
-  ViewerProduct_answerWait(ticket, ViewerProduct_countQuiet(&gallery.quiet, ticket, quiet, nullptr));
+  ViewerProduct_answerWait(ticket, ViewerProduct_countQuiet(&gallery.quiet, ticket, quiet, core->runState, nullptr));
 }
 
 void started(Quarel_Context *) {
@@ -269,7 +270,7 @@ void started(Quarel_Context *) {
 
 // A resize or rotation of the host's screen goes to the screen component;
 // redraws and resizes repaint the screen.
-void handle(Quarel_Context *, int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+void handle(Quarel_Context *core, int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   if (slot == 17 && gallery.rt != nullptr) {
     Comp_lock(gallery.rt->ctx);
     IErrorClass *err = IScreen_resize(gallery.rt->screen, (int)a, (int)b, (int)c, (int)d, (int)e);
@@ -277,7 +278,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t b, intptr_t c, intp
     if (err != nullptr) say("Gallery: resize failed\n");
     IUnknown_release(err);
   }
-  if (slot == 19) redraw();
+  if (slot == 19) redraw(core);
   if (slot == 17) draw();
 }
 

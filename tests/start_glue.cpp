@@ -675,7 +675,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                                                                                      : settled(core);
   // Each wait counts its own quiet redraws.
   bool fresh = false;
-  int quietRedraws = ViewerProduct_countQuiet(&quietCount, ticket, quiet, &fresh);
+  int quietRedraws = ViewerProduct_countQuiet(&quietCount, ticket, quiet, core->runState, &fresh);
   if (fresh) {
     waitStart = monotonicMs();
     waitTraced = false;

@@ -198,7 +198,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
   ViewerProduct_redrawn(core);
   bool settled = ticket != 0 && ViewerProduct_settled(core, true, nullptr);
-  ViewerProduct_answerWait(ticket, ViewerProduct_countQuiet(&quiet, ticket, settled, nullptr));
+  ViewerProduct_answerWait(ticket, ViewerProduct_countQuiet(&quiet, ticket, settled, core->runState, nullptr));
   return result;
 }
 

@@ -25,9 +25,10 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why);
 // (a wait that has just begun, reported through *fresh when not null)
 // starts the count again. A quiet redraw is also still when nothing is on
 // its way to the screen: no frame with other pixels has been shown since
-// the redraw before, and the engine's next wake-up is not due before the
-// quiet redraws still to come would have been counted (each taking about
-// ViewerProduct_QuietRedrawMs). Gives the count, which reaches
+// the redraw before, the engine's scheduler (runState, an
+// OsHooks_RunState_*) has no soft thread runnable, and its next wake-up
+// is not due before the quiet redraws still to come would have been
+// counted (each taking about ViewerProduct_QuietRedrawMs). Gives the count, which reaches
 // ViewerProduct_QuietRedraws after that many quiet redraws in a row, or
 // once ViewerProduct_StillRedraws still ones have come in a row: what the
 // screen shows then is what the quiet redraws would have ended on.
@@ -37,7 +38,7 @@ typedef struct ViewerProduct_Quiet {
   int still;            // still redraws in a row
   long screenChanges;   // TabletPlatform_screenChanges at the redraw before
 } ViewerProduct_Quiet;
-int ViewerProduct_countQuiet(ViewerProduct_Quiet *quiet, long ticket, bool settled, bool *fresh);
+int ViewerProduct_countQuiet(ViewerProduct_Quiet *quiet, long ticket, bool settled, int runState, bool *fresh);
 // The count of quiet redraws after which a wait is answered idle (about
 // 200 ms of them, the wait asking 20 ms after each busy answer), what one
 // takes at most as counted for a wake-up's horizon, and the count of

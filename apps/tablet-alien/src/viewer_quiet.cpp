@@ -4,21 +4,27 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_timer.h"
 #include "apps/tablet-alien/src/viewer_product.h"
+#include "libraries/core/os_hooks.h"
 
-int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, bool *fresh) {
+int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, int runState, bool *fresh) {
   // Each wait counts its own quiet redraws.
   if (fresh != nullptr) *fresh = ticket != q->ticket;
   if (ticket != q->ticket) q->redraws = q->still = 0;
   q->ticket = ticket;
   q->redraws = settled ? q->redraws + 1 : 0;
-  // Still: quiet, the screen as the redraw before left it, and no wake-up
-  // of the engine (an animation's next step, a delayed hide or relayout)
-  // due before the quiet redraws still to come would have been counted.
-  // The first quiet redraw has no redraw before it to compare with.
+  // Still: quiet, the screen as the redraw before left it, no soft thread
+  // of the engine runnable (a layout or a drawing under way shows nothing
+  // until it ends), and no wake-up of the engine (an animation's next
+  // step, a delayed hide or relayout) due before the quiet redraws still
+  // to come would have been counted. A timer that has fired but whose
+  // expiry the engine has not taken yet shows no wake-up at all: only an
+  // engine that waits for nothing may have none. The first quiet redraw
+  // has no redraw before it to compare with.
   long changes = TabletPlatform_screenChanges();
   long wake = Tablet_Timer_untilWakeMs();
   long horizon = (long)(ViewerProduct_QuietRedraws - q->redraws) * ViewerProduct_QuietRedrawMs;
-  bool still = settled && q->redraws > 1 && changes == q->screenChanges && (wake < 0 || wake > horizon);
+  bool waits = runState == OsHooks_RunState_Idle || (runState == OsHooks_RunState_TimerWait && wake > horizon);
+  bool still = settled && q->redraws > 1 && changes == q->screenChanges && waits;
   q->screenChanges = changes;
   q->still = still ? q->still + 1 : 0;
   if (q->still >= ViewerProduct_StillRedraws && q->redraws < ViewerProduct_QuietRedraws)

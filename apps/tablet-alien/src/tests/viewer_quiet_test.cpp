@@ -1,7 +1,8 @@
 // The count of quiet redraws that answers a script's "wait idle": ten quiet
 // redraws in a row, or three still ones (no frame with other pixels between
-// them, no wake-up of the engine due before the ten would have been
-// counted); a busy redraw or a new wait starts again.
+// them, no soft thread of the engine runnable, no wake-up of the engine due
+// before the ten would have been counted); a busy redraw or a new wait
+// starts again.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,6 +12,7 @@
 #include "apps/tablet-alien/src/alien_timer.h"
 #include "apps/tablet-alien/src/tests/engine_double.h"
 #include "apps/tablet-alien/src/viewer_product.h"
+#include "libraries/core/os_hooks.h"
 #include "libraries/core/tests/support/test_support.h"
 
 namespace {
@@ -28,10 +30,11 @@ protected:
     Alien_Context_destroy(host);
     KeldaTest_resetEntries();
   }
-  // The counts of n settled redraws of the wait of ticket.
-  std::vector<int> counts(long ticket, int n) {
+  // The counts of n settled redraws of the wait of ticket, the engine's
+  // scheduler in runState.
+  std::vector<int> counts(long ticket, int n, int runState = OsHooks_RunState_Idle) {
     std::vector<int> out;
-    for (int i = 0; i < n; i++) out.push_back(ViewerProduct_countQuiet(&quiet, ticket, true, nullptr));
+    for (int i = 0; i < n; i++) out.push_back(ViewerProduct_countQuiet(&quiet, ticket, true, runState, nullptr));
     return out;
   }
   // A frame with other pixels than any shown before.
@@ -55,10 +58,10 @@ TEST_F(ViewerQuiet, AFrameWithOtherPixelsOrABusyRedrawStartsTheStillCountAgain) 
   EXPECT_EQ(counts(1, 3), (std::vector<int>{4, 5, 6}));
   EXPECT_EQ(counts(1, 1), (std::vector<int>{ViewerProduct_QuietRedraws}));
   // Busy: both counts start again, and a new wait starts afresh.
-  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 1, false, nullptr), 0);
+  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 1, false, OsHooks_RunState_Idle, nullptr), 0);
   EXPECT_EQ(counts(1, 3), (std::vector<int>{1, 2, 3}));
   bool fresh = false;
-  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 2, true, &fresh), 1);
+  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 2, true, OsHooks_RunState_Idle, &fresh), 1);
   EXPECT_TRUE(fresh);
   EXPECT_EQ(counts(2, 3), (std::vector<int>{2, 3, ViewerProduct_QuietRedraws}));
 }
@@ -71,12 +74,30 @@ TEST_F(ViewerQuiet, AWakeUpDueBeforeTheQuietCountWouldEndKeepsItsPace) {
   long left = Tablet_Timer_untilWakeMs();
   EXPECT_GT(left, 100);
   EXPECT_LE(left, 150);
-  EXPECT_EQ(counts(1, 4), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(counts(1, 4, OsHooks_RunState_TimerWait), (std::vector<int>{1, 2, 3, 4}));
   // Due later than the count would end: the redraws are still.
   ASSERT_EQ(AlienTimer_request(host, &ref, 60000), 1);
-  EXPECT_EQ(counts(2, 4), (std::vector<int>{1, 2, 3, ViewerProduct_QuietRedraws}));
+  EXPECT_EQ(counts(2, 4, OsHooks_RunState_TimerWait), (std::vector<int>{1, 2, 3, ViewerProduct_QuietRedraws}));
   ASSERT_EQ(AlienTimer_cancel(host, &ref), 1);
   EXPECT_EQ(Tablet_Timer_untilWakeMs(), -1);
+}
+
+// A soft thread that stays runnable (a layout of the pages around the
+// screen, say) draws nothing until it ends: its redraws are quiet but never
+// still, whatever the timer shows; so is an engine waiting on a timer that
+// has fired but whose expiry it has not taken yet (no wake-up is set then).
+// Before, three such redraws answered the wait while the page was still to
+// come.
+TEST_F(ViewerQuiet, AnEngineWithWorkUnderWayIsNeverStill) {
+  newFrame();
+  for (int runState : {OsHooks_RunState_Runnable, OsHooks_RunState_Busy, OsHooks_RunState_TimerWait}) {
+    SCOPED_TRACE(runState);
+    ASSERT_EQ(Tablet_Timer_untilWakeMs(), -1);
+    EXPECT_EQ(counts(runState, 6, runState), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  }
+  // The ten quiet redraws answer it all the same.
+  EXPECT_EQ(counts(OsHooks_RunState_TimerWait, 4, OsHooks_RunState_Busy),
+            (std::vector<int>{7, 8, 9, ViewerProduct_QuietRedraws}));
 }
 
 } // namespace
