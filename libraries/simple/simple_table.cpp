@@ -94,7 +94,9 @@ int getSingleViewState(SimpleLib *h, int, SimpleLib_ViewState **state) {
   void *record = nullptr;
   SimpleLib_getSingleViewState(h, &record);
   auto *s = (SimpleViewState *)record;
-  if (s == nullptr) return Error_BadArgument; // no document, or nothing to capture
+  // No document, or one without its view yet (a document read again after
+  // a save, say): nothing to capture.
+  if (s == nullptr) return Error_NotFound;
   auto *out = (SimpleLib_ViewState *)Pal_Mem_calloc(1, sizeof(SimpleLib_ViewState));
   if (out == nullptr) {
     AppSimple_freeViewState(h, s);

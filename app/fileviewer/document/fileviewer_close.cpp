@@ -19,6 +19,7 @@
 #include "app/fileviewer/editing/fileviewer_selection.h"
 #include "app/fileviewer/document/fileviewer_touchscreen.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -41,6 +42,21 @@ void forget(char **field) {
 // The page grid's column count: the stored position counts in that grid.
 int viewColumns(const UE2FileViewerApp *app) { return app->blades.touchscreen != nullptr ? app->blades.touchscreen->columns : 1; }
 
+// The control's view state; a document without a view to capture (one
+// read again after a save and not shown yet) gives none and no error: the
+// caller keeps nothing then (benign).
+UE2Error *viewState(UE2FileViewerApp *app, UE2FileViewer_SingleViewState **state) {
+  UE2Error *e = UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, state);
+  int number = 0;
+  if (e != nullptr) UE2Error_getNumber(e, &number);
+  if (e != nullptr && number == Error_NotFound) {
+    UE2Error_dropExpected(e);
+    freeSingleViewStateData(state);
+    return nullptr;
+  }
+  return e;
+}
+
 // The open document's page, zoom and position go into the document index,
 // with the times of its last send, print and show that are known, so that
 // it opens there next time.
@@ -50,7 +66,7 @@ void storeViewState(UE2FileViewerApp *app) {
       UE2FileViewerApp_isSystemDocument(app, app->documentPath))
     return;
   UE2FileViewer_SingleViewState *state = nullptr;
-  UE2Error *e = UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &state);
+  UE2Error *e = viewState(app, &state);
   if (e == nullptr && state != nullptr) {
     UE2FileViewerExplorer_ViewState view = {};
     view.page = state->values[0];
@@ -203,7 +219,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     if (help->path != nullptr) memcpy(help->path, app->documentPath, n);
     help->screenMode = app->screenMode;
     if (app->blades.fileViewer != nullptr) {
-      UE2Error_report(UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &help->viewState));
+      UE2Error_report(viewState(app, &help->viewState));
       if (help->viewState != nullptr && help->viewState->values[0] <= 0) freeSingleViewStateData(&help->viewState);
       if (help->viewState != nullptr) help->columns = viewColumns(app);
     }

@@ -42,6 +42,7 @@ enum : InterfaceID { FvRecId = 0x10F70C1 };
 
 // What the save flow asks of the control, with the names in full.
 int failSaves = 0;
+int noView = 0;
 IErrorClass *said(B *o, const std::string &line, bool canFail = false) {
   note(line);
   return canFail && failSaves ? IError_createError(o->base.context, 0x77) : nullptr;
@@ -77,11 +78,17 @@ void fvFill(void *table) {
   t->setReservedRectangle = [](B *, int32_t, int32_t, int32_t, int32_t) -> IErrorClass * { return nullptr; };
   t->getNumberOfUndoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
   t->getNumberOfRedoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
-  // The view is on page 3 at twice the size, scrolled to (10, 20).
+  // The view is on page 3 at twice the size, scrolled to (10, 20); with
+  // noView, the document has no view to capture yet.
   t->getSingleViewState = [](B *o, int32_t index, intptr_t *name, int32_t *page, int32_t *flow, int32_t *zoom,
                              int32_t *x, int32_t *y, int32_t *width) -> IErrorClass * {
     note("get view " + std::to_string(index));
     *name = 0;
+    if (noView) {
+      *page = *flow = *zoom = *x = *y = *width = 0;
+      said(o, "view none");
+      return IError_createError(o->base.context, Error_NotFound);
+    }
     *page = 3, *flow = 0x10000, *zoom = 0x20000, *x = 10, *y = 20, *width = 0;
     return said(o, "view state");
   };
@@ -395,6 +402,24 @@ TEST_F(Commands, CloseCancelsTheSelectionAndTheViewStateComesBackOnReopen) {
   EXPECT_EQ(record.lastDocumentRestore.viewState, nullptr);
   run([&] { restoreDocumentView(&record); });
   EXPECT_EQ(calls(), Lines{});
+}
+
+// A document read again (after a save) whose view is not there yet has no
+// view state to keep: its close stores nothing and says nothing. Before,
+// each such close was said as an error.
+TEST_F(Commands, ACloseBeforeTheDocumentHasItsViewKeepsNoViewAndSaysNothing) {
+  open(dir + "/notes.docx");
+  record.closeAction = 2;
+  noView = 1;
+  std::string reported;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &reported);
+  run([&] { EXPECT_EQ(number(closeDocumentHandler(&record)), 0); });
+  Pal_Debug_setCapture(nullptr, nullptr);
+  noView = 0;
+  Lines seen = calls();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "view none"), seen.end()) << ::testing::PrintToString(seen);
+  EXPECT_EQ(reported.find("): error 0x"), std::string::npos) << reported;
+  EXPECT_EQ(record.closeAction, 3);
 }
 
 // A close of the document that fails is said on the debug output (with
