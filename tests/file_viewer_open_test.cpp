@@ -636,11 +636,13 @@ TEST_F(FileViewerOpen, ALinkOfADocumentLeadsNowhereOutsideTheFileFolder) {
       SCOPED_TRACE(std::string(start) + " to " + c.target);
       std::ofstream(documents / start, std::ios::binary)
           << (fs::path(start).extension() == ".pdf" ? linkingPdf("Start", c.target) : linkingWord(c.target));
-      // The first tap brings the bars; the second lands on the link.
+      // The first tap brings the bars; the second lands on the link. Each
+      // counts from the wait before it: a start slower than a few seconds
+      // (a busy machine) would have both come at once, a double tap.
       ViewerRun run = open(documents, start,
-                           {"0 wait idle 60000", "6000 touch down 0 400 300", "6100 touch up 0 400 300",
-                            "6200 wait idle 60000", "7000 touch down 0 400 300", "7100 touch up 0 400 300",
-                            "7200 wait idle 60000", "7300 exit"},
+                           {"0 wait idle 60000", "+100 touch down 0 400 300", "+200 touch up 0 400 300",
+                            "0 wait idle 60000", "+800 touch down 0 400 300", "+900 touch up 0 400 300",
+                            "0 wait idle 60000", "+100 exit"},
                            {"HOME=/home"});
       std::string loading = std::string("FileViewer: loading file://localhost/") + c.target;
       ASSERT_NE(run.out.find(loading), std::string::npos) << run.out;
