@@ -155,6 +155,11 @@ const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_Cell
   return scratch;
 }
 
+int CompactTable_CellStore_inRuns(const CompactTable_CellStore *st, int32_t index) {
+  if (st == nullptr || st->chunks == nullptr || index < 0 || index >= st->count) return 0;
+  return st->chunks[chunkOf(st, index)].cells == nullptr;
+}
+
 int32_t CompactTable_CellStore_row(const CompactTable_CellStore *st, int32_t index) {
   if (st->chunks == nullptr) return st->flat[index].row;
   const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];

@@ -246,6 +246,9 @@ static inline CompactTable_CellData CompactTable_CellStore_copy(const CompactTab
   CompactTable_CellData scratch;
   return *CompactTable_CellStore_read(store, index, &scratch);
 }
+// Whether the cell at index (in range) is held in a run, its record made
+// on each read.
+int CompactTable_CellStore_inRuns(const CompactTable_CellStore *store, int32_t index);
 int32_t CompactTable_CellStore_row(const CompactTable_CellStore *store, int32_t index);
 int32_t CompactTable_CellStore_column(const CompactTable_CellStore *store, int32_t index);
 // The record at index, to be changed: a number run's chunk is first given
