@@ -187,10 +187,13 @@ typedef struct CompactTable_DefaultRun {
   uint16_t xf;
 } CompactTable_DefaultRun;
 
-// A run of number cells of one row held as their values alone: columns
-// column to column + count - 1, each with the same XF, rule and value type
-// (Int or Double; an Int kept exactly as a double), no text, no runs, the
-// XF's font, no shared string.
+// A run of cells of one row held as their values alone: columns column to
+// column + count - 1, each a number or a shared string, none with text of
+// its own, runs or a font of its own. Its numbers have one XF, rule and
+// value type (Int or Double, never a NaN; an Int kept exactly as a
+// double); its shared strings (held constants without runs) one XF and
+// rule of theirs. A string's value slot holds its index, tagged
+// (CompactTable_CellStore_isPlainString).
 typedef struct CompactTable_NumberRun {
   int32_t row;
   uint16_t column;
@@ -198,9 +201,13 @@ typedef struct CompactTable_NumberRun {
   uint16_t xf;
   uint16_t rule;
   uint8_t valueType;
-  uint8_t spare;
+  uint8_t kinds; // CompactTable_RunKind_* of the cells it holds
   uint16_t start; // index of its first value in the chunk
+  uint16_t stringXf;
+  uint16_t stringRule;
 } CompactTable_NumberRun;
+
+enum { CompactTable_RunKind_Numbers = 1, CompactTable_RunKind_Strings = 2 };
 
 // A chunk of the store's cells, in order: full records (cells), or runs of
 // number cells (runs, runCount of them, then the count values).
@@ -234,6 +241,10 @@ typedef struct CompactTable_CellStore {
   // first (cells are mostly read in order); a look-up that reads the store
   // sets them (engine code runs one soft thread at a time).
   int32_t hintChunk, hintRun;
+  // The workbook's shared strings (the address of its array, which may
+  // move), whose texts the shared strings held in runs show; null while
+  // none is held.
+  CompactTable_SharedString *const *strings;
 } CompactTable_CellStore;
 
 // The cell at index (0 <= index < count): a record of the store, or, for a
@@ -295,11 +306,17 @@ enum { CompactTable_CellStore_ChunkCells = 256 };
 // Whether the record can be kept in a number run: a number cell whose held
 // value is an Int or Double, without text, runs, font or shared string.
 int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell);
+// Whether the record can be kept in a run as a shared string: a
+// shared-string cell holding its string as a constant, with a text (that
+// of the string, which the caller vouches for), no runs and the XF's font.
+int CompactTable_CellStore_isPlainString(const CompactTable_CellData *cell);
 // Turns the records of the store's last chunk (of full records, in a store
 // in chunks) that are plain numbers (CompactTable_CellStore_isPlainNumber)
-// and that keep accepts (null: all) into number runs, where at least
-// minimum of them come in a row; the chunk may become several. 0 or 1 out
-// of memory (nothing changed).
+// or, with the store's strings set, plain shared strings of them
+// (CompactTable_CellStore_isPlainString), and that keep accepts (null:
+// all) into runs, where at least minimum of them come
+// in a row; the chunk may become several. 0 or 1 out of memory (nothing
+// changed).
 int CompactTable_CellStore_packLast(CompactTable_CellStore *store, int32_t minimum,
                                     int (*keep)(void *data, int32_t index, const CompactTable_CellData *cell),
                                     void *data);
