@@ -169,20 +169,24 @@ void splitChunk(CompactTable_CellStore *st, int32_t c) {
   k->count = half;
 }
 
+// Whether the cell's address fits a run's fields.
+bool inRunRange(const CompactTable_CellData *cell) {
+  return cell->row >= 0 && cell->row < (1 << 20) && cell->column >= 0 && cell->column < (1 << 14);
+}
+
 } // namespace
 
 int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell) {
   return cell != nullptr && cell->type == CompactTable_CellType_Number &&
          (cell->valueType == CompactTable_Value_Int ||
           (cell->valueType == CompactTable_Value_Double && cell->held.number == cell->held.number)) &&
-         cell->text == nullptr && cell->fontIndex == 0 && cell->sharedString == -1 && cell->row >= 0 &&
-         cell->column >= 0;
+         cell->text == nullptr && cell->fontIndex == 0 && cell->sharedString == -1 && inRunRange(cell);
 }
 
 int CompactTable_CellStore_isPlainString(const CompactTable_CellData *cell) {
   return cell != nullptr && cell->type == CompactTable_CellType_SharedString &&
          cell->valueType == CompactTable_Value_String && cell->held.runs_ == nullptr && cell->text != nullptr &&
-         cell->fontIndex == 0 && cell->sharedString >= 0 && cell->row >= 0 && cell->column >= 0;
+         cell->fontIndex == 0 && cell->sharedString >= 0 && inRunRange(cell);
 }
 
 const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_CellStore *st, int32_t index,
@@ -433,9 +437,9 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
                                   (a->xfIndex != run.xf || a->ruleIndex != run.rule || a->valueType != run.valueType));
       if (starts) {
         memset(&run, 0, sizeof run);
-        run.row = a->row;
-        run.column = (uint16_t)a->column;
-        run.start = (uint16_t)(j - from);
+        run.row = (uint32_t)a->row;
+        run.column = (uint32_t)a->column;
+        run.start = (uint32_t)(j - from);
       }
       if (string && !(run.kinds & CompactTable_RunKind_Strings)) {
         run.kinds |= CompactTable_RunKind_Strings;
@@ -445,7 +449,7 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
         run.kinds |= CompactTable_RunKind_Numbers;
         run.xf = a->xfIndex;
         run.rule = a->ruleIndex;
-        run.valueType = (uint8_t)a->valueType;
+        run.valueType = a->valueType;
       }
       return starts;
     };
@@ -572,8 +576,8 @@ int CompactTable_CellStore_moveLines(CompactTable_CellStore *st, int rows, int32
     }
     for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
       CompactTable_NumberRun *run = &k->runs[r];
-      if (rows && moved(run->row)) run->row += delta;
-      if (!rows && moved(run->column)) run->column = (uint16_t)(run->column + delta);
+      if (rows && moved(run->row)) run->row = (uint32_t)((int32_t)run->row + delta);
+      if (!rows && moved(run->column)) run->column = (uint32_t)((int32_t)run->column + delta);
     }
   }
   return 0;

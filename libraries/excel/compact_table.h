@@ -194,18 +194,25 @@ typedef struct CompactTable_DefaultRun {
 // double); its shared strings (held constants without runs) one XF and
 // rule of theirs. A string's value slot holds its index, tagged
 // (CompactTable_CellStore_isPlainString).
+//
+// The fields are as narrow as a sheet and a chunk allow (rows to 1,048,576,
+// columns to 16,384, a chunk of runs at most 1,023 cells), so that a run
+// takes 16 bytes.
 typedef struct CompactTable_NumberRun {
-  int32_t row;
-  uint16_t column;
-  uint16_t count;
+  uint32_t row : 20;
+  uint32_t count : 10;
+  uint32_t kinds : 2; // CompactTable_RunKind_* of the cells it holds
+  uint32_t column : 14;
+  uint32_t start : 10; // index of its first value in the chunk
+  uint32_t valueType : 4;
+  uint32_t spare : 4;
   uint16_t xf;
   uint16_t rule;
-  uint8_t valueType;
-  uint8_t kinds; // CompactTable_RunKind_* of the cells it holds
-  uint16_t start; // index of its first value in the chunk
   uint16_t stringXf;
   uint16_t stringRule;
 } CompactTable_NumberRun;
+
+static_assert(sizeof(CompactTable_NumberRun) == 16, "a run is 16 bytes");
 
 enum { CompactTable_RunKind_Numbers = 1, CompactTable_RunKind_Strings = 2 };
 
