@@ -381,6 +381,36 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
             0);
 }
 
+// A number format the file defines under an index of the built-in table
+// shows as the file defines it: under the locale's year-and-month indexes
+// (55 to 58) too, and under another fixed index (15) the fixed form stays.
+TEST_F(SsmlSheet, FormatsTheFileDefinesUnderBuiltInIndexes) {
+  std::string styles =
+      "<numFmts count=\"3\"><numFmt numFmtId=\"57\" formatCode=\"yyyy/mm/dd\"/>"
+      "<numFmt numFmtId=\"55\" formatCode=\"mmm yyyy\"/><numFmt numFmtId=\"164\" formatCode=\"d.m.yy\"/></numFmts>"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+      "<borders count=\"1\"><border/></borders>"
+      "<cellXfs count=\"5\"><xf/><xf numFmtId=\"57\" applyNumberFormat=\"1\"/><xf numFmtId=\"55\" applyNumberFormat=\"1\"/>"
+      "<xf numFmtId=\"164\" applyNumberFormat=\"1\"/><xf numFmtId=\"15\" applyNumberFormat=\"1\"/></cellXfs>";
+  writeSheet("<cols><col min=\"1\" max=\"4\" width=\"20\" customWidth=\"1\"/></cols><sheetData><row r=\"1\">"
+             "<c r=\"A1\" s=\"1\"><v>45366</v></c><c r=\"B1\" s=\"2\"><v>45366</v></c>"
+             "<c r=\"C1\" s=\"3\"><v>45366</v></c><c r=\"D1\" s=\"4\"><v>45366</v></c></row></sheetData>",
+             styles);
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const char *want[] = {"2024/03/15", "Mar 2024", "15.3.24", "15-Mar-24"};
+              for (int32_t column = 0; column < 4; column++) {
+                CompactTable_CellAddress at = {0, column};
+                CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                ASSERT_NE(cell, nullptr) << column;
+                ASSERT_EQ(CompactTable_showCellText(t, cell), 0);
+                ASSERT_NE(cell->text, nullptr) << column;
+                EXPECT_EQ(Utf8Of(cell->text), want[column]) << column;
+              }
+            }),
+            0);
+}
+
 TEST_F(SsmlSheet, SharedStringIndexesAndErrors) {
   const struct {
     const char *v;
