@@ -1,5 +1,5 @@
 // The sheet's cell store: its cells flat or in chunks, and the runs of
-// number cells a chunk may hold as their values alone.
+// number and shared-string cells a chunk may hold as their values alone.
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"

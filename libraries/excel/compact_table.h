@@ -229,8 +229,8 @@ typedef struct CompactTable_CellChunk {
 
 // The cells, sorted by row, then column, in one of two forms: flat, one
 // array of full records (chunks null), or in chunks, none larger than a
-// few hundred cells, where runs of plain number cells take their values
-// alone. Read a cell through CompactTable_CellStore_read (any form, nothing
+// few hundred cells, where runs of plain number and shared-string cells
+// take their values alone. Read a cell through CompactTable_CellStore_read (any form, nothing
 // changes), change one through CompactTable_CellStore_edit (its chunk is
 // given full records), or make the store flat first
 // (CompactTable_CellStore_flatten) for code that walks the array.
