@@ -17,6 +17,8 @@
 //   sum_column   whole-column SUM, COUNT and SUM over three columns without
 //                stored values against the same sheet with the values
 //   xlsx_rows    100,000, 150,000, 200,000 and 300,000 rows of 8 numbers
+//   xlsx_mixed   100,000 and 300,000 rows of 8 cells, a shared string and a
+//                number by turns
 //   xls_grid     a bordered .xls of 100 rows against one of 10,000
 //   xlsx_grid    the same two sheets as .xlsx, as written before their
 //                conversion to .xls
@@ -129,6 +131,34 @@
 //                          -> load 930 ms (4.2x), cpu 1319 ms (2.2x)
 // Most of what is left is the border lines' segments, each asking
 // CompactTable_isMergedCell, which looks through every merge area.
+// A row's shared strings held in its runs beside its numbers (a run keeps a
+// style for each kind, still 16 bytes), so that rows of texts and numbers
+// by turns pack as rows of numbers do: the engine heap of the test viewer
+// ("ViewGlue: memory idle", in use / peak), the build before against the
+// build with it, on the made mixed-<n>.xlsx and rows-<n>.xlsx:
+//   rows         before                    after
+//   mixed 50k    15.3 / 16.1 MB            6.6 / 7.3 MB
+//   mixed 100k   28.3 / 29.4 MB            10.7 / 11.8 MB
+//   mixed 300k   refused (peak 67.0 MB     27.5 / 29.9 MB
+//                when it gave up)
+//   per cell (100k less 50k) 32.4 B        10.4 B
+//   rows 100k    10.59 / 11.71 MB          10.63 / 11.74 MB
+//   rows 300k    27.31 / 29.81 MB          27.34 / 29.83 MB
+//   per cell (300k less 100k) 10.44 B      10.45 B
+// and in the application (release, three runs each in turn, the machine
+// quiet): mixed 100k load 1107-1154 -> 1144-1279 ms (the cells read back
+// from their runs as the sheet is built and laid out), End on page 98 of
+// 98 on both; mixed 300k refused -> opens (load 3171-3224 ms, End on page
+// 293 of 293).
+// The numbers of a run laid out from texts made for the page, the page's
+// text objects holding copies (they were shown into their records, which
+// gave the run's chunk its records for good): a sheet of 1,200 rows of 10
+// numbers in runs (sheet_layout_test), its store's bytes as screenfuls are
+// drawn down the sheet and the whole sheet is walked, before -> after:
+//   packed          117,840 B                 117,840 B
+//   4 screenfuls    197,264 B (14 of 47        117,840 B (none)
+//                   chunks given records)
+//   whole walk      386,048 B (all 47)         117,840 B
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -252,6 +282,7 @@ const MadeSet Sets[] = {
     {"xlsx_rows",
      {{"rows-100000.xlsx", "100k"}, {"rows-150000.xlsx", "150k"}, {"rows-200000.xlsx", "200k"},
       {"rows-300000.xlsx", "300k"}}},
+    {"xlsx_mixed", {{"mixed-100000.xlsx", "100k"}, {"mixed-300000.xlsx", "300k"}}},
     {"xls_grid", {{"grid-1x.xls", "1x"}, {"grid-100x.xls", "100x"}}},
     {"xlsx_grid", {{"grid-1x.xlsx", "1x"}, {"grid-100x.xlsx", "100x"}}},
     {"xls_merges", {{"grid-100x.xls", "plain"}, {"merges-100x.xls", "merges"}}},

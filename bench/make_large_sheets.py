@@ -20,6 +20,10 @@ compared with, and the text and binary sheets at 1x and scaled up.
                              the same with numbers in E1:E5
   rows-<n>.xlsx              n rows of 8 numbers (n = 100000, 150000,
                              200000, 300000); with --no-long only 100000
+  mixed-<n>.xlsx             n rows of 8 cells, a text and a number by
+                             turns (the texts shared strings, 1,000 of
+                             them; n = 100000, 300000; with --no-long only
+                             100000)
   grid-1x.xls, grid-100x.xls 100 and 10,000 rows of 8 columns: a text, a
                              number with a red negative section, a
                              percentage, a date, four general numbers,
@@ -86,21 +90,28 @@ def styles(default_filled=False, borders=False):
             '</styleSheet>') % (2 if borders else 1, border, fill0, fill0, b, b, b, b)
 
 
-def workbook(path, sheet, style):
+def workbook(path, sheet, style, strings=None):
     types = ('<Types xmlns="' + NS + 'package/2006/content-types">'
              '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
              '<Default Extension="xml" ContentType="application/xml"/>'
              '<Override PartName="/xl/workbook.xml" ContentType="' + SML + 'sheet.main+xml"/>'
              '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="' + SML + 'worksheet+xml"/>'
+             + ('<Override PartName="/xl/sharedStrings.xml" ContentType="' + SML + 'sharedStrings+xml"/>'
+                if strings is not None else "") +
              '<Override PartName="/xl/styles.xml" ContentType="' + SML + 'styles+xml"/></Types>')
+    parts = [("rId1", "worksheet", "worksheets/sheet1.xml"), ("rId2", "styles", "styles.xml")]
+    if strings is not None:
+        parts.append(("rId3", "sharedStrings", "sharedStrings.xml"))
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", types)
         z.writestr("_rels/.rels", rels([("rId1", "officeDocument", "xl/workbook.xml")]))
         z.writestr("xl/workbook.xml", '<workbook xmlns="' + MAIN + '" xmlns:r="' + REL[:-1] + '">'
                    '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>')
-        z.writestr("xl/_rels/workbook.xml.rels", rels([("rId1", "worksheet", "worksheets/sheet1.xml"),
-                                                       ("rId2", "styles", "styles.xml")]))
+        z.writestr("xl/_rels/workbook.xml.rels", rels(parts))
         z.writestr("xl/styles.xml", style)
+        if strings is not None:
+            z.writestr("xl/sharedStrings.xml", '<sst xmlns="' + MAIN + '" count="%d" uniqueCount="%d">' %
+                       (len(strings), len(strings)) + "".join("<si><t>%s</t></si>" % t for t in strings) + "</sst>")
         z.writestr("xl/worksheets/sheet1.xml", sheet)
 
 
@@ -158,6 +169,17 @@ def write_rows(path, n):
     workbook(path, sheet_xml(parts), styles())
 
 
+def write_mixed_rows(path, n):
+    cols = "ABCDEFGH"
+    strings = ["%s %d" % (WORDS[i % len(WORDS)], i) for i in range(1000)]
+    parts = []
+    for r in range(1, n + 1):
+        parts.append('<row r="%d">' % r + "".join(
+            '<c r="%s%d" t="s"><v>%d</v></c>' % (c, r, (r * 4 + i // 2) % len(strings)) if i % 2 == 0 else
+            '<c r="%s%d"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate(cols)) + "</row>")
+    workbook(path, sheet_xml(parts), styles(), strings)
+
+
 def write_grid_xls(folder, name, n):
     """n rows of 8 columns: a text, a number with a red negative section, a
     percentage, a date and four numbers in the general format, each with a
@@ -209,6 +231,8 @@ def main(folder, long_rows=True):
     write_sum_column(folder)
     for n in (100000, 150000, 200000, 300000) if long_rows else (100000,):
         write_rows(os.path.join(folder, "rows-%d.xlsx" % n), n)
+    for n in (100000, 300000) if long_rows else (100000,):
+        write_mixed_rows(os.path.join(folder, "mixed-%d.xlsx" % n), n)
     write_grid_xls(folder, "grid-1x", 100)
     write_grid_xls(folder, "grid-100x", 10000)
     write_merges_xls(folder, "merges-100x", 10000)

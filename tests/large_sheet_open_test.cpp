@@ -91,8 +91,10 @@ TEST(LargeSheet, OpensWithinTheMemoryCap) {
 }
 
 // Writes a workbook of rows rows of 8 numbers (A1:H<rows>, the general
-// format) by the Python peer's zipfile alone. False when the peer fails.
-bool writeNumberRows(const std::string &path, int rows) {
+// format) by the Python peer's zipfile alone; with texts, A, C, E and G
+// hold shared strings (1,000 of them) in place of numbers. False when the
+// peer fails.
+bool writeNumberRows(const std::string &path, int rows, bool texts = false) {
   if (access("/usr/bin/python3", X_OK) != 0) return false;
   std::string script = fs::path(path).replace_extension(".py").string();
   FILE *f = fopen(script.c_str(), "w");
@@ -101,9 +103,13 @@ bool writeNumberRows(const std::string &path, int rows) {
           "import zipfile\n"
           "ns = 'http://schemas.openxmlformats.org/'\n"
           "rel = ns + 'officeDocument/2006/relationships/'\n"
+          "texts = %d\n"
+          "def cell(r, i, c):\n"
+          "    if texts and i %% 2 == 0:\n"
+          "        return '<c r=\"%%s%%d\" t=\"s\"><v>%%d</v></c>' %% (c, r, (r * 4 + i // 2) %% 1000)\n"
+          "    return '<c r=\"%%s%%d\"><v>%%d</v></c>' %% (c, r, r * 10 + i)\n"
           "def row(r):\n"
-          "    return '<row r=\"%%d\">%%s</row>' %% (r, ''.join('<c r=\"%%s%%d\"><v>%%d</v></c>' %% (c, r, r * 10 + i)\n"
-          "                                                for i, c in enumerate('ABCDEFGH')))\n"
+          "    return '<row r=\"%%d\">%%s</row>' %% (r, ''.join(cell(r, i, c) for i, c in enumerate('ABCDEFGH')))\n"
           "parts = {\n"
           " '[Content_Types].xml': '<Types xmlns=\"' + ns + 'package/2006/content-types\">'\n"
           "  '<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>'\n"
@@ -111,19 +117,24 @@ bool writeNumberRows(const std::string &path, int rows) {
           "  '<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
           "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>'\n"
           "  '<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
-          "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>',\n"
+          "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>'\n"
+          "  '<Override PartName=\"/xl/sst.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>',\n"
           " '_rels/.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
           "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>',\n"
           " 'xl/workbook.xml': '<workbook xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + rel[:-1] + '\">'\n"
           "  '<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>',\n"
           " 'xl/_rels/workbook.xml.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
-          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>',\n"
+          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/>'\n"
+          "  '<Relationship Id=\"rId2\" Type=\"' + rel + 'sharedStrings\" Target=\"sst.xml\"/></Relationships>',\n"
+          " 'xl/sst.xml': '<sst xmlns=\"' + ns + 'spreadsheetml/2006/main\">'\n"
+          "  + ''.join('<si><t>item %%d</t></si>' %% i for i in range(1000)) + '</sst>',\n"
           " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
           "  + ''.join(row(r) for r in range(1, %d)) + '</sheetData></worksheet>',\n"
           "}\n"
           "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
           "    for name, text in parts.items(): z.writestr(name, text)\n",
-          rows + 1, path.c_str());
+          texts ? 1 : 0, rows + 1, path.c_str());
   fclose(f);
   std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
   return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
@@ -150,16 +161,16 @@ int darkPixels(const OpenHarness_Image &screen) {
   return dark;
 }
 
-// A sheet of 300,000 rows of 8 numbers (2.4 million cells: more than the
-// engine's memory holds at 32 bytes a cell, its numbers kept as runs of
-// their values) opens within the memory cap, is laid out to its last row
-// (pages of about a thousand rows each), shows its first numbers, and End
-// shows its last page.
-TEST(LargeSheet, ManyRowsOfNumbersOpenWithinTheMemoryCap) {
+// A sheet of 300,000 rows of 8 numbers, or of texts and numbers by turns
+// (2.4 million cells: more than the engine's memory holds at 32 bytes a
+// cell, its numbers and shared strings kept as runs of their values), opens
+// within the memory cap, is laid out to its last row (pages of about a
+// thousand rows each), shows its first cells, and End shows its last page.
+void expectManyRowsOpen(bool texts) {
   char dir[] = "/tmp/large-rows-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string d = dir, path = d + "/rows.xlsx";
-  if (!writeNumberRows(path, 300000)) {
+  if (!writeNumberRows(path, 300000, texts)) {
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer";
   }
@@ -204,6 +215,10 @@ TEST(LargeSheet, ManyRowsOfNumbersOpenWithinTheMemoryCap) {
   ASSERT_TRUE(ended) << app.out;
   EXPECT_GT(darkPixels(end), 500);
 }
+
+TEST(LargeSheet, ManyRowsOfNumbersOpenWithinTheMemoryCap) { expectManyRowsOpen(false); }
+
+TEST(LargeSheet, ManyRowsOfTextsAndNumbersOpenWithinTheMemoryCap) { expectManyRowsOpen(true); }
 
 // Writes a grid of rows x columns texts "R<row>C<column>" to path (.xlsx,
 // or .xls converted by ssconvert), the last cell's text in red; false when

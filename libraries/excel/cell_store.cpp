@@ -1,5 +1,5 @@
 // The sheet's cell store: its cells flat or in chunks, and the runs of
-// number cells a chunk may hold as their values alone.
+// number and shared-string cells a chunk may hold as their values alone.
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
@@ -11,7 +11,10 @@ const int32_t ChunkCells = CompactTable_CellStore_ChunkCells;
 // A chunk of records grown past this by inserts is split in two.
 const int32_t SplitCells = 2 * ChunkCells;
 
-double *runValues(const CompactTable_CellChunk *k) { return (double *)(void *)(k->runs + k->runCount); }
+// The bytes of a chunk's runs, the values after them aligned.
+size_t runBytes(int32_t runCount) { return ((size_t)runCount * sizeof(CompactTable_NumberRun) + 7) & ~(size_t)7; }
+
+double *runValues(const CompactTable_CellChunk *k) { return (double *)(void *)((char *)k->runs + runBytes(k->runCount)); }
 
 // The chunk holding index (the store in chunks, index in range): the
 // hinted one or the next, else found by halves.
@@ -56,10 +59,33 @@ const CompactTable_NumberRun *runOf(const CompactTable_CellStore *store, const C
   return &k->runs[lo];
 }
 
-void fillNumber(const CompactTable_NumberRun *run, int32_t offset, double value, CompactTable_CellData *cell) {
+// A shared string's value slot: its index under a tag that no number of a
+// run has (a NaN's bits).
+const uint64_t StringTag = 0xFFFA000000000000ull, TagMask = 0xFFFF000000000000ull;
+
+bool stringSlot(double value, int32_t *index) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  if ((bits & TagMask) != StringTag) return false;
+  *index = (int32_t)(bits & 0xFFFFFF);
+  return true;
+}
+
+void fillNumber(const CompactTable_CellStore *st, const CompactTable_NumberRun *run, int32_t offset, double value,
+                CompactTable_CellData *cell) {
   memset(cell, 0, sizeof *cell);
   cell->row = run->row;
   cell->column = run->column + (offset - run->start);
+  int32_t string = 0;
+  if (stringSlot(value, &string)) {
+    cell->xfIndex = run->stringXf;
+    cell->ruleIndex = run->stringRule;
+    cell->type = CompactTable_CellType_SharedString;
+    cell->sharedString = string;
+    cell->text = st->strings != nullptr ? (*st->strings)[string].text : nullptr;
+    cell->valueType = CompactTable_Value_String;
+    return;
+  }
   cell->xfIndex = run->xf;
   cell->ruleIndex = run->rule;
   cell->type = CompactTable_CellType_Number;
@@ -69,12 +95,19 @@ void fillNumber(const CompactTable_NumberRun *run, int32_t offset, double value,
   else cell->held.number = value;
 }
 
-double numberOf(const CompactTable_CellData *cell) {
+// The value slot of a plain number or shared string.
+double slotOf(const CompactTable_CellData *cell) {
+  if (cell->type == CompactTable_CellType_SharedString) {
+    uint64_t bits = StringTag | (uint64_t)(uint32_t)cell->sharedString;
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+  }
   return cell->valueType == CompactTable_Value_Int ? (double)cell->held.integer : cell->held.number;
 }
 
 // Gives a chunk of runs full records in their place: 0 or 1 out of memory.
-int unpack(CompactTable_CellChunk *k) {
+int unpack(const CompactTable_CellStore *st, CompactTable_CellChunk *k) {
   if (k->cells != nullptr) return 0;
   int32_t capacity = k->count > 0 ? k->count : 1;
   auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)capacity * sizeof(CompactTable_CellData));
@@ -82,7 +115,8 @@ int unpack(CompactTable_CellChunk *k) {
   const double *values = runValues(k);
   for (int32_t r = 0; r < k->runCount; r++) {
     const CompactTable_NumberRun *run = &k->runs[r];
-    for (int32_t j = 0; j < run->count; j++) fillNumber(run, run->start + j, values[run->start + j], &cells[run->start + j]);
+    for (int32_t j = 0; j < run->count; j++)
+      fillNumber(st, run, run->start + j, values[run->start + j], &cells[run->start + j]);
   }
   Pal_Mem_free(k->runs);
   k->runs = nullptr;
@@ -135,13 +169,24 @@ void splitChunk(CompactTable_CellStore *st, int32_t c) {
   k->count = half;
 }
 
+// Whether the cell's address fits a run's fields.
+bool inRunRange(const CompactTable_CellData *cell) {
+  return cell->row >= 0 && cell->row < (1 << 20) && cell->column >= 0 && cell->column < (1 << 14);
+}
+
 } // namespace
 
 int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell) {
   return cell != nullptr && cell->type == CompactTable_CellType_Number &&
-         (cell->valueType == CompactTable_Value_Int || cell->valueType == CompactTable_Value_Double) &&
-         cell->text == nullptr && cell->fontIndex == 0 && cell->sharedString == -1 && cell->row >= 0 &&
-         cell->column >= 0;
+         (cell->valueType == CompactTable_Value_Int ||
+          (cell->valueType == CompactTable_Value_Double && cell->held.number == cell->held.number)) &&
+         cell->text == nullptr && cell->fontIndex == 0 && cell->sharedString == -1 && inRunRange(cell);
+}
+
+int CompactTable_CellStore_isPlainString(const CompactTable_CellData *cell) {
+  return cell != nullptr && cell->type == CompactTable_CellType_SharedString &&
+         cell->valueType == CompactTable_Value_String && cell->held.runs_ == nullptr && cell->text != nullptr &&
+         cell->fontIndex == 0 && cell->sharedString >= 0 && inRunRange(cell);
 }
 
 const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_CellStore *st, int32_t index,
@@ -151,8 +196,13 @@ const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_Cell
   int32_t offset = index - k->first;
   if (k->cells != nullptr) return &k->cells[offset];
   const CompactTable_NumberRun *run = runOf(st, k, offset);
-  fillNumber(run, offset, runValues(k)[offset], scratch);
+  fillNumber(st, run, offset, runValues(k)[offset], scratch);
   return scratch;
+}
+
+int CompactTable_CellStore_inRuns(const CompactTable_CellStore *st, int32_t index) {
+  if (st == nullptr || st->chunks == nullptr || index < 0 || index >= st->count) return 0;
+  return st->chunks[chunkOf(st, index)].cells == nullptr;
 }
 
 int32_t CompactTable_CellStore_row(const CompactTable_CellStore *st, int32_t index) {
@@ -175,7 +225,7 @@ CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *st, i
   if (st == nullptr || index < 0 || index >= st->count) return nullptr;
   if (st->chunks == nullptr) return &st->flat[index];
   CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
-  if (unpack(k) != 0) return nullptr;
+  if (unpack(st, k) != 0) return nullptr;
   return &k->cells[index - k->first];
 }
 
@@ -196,7 +246,7 @@ CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *st,
   // The chunk holding index, or the last one for an index past the end.
   int32_t c = index == st->count ? st->chunkCount - 1 : chunkOf(st, index);
   CompactTable_CellChunk *k = &st->chunks[c];
-  if (unpack(k) != 0 || CompactTable_growArray((void **)&k->cells, &k->capacity, (int64_t)k->count + 1,
+  if (unpack(st, k) != 0 || CompactTable_growArray((void **)&k->cells, &k->capacity, (int64_t)k->count + 1,
                                                sizeof(CompactTable_CellData)))
     return nullptr;
   int32_t offset = index - k->first;
@@ -222,7 +272,7 @@ int CompactTable_CellStore_remove(CompactTable_CellStore *st, int32_t index) {
   }
   int32_t c = chunkOf(st, index);
   CompactTable_CellChunk *k = &st->chunks[c];
-  if (unpack(k) != 0) return 1;
+  if (unpack(st, k) != 0) return 1;
   int32_t offset = index - k->first;
   memmove(&k->cells[offset], &k->cells[offset + 1], (size_t)(k->count - offset - 1) * sizeof(CompactTable_CellData));
   k->count--;
@@ -252,7 +302,7 @@ int CompactTable_CellStore_flatten(CompactTable_CellStore *st) {
       for (int32_t r = 0; r < k->runCount; r++) {
         const CompactTable_NumberRun *run = &k->runs[r];
         for (int32_t j = 0; j < run->count; j++)
-          fillNumber(run, run->start + j, values[run->start + j], &flat[k->first + run->start + j]);
+          fillNumber(st, run, run->start + j, values[run->start + j], &flat[k->first + run->start + j]);
       }
     }
     freeChunk(k);
@@ -326,7 +376,9 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
   bool *packable = (bool *)(starts + n + 1);
   bool *numbers = packable + n;
   for (int32_t j = 0; j < n; j++)
-    packable[j] = CompactTable_CellStore_isPlainNumber(&cells[j]) && (keep == nullptr || keep(data, first + j, &cells[j]));
+    packable[j] = (CompactTable_CellStore_isPlainNumber(&cells[j]) ||
+                   (st->strings != nullptr && CompactTable_CellStore_isPlainString(&cells[j]))) &&
+                  (keep == nullptr || keep(data, first + j, &cells[j]));
   int32_t pieces = 0, numberPieces = 0;
   for (int32_t j = 0; j < n;) {
     int32_t e = j;
@@ -372,15 +424,38 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
       k->capacity = k->count;
       continue;
     }
-    int32_t runs = 0;
-    for (int32_t j = from; j < to; j++) {
+    // A run goes on while its row's columns follow on and each cell's kind
+    // has the style of that kind's first cell in it.
+    CompactTable_NumberRun run = {};
+    auto startsRun = [&](int32_t j) {
       const CompactTable_CellData *a = &cells[j], *b = j > from ? &cells[j - 1] : nullptr;
-      if (b == nullptr || a->row != b->row || a->column != b->column + 1 || a->xfIndex != b->xfIndex ||
-          a->ruleIndex != b->ruleIndex || a->valueType != b->valueType)
-        runs++;
-    }
-    k->runs = (CompactTable_NumberRun *)Pal_Mem_malloc((size_t)runs * sizeof(CompactTable_NumberRun) +
-                                                       (size_t)k->count * sizeof(double));
+      bool string = a->type == CompactTable_CellType_SharedString;
+      bool starts = b == nullptr || a->row != b->row || a->column != b->column + 1 ||
+                    (string ? (run.kinds & CompactTable_RunKind_Strings) &&
+                                  (a->xfIndex != run.stringXf || a->ruleIndex != run.stringRule)
+                            : (run.kinds & CompactTable_RunKind_Numbers) &&
+                                  (a->xfIndex != run.xf || a->ruleIndex != run.rule || a->valueType != run.valueType));
+      if (starts) {
+        memset(&run, 0, sizeof run);
+        run.row = (uint32_t)a->row;
+        run.column = (uint32_t)a->column;
+        run.start = (uint32_t)(j - from);
+      }
+      if (string && !(run.kinds & CompactTable_RunKind_Strings)) {
+        run.kinds |= CompactTable_RunKind_Strings;
+        run.stringXf = a->xfIndex;
+        run.stringRule = a->ruleIndex;
+      } else if (!string && !(run.kinds & CompactTable_RunKind_Numbers)) {
+        run.kinds |= CompactTable_RunKind_Numbers;
+        run.xf = a->xfIndex;
+        run.rule = a->ruleIndex;
+        run.valueType = a->valueType;
+      }
+      return starts;
+    };
+    int32_t runs = 0;
+    for (int32_t j = from; j < to; j++) runs += startsRun(j);
+    k->runs = (CompactTable_NumberRun *)Pal_Mem_malloc(runBytes(runs) + (size_t)k->count * sizeof(double));
     if (k->runs == nullptr) {
       err = 1;
       break;
@@ -389,20 +464,10 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
     double *values = runValues(k);
     int32_t r = -1;
     for (int32_t j = from; j < to; j++) {
-      const CompactTable_CellData *a = &cells[j], *b = j > from ? &cells[j - 1] : nullptr;
-      if (b == nullptr || a->row != b->row || a->column != b->column + 1 || a->xfIndex != b->xfIndex ||
-          a->ruleIndex != b->ruleIndex || a->valueType != b->valueType) {
-        CompactTable_NumberRun *run = &k->runs[++r];
-        memset(run, 0, sizeof *run);
-        run->row = a->row;
-        run->column = (uint16_t)a->column;
-        run->xf = a->xfIndex;
-        run->rule = a->ruleIndex;
-        run->valueType = (uint8_t)a->valueType;
-        run->start = (uint16_t)(j - from);
-      }
-      k->runs[r].count++;
-      values[j - from] = numberOf(a);
+      if (startsRun(j)) r++;
+      run.count++;
+      k->runs[r] = run;
+      values[j - from] = slotOf(&cells[j]);
     }
   }
   if (err == 0 && pieces > 1) err = openChunks(st, st->chunkCount, pieces - 1);
@@ -443,7 +508,7 @@ int CompactTable_CellStore_removeIf(CompactTable_CellStore *st,
         cell = *CompactTable_CellStore_read(st, k->first + j, &cell);
         any = drop(data, &cell) != 0;
       }
-      if (any && unpack(k) != 0) err = 1;
+      if (any && unpack(st, k) != 0) err = 1;
     }
     if (err == 0 && k->cells != nullptr) {
       int32_t n = 0;
@@ -477,7 +542,7 @@ int CompactTable_CellStore_unpackLines(CompactTable_CellStore *st, int rows, int
       int32_t last = run->column + run->count - 1;
       bool on = line >= 0 && (rows ? run->row == line : run->column <= line && last >= line);
       bool cutHere = cut > 0 && run->column < cut && last >= cut;
-      if ((on || cutHere) && unpack(k) != 0) return 1;
+      if ((on || cutHere) && unpack(st, k) != 0) return 1;
     }
   }
   return 0;
@@ -499,7 +564,7 @@ int CompactTable_CellStore_moveLines(CompactTable_CellStore *st, int rows, int32
     CompactTable_CellChunk *k = &st->chunks[c];
     for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
       const CompactTable_NumberRun *run = &k->runs[r];
-      if (moved(run->column) != moved(run->column + run->count - 1) && unpack(k) != 0) return 1;
+      if (moved(run->column) != moved(run->column + run->count - 1) && unpack(st, k) != 0) return 1;
     }
   }
   for (int32_t c = 0; c < st->chunkCount; c++) {
@@ -511,8 +576,8 @@ int CompactTable_CellStore_moveLines(CompactTable_CellStore *st, int rows, int32
     }
     for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
       CompactTable_NumberRun *run = &k->runs[r];
-      if (rows && moved(run->row)) run->row += delta;
-      if (!rows && moved(run->column)) run->column = (uint16_t)(run->column + delta);
+      if (rows && moved(run->row)) run->row = (uint32_t)((int32_t)run->row + delta);
+      if (!rows && moved(run->column)) run->column = (uint32_t)((int32_t)run->column + delta);
     }
   }
   return 0;
@@ -544,8 +609,7 @@ int64_t CompactTable_CellStore_bytes(const CompactTable_CellStore *st) {
   for (int32_t c = 0; c < st->chunkCount; c++) {
     const CompactTable_CellChunk *k = &st->chunks[c];
     bytes += k->cells != nullptr ? (int64_t)k->capacity * (int64_t)sizeof(CompactTable_CellData)
-                                 : (int64_t)k->runCount * (int64_t)sizeof(CompactTable_NumberRun) +
-                                       (int64_t)k->count * (int64_t)sizeof(double);
+                                 : (int64_t)runBytes(k->runCount) + (int64_t)k->count * (int64_t)sizeof(double);
   }
   return bytes;
 }

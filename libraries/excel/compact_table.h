@@ -187,20 +187,34 @@ typedef struct CompactTable_DefaultRun {
   uint16_t xf;
 } CompactTable_DefaultRun;
 
-// A run of number cells of one row held as their values alone: columns
-// column to column + count - 1, each with the same XF, rule and value type
-// (Int or Double; an Int kept exactly as a double), no text, no runs, the
-// XF's font, no shared string.
+// A run of cells of one row held as their values alone: columns column to
+// column + count - 1, each a number or a shared string, none with text of
+// its own, runs or a font of its own. Its numbers have one XF, rule and
+// value type (Int or Double, never a NaN; an Int kept exactly as a
+// double); its shared strings (held constants without runs) one XF and
+// rule of theirs. A string's value slot holds its index, tagged
+// (CompactTable_CellStore_isPlainString).
+//
+// The fields are as narrow as a sheet and a chunk allow (rows to 1,048,576,
+// columns to 16,384, a chunk of runs at most 1,023 cells), so that a run
+// takes 16 bytes.
 typedef struct CompactTable_NumberRun {
-  int32_t row;
-  uint16_t column;
-  uint16_t count;
+  uint32_t row : 20;
+  uint32_t count : 10;
+  uint32_t kinds : 2; // CompactTable_RunKind_* of the cells it holds
+  uint32_t column : 14;
+  uint32_t start : 10; // index of its first value in the chunk
+  uint32_t valueType : 4;
+  uint32_t spare : 4;
   uint16_t xf;
   uint16_t rule;
-  uint8_t valueType;
-  uint8_t spare;
-  uint16_t start; // index of its first value in the chunk
+  uint16_t stringXf;
+  uint16_t stringRule;
 } CompactTable_NumberRun;
+
+static_assert(sizeof(CompactTable_NumberRun) == 16, "a run is 16 bytes");
+
+enum { CompactTable_RunKind_Numbers = 1, CompactTable_RunKind_Strings = 2 };
 
 // A chunk of the store's cells, in order: full records (cells), or runs of
 // number cells (runs, runCount of them, then the count values).
@@ -215,8 +229,8 @@ typedef struct CompactTable_CellChunk {
 
 // The cells, sorted by row, then column, in one of two forms: flat, one
 // array of full records (chunks null), or in chunks, none larger than a
-// few hundred cells, where runs of plain number cells take their values
-// alone. Read a cell through CompactTable_CellStore_read (any form, nothing
+// few hundred cells, where runs of plain number and shared-string cells
+// take their values alone. Read a cell through CompactTable_CellStore_read (any form, nothing
 // changes), change one through CompactTable_CellStore_edit (its chunk is
 // given full records), or make the store flat first
 // (CompactTable_CellStore_flatten) for code that walks the array.
@@ -234,6 +248,10 @@ typedef struct CompactTable_CellStore {
   // first (cells are mostly read in order); a look-up that reads the store
   // sets them (engine code runs one soft thread at a time).
   int32_t hintChunk, hintRun;
+  // The workbook's shared strings (the address of its array, which may
+  // move), whose texts the shared strings held in runs show; null while
+  // none is held.
+  CompactTable_SharedString *const *strings;
 } CompactTable_CellStore;
 
 // The cell at index (0 <= index < count): a record of the store, or, for a
@@ -246,6 +264,9 @@ static inline CompactTable_CellData CompactTable_CellStore_copy(const CompactTab
   CompactTable_CellData scratch;
   return *CompactTable_CellStore_read(store, index, &scratch);
 }
+// Whether the cell at index (in range) is held in a run, its record made
+// on each read.
+int CompactTable_CellStore_inRuns(const CompactTable_CellStore *store, int32_t index);
 int32_t CompactTable_CellStore_row(const CompactTable_CellStore *store, int32_t index);
 int32_t CompactTable_CellStore_column(const CompactTable_CellStore *store, int32_t index);
 // The record at index, to be changed: a number run's chunk is first given
@@ -292,11 +313,17 @@ enum { CompactTable_CellStore_ChunkCells = 256 };
 // Whether the record can be kept in a number run: a number cell whose held
 // value is an Int or Double, without text, runs, font or shared string.
 int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell);
+// Whether the record can be kept in a run as a shared string: a
+// shared-string cell holding its string as a constant, with a text (that
+// of the string, which the caller vouches for), no runs and the XF's font.
+int CompactTable_CellStore_isPlainString(const CompactTable_CellData *cell);
 // Turns the records of the store's last chunk (of full records, in a store
 // in chunks) that are plain numbers (CompactTable_CellStore_isPlainNumber)
-// and that keep accepts (null: all) into number runs, where at least
-// minimum of them come in a row; the chunk may become several. 0 or 1 out
-// of memory (nothing changed).
+// or, with the store's strings set, plain shared strings of them
+// (CompactTable_CellStore_isPlainString), and that keep accepts (null:
+// all) into runs, where at least minimum of them come
+// in a row; the chunk may become several. 0 or 1 out of memory (nothing
+// changed).
 int CompactTable_CellStore_packLast(CompactTable_CellStore *store, int32_t minimum,
                                     int (*keep)(void *data, int32_t index, const CompactTable_CellData *cell),
                                     void *data);

@@ -363,6 +363,9 @@ struct Layout_CompactTable {
   int32_t mergeCount;
   SheetShared *shared; // lefts lie in it
   Kelda_Context *ctx; // the engine laying out (its test counters)
+  // Set while a cell whose text was made for its layout alone is laid out:
+  // its text objects then hold copies of their pieces, freed with them.
+  int copyTexts;
 };
 
 namespace {
@@ -623,7 +626,7 @@ int resolveRules(Cells *c, Layout_State *state, Edr_Style_Context *style) {
 /* ---- cell text ---- */
 
 int makeText(CompactTable_RuleText *rt, Edr_Obj source, const uint16_t *text, int32_t length, int32_t width,
-             Edr_Layout_StaticObject **out) {
+             int copy, Edr_Layout_StaticObject **out) {
   *out = nullptr;
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
   if (o == nullptr) return 1;
@@ -631,6 +634,16 @@ int makeText(CompactTable_RuleText *rt, Edr_Obj source, const uint16_t *text, in
   o->source = source;
   t->length = length;
   t->text = (uint16_t *)text;
+  if (copy) {
+    t->text = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * sizeof(uint16_t));
+    if (t->text == nullptr) {
+      Edr_Layout_StaticObject_destroy(o);
+      return 1;
+    }
+    memcpy(t->text, text, (size_t)length * sizeof(uint16_t));
+    t->text[length] = 0;
+    o->flags1 |= Layout_Flag1_OwnsData;
+  }
   t->colour = rt->colour;
   // One more use of the cached record the sheet holds, given back when the
   // object is destroyed.
@@ -708,7 +721,7 @@ int layLines(Cells *c, const CompactTable_CellData *cell, CompactTable_RuleText 
         if (err != 0) break;
       }
       Edr_Layout_StaticObject *o = nullptr;
-      err = makeText(rt, c->object, p, (int32_t)(end - p), width, &o);
+      err = makeText(rt, c->object, p, (int32_t)(end - p), width, c->copyTexts, &o);
       if (err != 0) break;
       appendToLine(&lines[n], o, rt, width);
       p = end;
@@ -839,15 +852,26 @@ int noteSpill(Cells *c, Edr_Layout_List *list, int64_t left, int64_t right, int6
 // cropped to its cell, its merge area or the free room beside it. With
 // spills set, notes where unwrapped text spills out of the cell. With made,
 // a number cell not yet shown keeps no text: the text laid out is made for
-// the caller, who frees *made once done with out.
+// the caller, who frees *made once done with out. A number held in a run
+// of the store is laid out as with made, its text objects holding copies.
 int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0, uint16_t **made = nullptr) {
   CompactTable *t = c->table;
   const CompactTable_TableSizes *s = t->sizes;
   const CompactTable_CellData record = cellAt(t, index);
   const CompactTable_CellData *cell = &record;
   if (!cellHasText(cell) || cell->row >= s->rowCount || cell->column >= c->columns) return 0;
-  // A number's text is made and kept as it is first shown.
+  // A number's text is made and kept as it is first shown; that of a
+  // number held in a run (its value alone) is made for this layout, which
+  // keeps copies of it, so that the run stays packed.
   CompactTable_CellData shownRecord;
+  uint16_t *ownMade = nullptr;
+  if (cell->type == CompactTable_CellType_Number && made == nullptr && CompactTable_CellStore_inRuns(t->store, index)) {
+    c->copyTexts = 1;
+    int err = layCell(c, out, index, spills, &ownMade);
+    c->copyTexts = 0;
+    Pal_Mem_free(ownMade);
+    return err;
+  }
   if (cell->type == CompactTable_CellType_Number && made != nullptr) {
     *made = nullptr;
     int err = CompactTable_numberCellText(t, cell, made);

@@ -21,6 +21,7 @@
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -713,22 +714,119 @@ int colinfo(Save *s, SaveSheet *e) {
   return 0;
 }
 
-// The cells' extent.
-void extent(const CompactTable *t, uint32_t *rows, uint32_t *columns) {
-  *rows = *columns = 0;
-  int n = t->content != nullptr ? ArrayListPtr_size(t->content) : 0;
-  for (int i = 0; i < n; i++) {
-    CompactTable_ContentEntry *c = nullptr;
-    ArrayListPtr_get(t->content, i, (void **)&c);
-    if (c == nullptr) continue;
-    if ((uint32_t)c->row + 1 > *rows) *rows = (uint32_t)c->row + 1;
-    if ((uint32_t)c->column + 1 > *columns) *columns = (uint32_t)c->column + 1;
+// A formula or typed value placed by address; order, its place in its list.
+struct Placed {
+  int32_t row, column, order;
+  void *record;
+};
+
+int comparePlaced(const void *a, const void *b) {
+  const Placed *x = (const Placed *)a, *y = (const Placed *)b;
+  if (x->row != y->row) return x->row < y->row ? -1 : 1;
+  if (x->column != y->column) return x->column < y->column ? -1 : 1;
+  return x->order < y->order ? -1 : x->order > y->order;
+}
+
+// The sheet's cells, formulas and typed values by address, as the table's
+// content index gives them (CompactTable_FillContentArray), without the
+// index: the cells read from the store as they lie (a store in chunks stays
+// in chunks), the formulas and values sorted apart. Of a list's records at
+// one address, the content index keeps the last formula and the first
+// value; so does the walk.
+struct ContentWalk {
+  const CompactTable_CellStore *store;
+  int32_t cell;
+  Placed *formulas, *formats;
+  int32_t formulaCount, formatCount, nextFormula, nextFormat;
+  CompactTable_CellData scratch;
+};
+
+template <typename Record> int placeAll(ArrayListPtr *list, Placed **out, int32_t *count) {
+  *out = nullptr;
+  *count = list != nullptr ? ArrayListPtr_size(list) : 0;
+  if (*count == 0) return 0;
+  *out = (Placed *)Pal_Mem_malloc((size_t)*count * sizeof(Placed));
+  if (*out == nullptr) return 1;
+  // Records outside the sheet are left out.
+  int32_t n = 0;
+  for (int32_t i = 0; i < *count; i++) {
+    void *r = nullptr;
+    ArrayListPtr_get(list, i, &r);
+    const Record *record = (const Record *)r;
+    if (record != nullptr && record->row >= 0 && record->column >= 0) (*out)[n++] = {record->row, record->column, i, r};
   }
+  *count = n;
+  Pal_qsort(*out, (size_t)n, sizeof(Placed), comparePlaced);
+  return 0;
+}
+
+void ContentWalk_finish(ContentWalk *w) {
+  Pal_Mem_free(w->formulas);
+  Pal_Mem_free(w->formats);
+  memset(w, 0, sizeof *w);
+}
+
+int ContentWalk_start(ContentWalk *w, const CompactTable *t) {
+  memset(w, 0, sizeof *w);
+  w->store = t->store;
+  int err = placeAll<CompactTable_Formula>(t->formulas, &w->formulas, &w->formulaCount);
+  if (err == 0) err = placeAll<CompactTable_CellFormat>(t->cellFormats, &w->formats, &w->formatCount);
+  if (err != 0) ContentWalk_finish(w);
+  return err;
+}
+
+// The address of the walk's next entry: 0 when it is done.
+int ContentWalk_peek(const ContentWalk *w, int32_t *row, int32_t *column) {
+  bool any = false;
+  auto take = [&](int32_t r, int32_t c) {
+    if (!any || r < *row || (r == *row && c < *column)) *row = r, *column = c;
+    any = true;
+  };
+  if (w->store != nullptr && w->cell < w->store->count)
+    take(CompactTable_CellStore_row(w->store, w->cell), CompactTable_CellStore_column(w->store, w->cell));
+  if (w->nextFormula < w->formulaCount) take(w->formulas[w->nextFormula].row, w->formulas[w->nextFormula].column);
+  if (w->nextFormat < w->formatCount) take(w->formats[w->nextFormat].row, w->formats[w->nextFormat].column);
+  return any;
+}
+
+// The next entry (its cell valid until the next step): 0 when it is done.
+int ContentWalk_next(ContentWalk *w, CompactTable_ContentEntry *e) {
+  memset(e, 0, sizeof *e);
+  if (!ContentWalk_peek(w, &e->row, &e->column)) return 0;
+  if (w->store != nullptr && w->cell < w->store->count && CompactTable_CellStore_row(w->store, w->cell) == e->row &&
+      CompactTable_CellStore_column(w->store, w->cell) == e->column)
+    e->cell = (CompactTable_CellData *)CompactTable_CellStore_read(w->store, w->cell++, &w->scratch);
+  auto group = [&](Placed *list, int32_t count, int32_t *next, bool last) {
+    void *chosen = nullptr;
+    while (*next < count && list[*next].row == e->row && list[*next].column == e->column) {
+      if (last || chosen == nullptr) chosen = list[*next].record;
+      (*next)++;
+    }
+    return chosen;
+  };
+  e->formula = (CompactTable_Formula *)group(w->formulas, w->formulaCount, &w->nextFormula, true);
+  e->format = (CompactTable_CellFormat *)group(w->formats, w->formatCount, &w->nextFormat, false);
+  return 1;
+}
+
+// The cells' extent.
+int extent(const CompactTable *t, uint32_t *rows, uint32_t *columns) {
+  *rows = *columns = 0;
+  ContentWalk w;
+  int err = ContentWalk_start(&w, t);
+  if (err != 0) return err;
+  for (CompactTable_ContentEntry c; ContentWalk_next(&w, &c);) {
+    if ((uint32_t)c.row + 1 > *rows) *rows = (uint32_t)c.row + 1;
+    if ((uint32_t)c.column + 1 > *columns) *columns = (uint32_t)c.column + 1;
+  }
+  ContentWalk_finish(&w);
+  return 0;
 }
 
 int dimensions(Save *s, SaveSheet *e) {
   uint32_t rows, columns;
-  extent(e->table, &rows, &columns);
+  int err = extent(e->table, &rows, &columns);
+  if (err != 0) return err;
   uint8_t b[14] = {};
   put32(b + 4, rows);
   put16(b + 10, columns);
@@ -1028,24 +1126,30 @@ int rows(Save *s, SaveSheet *e) {
   const CompactTable_TableSizes *z = t->sizes;
   uint32_t rowCount = z->rowCount > 0 ? (uint32_t)z->rowCount : 0;
   int err = collectFormulas(s, e);
-  int n = t->content != nullptr ? ArrayListPtr_size(t->content) : 0;
-  int next = 0; // the first content entry not yet written
   uint32_t columns = 0, unused;
-  extent(t, &unused, &columns);
+  if (err == 0) err = extent(t, &unused, &columns);
+  // Two walks: one ahead, finding the rows with cells of a block, and the
+  // one writing the block's cells.
+  ContentWalk scan, next;
+  if (err == 0) err = ContentWalk_start(&scan, t);
+  if (err != 0) return err;
+  err = ContentWalk_start(&next, t);
+  if (err != 0) {
+    ContentWalk_finish(&scan);
+    return err;
+  }
+  CompactTable_ContentEntry entry;
   for (uint32_t block = 0; block < rowCount && err == 0; block += 32) {
     uint32_t end = block + 32 < rowCount ? block + 32 : rowCount;
     uint32_t firstRow = tell(s), rowRecords = 0;
-    int scan = next;
     for (uint32_t r = block; r < end && err == 0; r++) {
       int hasCells = 0;
-      while (scan < n) {
-        CompactTable_ContentEntry *c = nullptr;
-        ArrayListPtr_get(t->content, scan, (void **)&c);
-        if (c == nullptr || (uint32_t)c->row < r) {
-          scan++;
+      for (int32_t row, column; ContentWalk_peek(&scan, &row, &column);) {
+        if ((uint32_t)row < r) {
+          ContentWalk_next(&scan, &entry);
           continue;
         }
-        hasCells = (uint32_t)c->row == r;
+        hasCells = (uint32_t)row == r;
         break;
       }
       int64_t top = CompactTable_rowTop(z, (int32_t)r);
@@ -1060,12 +1164,10 @@ int rows(Save *s, SaveSheet *e) {
       err = writeRecord(s, 0x0208, b, 16);
       rowRecords++;
     }
-    while (err == 0 && next < n) {
-      CompactTable_ContentEntry *c = nullptr;
-      ArrayListPtr_get(t->content, next, (void **)&c);
-      if (c != nullptr && (uint32_t)c->row >= end) break;
-      next++;
-      if (c != nullptr && (uint32_t)c->row >= block) err = writeCell(s, t, c);
+    for (int32_t row, column; err == 0 && ContentWalk_peek(&next, &row, &column);) {
+      if ((uint32_t)row >= end) break;
+      ContentWalk_next(&next, &entry);
+      if ((uint32_t)row >= block) err = writeCell(s, t, &entry);
     }
     if (err != 0) break;
     uint32_t dbcell = tell(s);
@@ -1078,6 +1180,8 @@ int rows(Save *s, SaveSheet *e) {
       s->indexCursor += 4;
     }
   }
+  ContentWalk_finish(&scan);
+  ContentWalk_finish(&next);
   // Formulas of cells no longer there name nothing in the new file.
   for (uint32_t i = 0; i < s->formulaCount && err == 0; i++)
     if (!s->formulas[i].written) err = addOffset(s, 0, s->formulas[i].record, 0);
@@ -1417,10 +1521,9 @@ int writeWorksheet(Save *s, SaveSheet *e) {
   static const uint16_t calc[] = {0x000C, 0x000D, 0x000F, 0x0010, 0x0011, 0x005F};
   static const uint16_t page[] = {0x001B, 0x001A, 0x0014, 0x0015, 0x0083, 0x0084, 0x0026,
                                   0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x00E9};
-  // The index of cells, values and formulas by address is rebuilt: edits
-  // since it was made may have moved the cells it points to.
-  int err = CompactTable_FillContentArray(e->table);
-  if (err == 0) err = bof(s, 0x0010);
+  // The cells, values and formulas are walked by address as they lie (no
+  // index of them is made: a sheet of many cells keeps its cells packed).
+  int err = bof(s, 0x0010);
   if (err == 0) err = copySingle(s, e, 0x005E);
   if (err == 0) err = prepareRowIndex(s, e);
   if (err == 0) err = copyContinuous(s, e, calc, 6);

@@ -1390,7 +1390,8 @@ int cellPass(Build *b) {
     // A cell packed as it was read has its final form, unless it lies in a
     // merge area.
     if (ws->valueTypes[i] == Ssml_Value_Packed) {
-      if (err == 0 && isMerged(b, cell->row, cell->column, nullptr)) err = convertMerged(b, i);
+      if (err == 0 && cell->type == CompactTable_CellType_Number && isMerged(b, cell->row, cell->column, nullptr))
+        err = convertMerged(b, i);
       continue;
     }
     // A formula without a value is aligned by its result's type once known.
@@ -1423,6 +1424,34 @@ int packNumber(Ssml_Context *c, CompactTable_CellData *cell, int32_t valueType) 
   return 0;
 }
 
+// The shared-string cell as convertCell leaves one whose string has no
+// runs: its rule aligned as a general text format aligns text, the string
+// held as its constant and given one more use.
+int packString(Ssml_Context *c, CompactTable_CellData *cell) {
+  CompactTable_Workbook *wb = c->workbook;
+  const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
+  if ((xf->grbit2 & 7) == 0 && xf->ifmt == 49) {
+    int err = Ssml_Worksheet_deriveRule(c, cell, 1, 1);
+    if (err != 0) return err;
+  }
+  CompactTable_SharedString_addRef(wb, cell->sharedString);
+  CompactTable_CellFormat held = {};
+  held.type = CompactTable_Value_String;
+  held.sharedString = cell->sharedString;
+  CompactTable_holdCellValue(cell, &held);
+  return 0;
+}
+
+// Whether a shared-string cell read can be packed: its string's text, no
+// runs of its own or of the string's.
+bool plainString(const CompactTable_Workbook *wb, const CompactTable_CellData *cell) {
+  int32_t index = cell->sharedString;
+  if (cell->type != CompactTable_CellType_SharedString || index < 0 || index >= wb->sharedStringCount) return false;
+  const CompactTable_SharedString *string = &wb->sharedStrings[index];
+  return cell->text != nullptr && cell->text == string->text && string->runCount == 0 && cell->fontIndex == 0 &&
+         CompactTable_CellData_nextRun(cell) == nullptr;
+}
+
 } // namespace
 
 int Ssml_Worksheet_packCells(Ssml_Context *c) {
@@ -1432,11 +1461,21 @@ int Ssml_Worksheet_packCells(Ssml_Context *c) {
   if (ws->unsorted || st->chunks == nullptr || st->chunkCount == 0) return 0;
   CompactTable_CellChunk *k = &st->chunks[st->chunkCount - 1];
   if (k->cells == nullptr) return 0;
-  const CompactTable_Workbook *wb = c->workbook;
+  CompactTable_Workbook *wb = c->workbook;
+  st->strings = &wb->sharedStrings;
   for (int32_t j = 0; j < k->count; j++) {
     int32_t i = k->first + j;
     CompactTable_CellData *cell = &k->cells[j];
     int32_t valueType = ws->valueTypes[i];
+    if (valueType == CompactTable_Value_String && plainString(wb, cell)) {
+      // As numbers, but the format does not matter: a text is shown as it is.
+      const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
+      if (hasBorder(xf) || (xf->grbit2 & 7) == 6 || (xf->grbit2 >> 8) != 0) continue;
+      int err = packString(c, cell);
+      if (err != 0) return err;
+      ws->valueTypes[i] = Ssml_Value_Packed;
+      continue;
+    }
     if (valueType != CompactTable_Value_Int && valueType != CompactTable_Value_Double) continue;
     if (cell->type != CompactTable_CellType_Number || cell->fontIndex != 0 || cell->sharedString != -1 ||
         CompactTable_CellData_nextRun(cell) != nullptr)
@@ -1538,6 +1577,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     store->chunks = ws->cells.chunks;
     store->chunkCount = ws->cells.chunkCount;
     store->chunkCapacity = ws->cells.chunkCapacity;
+    store->strings = ws->cells.strings;
     CompactTable_adoptPackedTexts(table, &ws->texts);
     memset(&ws->cells, 0, sizeof ws->cells);
     if (ws->mergeCount > 0) {

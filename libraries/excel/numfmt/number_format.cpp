@@ -379,7 +379,11 @@ int formatNumber(const DataFormatRequest *rq, DataFormatResult *result, Text *wo
     return give(result, work->p, limit);
   }
   default:
-    if (isFixedDateIndex(rq->formatIndex)) return formatFixedDate(rq, result, v);
+    // The locale's year-and-month forms (55 to 58) give way to a code the
+    // file defines under their index; the other fixed forms never do.
+    if (isFixedDateIndex(rq->formatIndex) &&
+        !(rq->formatIndex >= 55 && rq->formatIndex <= 58 && rq->formatCode != nullptr && rq->formatCode[0] != 0))
+      return formatFixedDate(rq, result, v);
     if (rq->formatCode != nullptr)
       return guessFormat(rq->formatCode, v, rq->displayFlags, result, rq->context, rq->columnWidth, rq->locale,
                          rq->bufferSize);

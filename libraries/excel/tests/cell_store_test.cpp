@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "libraries/excel/compact_table.h"
@@ -154,6 +155,78 @@ TEST(CellStore, NumberRunsReadBackAsTheirRecords) {
   ASSERT_EQ(CompactTable_CellStore_flatten(s.t->store), 0);
   EXPECT_EQ(s.t->store->chunks, nullptr);
   expectCells(s.t, cells);
+}
+
+// A shared string as the reader leaves one: its text that of the string,
+// held as the cell's constant.
+CompactTable_CellData sharedText(const CompactTable_Workbook *wb, int32_t row, int32_t column, int32_t index,
+                                 uint16_t xf = 4) {
+  CompactTable_CellData c = empty(row, column, xf);
+  c.type = CompactTable_CellType_SharedString;
+  c.sharedString = index;
+  c.text = wb->sharedStrings[index].text;
+  c.valueType = CompactTable_Value_String;
+  return c;
+}
+
+int32_t addString(CompactTable_Workbook *wb, const char *text) {
+  CompactTable_SharedString entry = {};
+  entry.text = ustrdupchar(text);
+  int32_t index = -1;
+  EXPECT_EQ(CompactTable_SharedStrings_addString(wb, &entry, &index), 0);
+  return index;
+}
+
+// Rows whose columns take turns, text and number: each row one run of both
+// kinds, read back as the records they were (the texts those of the
+// strings, wherever the strings' array moves), in about a third of their
+// records' room; a row whose texts change style is cut there (the chunks
+// cut it too, now and then), and without
+// the strings given the store packs its numbers alone.
+TEST(CellStore, SharedStringsAndNumbersTakeTurnsInOneRun) {
+  Sheet s;
+  int32_t strings[3] = {addString(s.wb, "alpha"), addString(s.wb, "beta"), addString(s.wb, "gamma")};
+  std::vector<CompactTable_CellData> cells;
+  const int32_t Rows = 200;
+  for (int32_t r = 0; r < Rows; r++)
+    for (int32_t c = 0; c < 8; c++)
+      cells.push_back(c % 2 == 0 ? sharedText(s.wb, r, c, strings[(r + c) % 3], r == 7 && c == 4 ? 5 : 4)
+                                 : number(r, c, r * 8 + c + 0.25, 0, r % 3 == 0));
+  CompactTable_CellStore *st = s.t->store;
+  st->strings = &s.wb->sharedStrings;
+  fill(st, cells);
+  expectCells(s.t, cells);
+  EXPECT_GE(numberChunks(st), 6);
+  EXPECT_LT(CompactTable_CellStore_bytes(st), (int64_t)cells.size() * (int64_t)sizeof(CompactTable_CellData) * 2 / 5);
+  int runsOfRow7 = 0, runs = 0;
+  for (int32_t c = 0; c < st->chunkCount; c++)
+    for (int32_t r = 0; st->chunks[c].cells == nullptr && r < st->chunks[c].runCount; r++) {
+      runsOfRow7 += st->chunks[c].runs[r].row == 7;
+      runs++;
+    }
+  EXPECT_EQ(runsOfRow7, 3); // cut before its odd text and after it
+  EXPECT_LE(runs, Rows + 2 + 8);
+  // More strings move the array: the texts read follow.
+  for (int i = 0; i < 300; i++) addString(s.wb, ("more " + std::to_string(i)).c_str());
+  expectCells(s.t, cells);
+  // A text changed: its chunk gets its records, the strings theirs.
+  CompactTable_CellData *edited = CompactTable_CellStore_edit(st, 8 * 100 + 2);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->type, CompactTable_CellType_SharedString);
+  EXPECT_EQ(edited->text, s.wb->sharedStrings[edited->sharedString].text);
+  expectCells(s.t, cells);
+  ASSERT_EQ(CompactTable_CellStore_flatten(st), 0);
+  expectCells(s.t, cells);
+
+  Sheet plain;
+  int32_t index = addString(plain.wb, "alpha");
+  std::vector<CompactTable_CellData> mixed;
+  for (int32_t r = 0; r < Rows; r++)
+    for (int32_t c = 0; c < 8; c++)
+      mixed.push_back(c % 2 == 0 ? sharedText(plain.wb, r, c, index) : number(r, c, r));
+  fill(plain.t->store, mixed);
+  expectCells(plain.t, mixed);
+  EXPECT_EQ(numberChunks(plain.t->store), 0); // numbers one by one: too few for a run
 }
 
 // Cells appended after a chunk packed into runs and a few records go on

@@ -389,6 +389,16 @@ TEST(NumberFormat, DatesAndTimes) {
       {61.75, 32, nullptr, 1, "en-gb", "18時00分"},
       {61, 55, nullptr, 1, "en-gb", "1900年3月"},
       {61, 56, nullptr, 1, "en-gb", "3月1日"},
+      {61, 57, nullptr, 1, "en-gb", "1900年3月1日"},
+      // A code the file defines under 55 to 58 wins over the fixed form;
+      // under the other fixed indexes the fixed form stays
+      {61, 55, "yyyy-mm", 1, "en-gb", "1900-03"},
+      {61, 56, "d.m.", 1, "en-gb", "1.3."},
+      {61, 57, "yyyy/m/d", 1, "en-gb", "1900/3/1"},
+      {61, 58, "mmm d", 1, "en-gb", "Mar 1"},
+      {61, 15, "yyyy", 1, "en-gb", "1-Mar-00"},
+      {61.75, 32, "h:mm", 1, "en-gb", "18時00分"},
+      {61, 14, "yyyy", 1, "en-gb", "01/03/1900"},
       {1.5 + 65.0 / 86400, 45, nullptr, 1, "en-gb", "01:05"},
       {1.5, 46, nullptr, 1, "en-gb", "36:00:00"},
       {65.25 / 86400, 47, nullptr, 1, "en-gb", "01:05.2"},

@@ -517,6 +517,77 @@ TEST_F(XlsWriter, HeldValuesAreWritten) {
   EXPECT_EQ(cells("held.xls"), cells("records.xls"));
 }
 
+// A sheet whose cells are held in runs (numbers and shared strings by
+// turns, as a sheet read from .xlsx holds them) is written cell by cell
+// from the runs: its store stays in chunks and takes no more room.
+TEST_F(XlsWriter, CellsHeldInRunsAreWrittenWithoutUnpackingThem) {
+  const int32_t Rows = 400;
+  int64_t bytes = 0, after = -1;
+  int32_t chunks = 0, packedAfter = -1;
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable *t = nullptr;
+    ASSERT_EQ(celledit::makeSheet(&wb, &t, Rows, 4), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_Workbook_getWorksheetByIndex(wb, 0)->visibility = 0;
+    int32_t strings[2];
+    for (int i = 0; i < 2; i++) {
+      CompactTable_SharedString entry = {};
+      entry.text = ustrdupchar(i == 0 ? "odd" : "even");
+      ASSERT_EQ(CompactTable_SharedStrings_addString(wb, &entry, &strings[i]), 0);
+    }
+    CompactTable_CellStore *st = t->store;
+    CompactTable_CellStore_clear(st, nullptr, nullptr);
+    st->strings = &wb->sharedStrings;
+    for (int32_t r = 0; r < Rows; r++)
+      for (int32_t c = 0; c < 4; c++) {
+        if (st->chunkCount > 0 && st->chunks[st->chunkCount - 1].cells != nullptr &&
+            st->chunks[st->chunkCount - 1].count >= CompactTable_CellStore_ChunkCells)
+          ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
+        CompactTable_CellData cell = {};
+        cell.row = r;
+        cell.column = c;
+        cell.xfIndex = 15;
+        if (c % 2 == 0) {
+          int32_t index = strings[r % 2];
+          CompactTable_SharedString_addRef(wb, index);
+          cell.type = CompactTable_CellType_SharedString;
+          cell.sharedString = index;
+          cell.text = wb->sharedStrings[index].text;
+          cell.valueType = CompactTable_Value_String;
+        } else {
+          cell.type = CompactTable_CellType_Number;
+          cell.sharedString = -1;
+          cell.valueType = CompactTable_Value_Double;
+          cell.held.number = r + c / 4.0;
+        }
+        ASSERT_NE(CompactTable_CellStore_append(st, &cell), nullptr);
+      }
+    for (int32_t c = 0; c < st->chunkCount; c++) chunks += st->chunks[c].cells == nullptr;
+    ASSERT_GT(chunks, 4);
+    bytes = CompactTable_CellStore_bytes(st);
+    Url *u = url("runs.xls");
+    EXPECT_EQ(Excel_saveFile(doc, ctx, u), 0);
+    Url_destroy(u);
+    packedAfter = 0;
+    for (int32_t c = 0; st->chunks != nullptr && c < st->chunkCount; c++) packedAfter += st->chunks[c].cells == nullptr;
+    after = CompactTable_CellStore_bytes(st);
+    CompactTable_destroy(t);
+  });
+  EXPECT_EQ(packedAfter, chunks);
+  EXPECT_EQ(after, bytes);
+  std::set<std::string> lines = decode(dir + "/runs.xls");
+  auto has = [&](const std::string &l) { return lines.count(l) != 0; };
+  EXPECT_FALSE(has("ERR")) << *lines.begin();
+  int cells = 0;
+  for (const std::string &l : lines) cells += l[0] == 'C';
+  EXPECT_EQ(cells, Rows * 4);
+  EXPECT_TRUE(has("C 0 0 0 1 006f00640064")); // "odd"
+  EXPECT_TRUE(has("C 0 0 1 2 0.25"));
+  EXPECT_TRUE(has("C 0 399 2 1 006500760065006e")); // "even"
+  EXPECT_TRUE(has("C 0 399 3 2 399.75"));
+}
+
 } // namespace
 
 namespace {

@@ -474,6 +474,87 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
   });
 }
 
+// A sheet of numbers held in runs (their values alone): drawing screenfuls
+// down the sheet shows their texts and leaves the runs packed, the store
+// taking no more memory for the pages drawn.
+TEST_F(SheetLayout, DrawingNumbersHeldInRunsLeavesThemPacked) {
+  const int32_t Rows = 1200, Columns = 10;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_XF xf = {};
+    int index = -1;
+    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
+    CompactTable *t = nullptr;
+    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Runs", nullptr), 0);
+    // The cells appended in chunks, each full chunk packed, as the reader does.
+    CompactTable_CellStore *st = t->store;
+    CompactTable_CellStore_clear(st, nullptr, nullptr);
+    for (int32_t r = 0; r < Rows; r++)
+      for (int32_t c = 0; c < Columns; c++) {
+        CompactTable_CellData cell = {};
+        cell.row = r;
+        cell.column = c;
+        cell.type = CompactTable_CellType_Number;
+        cell.sharedString = -1;
+        cell.valueType = CompactTable_Value_Int;
+        cell.held.integer = r * Columns + c;
+        ASSERT_EQ(CompactTable_getRuleIndex(t, nullptr, CompactTable_Value_Int, &cell.held.integer, &cell, 0), 0);
+        ASSERT_NE(CompactTable_CellStore_append(st, &cell), nullptr);
+        if (st->count % CompactTable_CellStore_ChunkCells == 0) ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
+      }
+    ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
+    auto packed = [&] {
+      int32_t n = 0;
+      for (int32_t c = 0; c < st->chunkCount; c++) n += st->chunks[c].cells == nullptr;
+      return n;
+    };
+    ASSERT_EQ(packed(), st->chunkCount);
+    // No borders built: as for a sheet read from .xlsx, whose packed
+    // numbers have none.
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(packed(), st->chunkCount);
+    Edr_Layout_StaticObject *cells = sheetCellsOf(doc);
+    ASSERT_NE(cells, nullptr);
+    int64_t bytes = CompactTable_CellStore_bytes(st);
+    SmallScreen screen(ctx);
+    ASSERT_TRUE(screen.ok());
+    for (int32_t first : {0, Rows / 3, Rows / 2, Rows - 40, 0}) {
+      SCOPED_TRACE(first);
+      EXPECT_EQ(screen.drawRows(cells, t, first, first + 39), 0);
+      Edr_Layout_StaticObject *window = nullptr;
+      EXPECT_GE(Layout_SheetCells_held(cells, nullptr, &window), 40 * Columns);
+      bool found = false;
+      for (Edr_Layout_StaticObject *o = window; o != nullptr; o = o->next)
+        found = found || FlowPages_text(o) == std::to_string((first + 39) * Columns + 9);
+      EXPECT_TRUE(found);
+      EXPECT_EQ(packed(), st->chunkCount);
+      EXPECT_EQ(CompactTable_CellStore_bytes(st), bytes);
+    }
+    // A page laid out and dropped, and a walk over the whole sheet, alike.
+    Edr_Layout_StaticObject *chain = nullptr;
+    ASSERT_EQ(Layout_SheetCells_layOut(cells, nullptr, 600, 20, &chain, nullptr), 0);
+    EXPECT_EQ(FlowPages_text(chain), std::to_string(600 * Columns));
+    while (chain != nullptr) {
+      Edr_Layout_StaticObject *next = chain->next;
+      Edr_Layout_StaticObject_destroy(chain);
+      chain = next;
+    }
+    int32_t walked = 0;
+    ASSERT_EQ(Layout_SheetCells_forEachText(
+                  cells, nullptr, [](Edr_Layout_StaticObject *, void *data) { return ++*(int32_t *)data, 0; }, &walked),
+              0);
+    EXPECT_EQ(walked, Rows * Columns);
+    EXPECT_EQ(packed(), st->chunkCount);
+  });
+}
+
 // A sheet with a merge area in every row: drawing a screenful looks at
 // the merge areas of the rows it lays out, not at every area of the sheet
 // for every cell; the merged and spilling texts are there.

@@ -381,6 +381,36 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
             0);
 }
 
+// A number format the file defines under an index of the built-in table
+// shows as the file defines it: under the locale's year-and-month indexes
+// (55 to 58) too, and under another fixed index (15) the fixed form stays.
+TEST_F(SsmlSheet, FormatsTheFileDefinesUnderBuiltInIndexes) {
+  std::string styles =
+      "<numFmts count=\"3\"><numFmt numFmtId=\"57\" formatCode=\"yyyy/mm/dd\"/>"
+      "<numFmt numFmtId=\"55\" formatCode=\"mmm yyyy\"/><numFmt numFmtId=\"164\" formatCode=\"d.m.yy\"/></numFmts>"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+      "<borders count=\"1\"><border/></borders>"
+      "<cellXfs count=\"5\"><xf/><xf numFmtId=\"57\" applyNumberFormat=\"1\"/><xf numFmtId=\"55\" applyNumberFormat=\"1\"/>"
+      "<xf numFmtId=\"164\" applyNumberFormat=\"1\"/><xf numFmtId=\"15\" applyNumberFormat=\"1\"/></cellXfs>";
+  writeSheet("<cols><col min=\"1\" max=\"4\" width=\"20\" customWidth=\"1\"/></cols><sheetData><row r=\"1\">"
+             "<c r=\"A1\" s=\"1\"><v>45366</v></c><c r=\"B1\" s=\"2\"><v>45366</v></c>"
+             "<c r=\"C1\" s=\"3\"><v>45366</v></c><c r=\"D1\" s=\"4\"><v>45366</v></c></row></sheetData>",
+             styles);
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const char *want[] = {"2024/03/15", "Mar 2024", "15.3.24", "15-Mar-24"};
+              for (int32_t column = 0; column < 4; column++) {
+                CompactTable_CellAddress at = {0, column};
+                CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                ASSERT_NE(cell, nullptr) << column;
+                ASSERT_EQ(CompactTable_showCellText(t, cell), 0);
+                ASSERT_NE(cell->text, nullptr) << column;
+                EXPECT_EQ(Utf8Of(cell->text), want[column]) << column;
+              }
+            }),
+            0);
+}
+
 TEST_F(SsmlSheet, SharedStringIndexesAndErrors) {
   const struct {
     const char *v;
@@ -1811,6 +1841,12 @@ std::string DumpCellsAndLines(CompactTable *t) {
     if (c->valueType == CompactTable_Value_Int || c->valueType == CompactTable_Value_Bool) out << " " << c->held.integer;
     for (const CompactTable_CellData *run = c; run != nullptr; run = CompactTable_CellData_nextRun(run))
       out << " [" << (run->text != nullptr ? Utf8Of(run->text) : "") << "]";
+    if (c->type == CompactTable_CellType_SharedString && c->sharedString >= 0 &&
+        c->sharedString < t->workbook->sharedStringCount) {
+      const CompactTable_SharedString *string = &t->workbook->sharedStrings[c->sharedString];
+      out << " string " << c->sharedString << (c->text == string->text ? " its text" : " a text of its own") << " used "
+          << string->references;
+    }
     uint16_t *made = nullptr;
     if (c->type == CompactTable_CellType_Number && CompactTable_numberCellText(t, c, &made) == 0 && made != nullptr)
       out << " shows " << Utf8Of(made);
@@ -1897,4 +1933,61 @@ TEST_F(SsmlSheet, PackedNumbersBuildTheTableTheirRecordsBuild) {
   EXPECT_NE(dumps[0].find("B100 type 1 xf 0 font 0 rule 0 value 3 1001.25 [1001.25]\n"), std::string::npos);
   EXPECT_NE(dumps[0].find("C100 type 1 xf 1 font 0 rule 0 value 2 1002 [1002.00]\n"), std::string::npos);
   EXPECT_NE(dumps[0].find("C102 type 5 xf 1 font 0 rule 0 value 2 1022 [] shows 1022.00\n"), std::string::npos);
+}
+
+// Shared strings in the columns between numbers are packed with them; the
+// table is the one built from the same cells read out of order, cell for
+// cell (each string's text and uses too) and line for line: beside a
+// string with runs, texts of the text format, bordered ones and one in a
+// merge area.
+TEST_F(SsmlSheet, PackedStringsBuildTheTableTheirRecordsBuild) {
+  // XF 1: the text format; 2: a thin border.
+  std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+      "<borders count=\"2\"><border/><border><left style=\"thin\"/><bottom style=\"thin\"/></border></borders>"
+      "<cellXfs count=\"3\"><xf/><xf numFmtId=\"49\" applyNumberFormat=\"1\"/><xf borderId=\"1\" applyBorder=\"1\"/>"
+      "</cellXfs>";
+  std::string sst = "<si><t>north</t></si><si><t>south</t></si><si><t>east</t></si><si><t>west</t></si>"
+                    "<si><r><rPr><b/></rPr><t>bold</t></r><r><t> plain</t></r></si>";
+  auto row = [](int r) {
+    std::string cells;
+    for (int column = 0; column < 8; column++) {
+      std::string ref = Ref(r - 1, column);
+      if (column % 2 == 1) {
+        cells += "<c r=\"" + ref + "\"><v>" + std::to_string(r * 8 + column) + "</v></c>";
+        continue;
+      }
+      int xf = column == 2 && r % 4 == 0 ? 1 : column == 4 && r % 9 == 0 ? 2 : 0;
+      cells += "<c r=\"" + ref + "\"" + (xf != 0 ? " s=\"" + std::to_string(xf) + "\"" : "") + " t=\"s\"><v>" +
+               std::to_string((r + column) % 5) + "</v></c>";
+    }
+    return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
+  };
+  const int Rows = 600;
+  std::string tail = "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"C50:D51\"/></mergeCells>";
+  std::string inOrder = "<sheetData>", outOfOrder = "<sheetData>";
+  for (int r = 1; r <= Rows; r++) inOrder += row(r);
+  for (int r = 2; r <= Rows; r++) outOfOrder += row(r);
+  outOfOrder += row(1);
+  std::string dumps[2];
+  for (int k = 0; k < 2; k++) {
+    SCOPED_TRACE(k == 0 ? "in order" : "out of order");
+    writeSheet((k == 0 ? inOrder : outOfOrder) + tail, styles, sst);
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                const CompactTable_CellStore *st = t->store;
+                int32_t packedStrings = 0;
+                CompactTable_CellData copy;
+                for (int32_t i = 0; i < st->count; i++)
+                  packedStrings += CompactTable_CellStore_inRuns(st, i) &&
+                                   CompactTable_CellStore_read(st, i, &copy)->type == CompactTable_CellType_SharedString;
+                if (k == 0) EXPECT_GT(packedStrings, Rows * 4 * 3 / 4);
+                else EXPECT_EQ(packedStrings, 0);
+                dumps[k] = DumpCellsAndLines(t);
+              }),
+              0);
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_NE(dumps[0].find("A1 type 128 xf 0 font 0 rule 0 value 5 [south] string 1 its text used "), std::string::npos);
+  EXPECT_NE(dumps[0].find("[bold] [ plain]"), std::string::npos);
 }
