@@ -1,4 +1,5 @@
 #include "libraries/excel/xls_writer.h"
+#include "libraries/excel/xls_reader.h"
 #include "libraries/excel/xls_bytes.h"
 
 #include <string.h>
@@ -810,6 +811,11 @@ int ContentWalk_next(ContentWalk *w, CompactTable_ContentEntry *e) {
 }
 
 // The cells' extent.
+// The format's reach: rows 0 to 65,535 and columns 0 to 255 (rows and
+// columns are 16 bits wide in its records, and readers take no column past
+// IV).
+constexpr uint32_t XlsRows = 65536, XlsColumns = 256;
+
 int extent(const CompactTable *t, uint32_t *rows, uint32_t *columns) {
   *rows = *columns = 0;
   ContentWalk w;
@@ -1125,6 +1131,7 @@ int rows(Save *s, SaveSheet *e) {
   const CompactTable *t = e->table;
   const CompactTable_TableSizes *z = t->sizes;
   uint32_t rowCount = z->rowCount > 0 ? (uint32_t)z->rowCount : 0;
+  if (rowCount > XlsRows) rowCount = XlsRows; // past it only heights of empty rows (withinReach)
   int err = collectFormulas(s, e);
   uint32_t columns = 0, unused;
   if (err == 0) err = extent(t, &unused, &columns);
@@ -1633,6 +1640,21 @@ void applyFixups(Save *s) {
 }
 
 // The sheet list of the workbook; 8 for a sheet the writer cannot write.
+// Whether every cell and merge area of the table lies within the format's
+// reach (a sheet read from a larger format may hold more); a height given
+// to an empty row beyond it is left out of the file.
+int withinReach(const CompactTable *t) {
+  uint32_t rows = 0, columns = 0;
+  int err = extent(t, &rows, &columns);
+  if (err != 0) return err;
+  if (rows > XlsRows || columns > XlsColumns) return Excel_Err_TooLarge;
+  const CompactTable_CellStore *st = t->store;
+  for (uint32_t i = 0; st != nullptr && i < st->mergeCount; i++)
+    if ((uint32_t)st->merges[i].lastRow >= XlsRows || (uint32_t)st->merges[i].lastColumn >= XlsColumns)
+      return Excel_Err_TooLarge;
+  return 0;
+}
+
 int buildSheets(Save *s) {
   uint32_t n = 0;
   for (CompactTable_Worksheet *w = s->wb->sheets; w != nullptr; w = w->next) n++;
@@ -1647,6 +1669,11 @@ int buildSheets(Save *s) {
     if (!chart && (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr)) return 8;
     // A new sheet's visibility of 0 is visible.
     if (w->visibility < 0 || w->visibility > 3) return 8;
+    // Nothing is written of a workbook the format cannot hold whole.
+    if (!chart) {
+      int err = withinReach((const CompactTable *)w->content);
+      if (err != 0) return err;
+    }
     SaveSheet *e = &s->sheets[s->sheetCount++];
     e->record = w;
     e->table = chart ? nullptr : (CompactTable *)w->content;

@@ -23,6 +23,7 @@
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/border_lists.h"
+#include "libraries/excel/xls_reader.h"
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/tests/cell_edit_fixture.h"
 #include "libraries/excel/compact_table.h"
@@ -586,6 +587,61 @@ TEST_F(XlsWriter, CellsHeldInRunsAreWrittenWithoutUnpackingThem) {
   EXPECT_TRUE(has("C 0 0 1 2 0.25"));
   EXPECT_TRUE(has("C 0 399 2 1 006500760065006e")); // "even"
   EXPECT_TRUE(has("C 0 399 3 2 399.75"));
+}
+
+// A sheet that holds a cell past the format's last row (65,536) or column
+// (256), as one read from a larger format may, is refused whole with its
+// own code and no file is made: before, its rows were written 16 bits wide
+// and came back as other rows, the save said to have succeeded. A cell at
+// the last row and column saves, and so does a sheet whose rows go on past
+// the last one with nothing in them (their heights are left out).
+TEST_F(XlsWriter, ASheetPastTheFormatsLastRowOrColumnIsRefusedWhole) {
+  const struct {
+    const char *name;
+    int rows, columns, lastRow, lastColumn, expected;
+  } cases[] = {
+      {"row", 70001, 4, 70000, 1, Excel_Err_TooLarge},
+      {"column", 4, 301, 1, 300, Excel_Err_TooLarge},
+      {"corner", 65536, 256, 65535, 255, 0},
+      {"empty-rows", 70000, 4, 2, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = std::string(c.name) + ".xls";
+    int saved = -1;
+    withDoc([&](Edr *&doc, Edr_Obj) {
+      CompactTable_Workbook *wb = nullptr;
+      CompactTable *t = nullptr;
+      ASSERT_EQ(celledit::makeSheet(&wb, &t, c.rows, c.columns), 0);
+      ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+      CompactTable_Workbook_getWorksheetByIndex(wb, 0)->visibility = 0;
+      CompactTable_CellStore *st = t->store;
+      CompactTable_CellStore_clear(st, nullptr, nullptr);
+      for (int k = 0; k < 2; k++) {
+        CompactTable_CellData cell = {};
+        cell.row = k == 0 ? 0 : c.lastRow;
+        cell.column = k == 0 ? 0 : c.lastColumn;
+        cell.xfIndex = 15;
+        cell.type = CompactTable_CellType_Number;
+        cell.sharedString = -1;
+        cell.valueType = CompactTable_Value_Double;
+        cell.held.number = 7 + k;
+        ASSERT_NE(CompactTable_CellStore_append(st, &cell), nullptr);
+      }
+      Url *u = url(name.c_str());
+      saved = Excel_saveFile(doc, ctx, u);
+      Url_destroy(u);
+      CompactTable_destroy(t);
+    });
+    EXPECT_EQ(saved, c.expected);
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/" + name).c_str(), &st) == 0, c.expected == 0);
+    if (c.expected != 0) continue;
+    std::set<std::string> lines = decode(dir + "/" + name);
+    EXPECT_EQ(lines.count("ERR"), 0u);
+    EXPECT_EQ(lines.count("C 0 " + std::to_string(c.lastRow) + " " + std::to_string(c.lastColumn) + " 2 8"), 1u)
+        << *lines.begin();
+  }
 }
 
 } // namespace
