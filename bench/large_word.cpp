@@ -122,6 +122,35 @@
 // paragraph's share above paras-100): paras-10000 14.95 MiB (1.28 KB),
 // paras-30000 40.02 MiB (1.30 KB), paras-100000 loaded, 55.93 MiB (557 B),
 // its first screen settled at 37 ms (paras-100: 16 ms).
+// Figures of a short text held 16-bit where its narrow form takes a heap
+// block no smaller (a cell's "1.2.3": 64 bytes either way, and the line
+// that shows it then needs no 16-bit copy, another 64-byte block) and of a
+// group holding its one style name itself and its rarer data (a list of
+// several names, layout's data, a section's loading state) in its optional
+// record (a group 56 bytes, one 64-byte block, was 72 and 80),
+// KELDA_BENCH_RUNS=1, the build before (KELDA_BENCH_VIEWER) against the
+// build with them (heap peak once settled; per cell or paragraph above the
+// kind's smallest document):
+//   document        before                        after
+//   tables-500      10.52 MiB, 1,031 B a cell     9.51 MiB, 896 B a cell
+//   tables-2000     34.09 MiB, 1,030 B a cell     30.00 MiB, 895 B a cell
+//   tables-5000     56.07 MiB, 699 B a cell       55.45 MiB, 691 B a cell
+//   table-4000      17.79 MiB                     15.69 MiB
+//   table-10000     40.17 MiB, 971 B a cell       34.88 MiB, 831 B a cell
+//   paras-30000     40.00 MiB, 1,303 B a para     38.95 MiB, 1,265 B a para
+// (tables-5000 gives pages back under memory pressure either way.) First
+// screens unchanged. Live blocks by allocation site with 500 small tables
+// open (heap blocks, headers included; a temporary report of the engine's
+// allocations to a heap profiler), per cell after, the tables' and their
+// paragraphs' shares included: the model 460 bytes (the cell's, its
+// paragraph's, its run's and its mark's groups, the run's text and the
+// mark's, 64 each; the cell's record slot 19; the rows, the tables and the
+// paragraphs before them 57), the layout 435 (two text objects 96 each,
+// the paragraph's box 96, the cell's box 96; the tables' and the pages'
+// share 51). Every one of these blocks is the heap's smallest or a record
+// of fixed size: what is left to cut lies in the layout of the pages kept
+// (given back only while memory runs short) and in the laid-out objects'
+// 64-byte header.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -202,4 +202,33 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   EXPECT_GT(count, 400); // some 439 pages
 }
 
+// The heap a cell of small tables costs while the document is open, the
+// peak above that of ten tables over the extra cells: a short text stays
+// 16-bit where narrow it would take as large a block (so that the line
+// showing it needs no copy of it), and a group of the model takes one
+// 64-byte block. Some 1,030 bytes a cell before, 895 with both.
+TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
+  long peaks[2] = {-1, -1};
+  const int counts[2] = {10, 500};
+  for (int i = 0; i < 2; i++) {
+    char dir[] = "/tmp/kelda-longtable-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/small.docx";
+    std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(counts[i]));
+    OpenHarness_Options options;
+    options.width = 800;
+    options.height = 1000;
+    options.waitMs = 240000;
+    options.framework = true; // the test viewer, which says the heap's peak
+    OpenHarness_Result r = OpenHarness_open(path, options);
+    fs::remove_all(dir);
+    ASSERT_TRUE(r.ran) << r.output;
+    ASSERT_EQ(r.loadCode, 0) << r.output;
+    peaks[i] = idlePeak(r.output);
+    ASSERT_GT(peaks[i], 0) << r.output;
+  }
+  double perCell = (double)(peaks[1] - peaks[0]) / ((counts[1] - counts[0]) * 16);
+  EXPECT_LT(perCell, 940.0) << "bytes a cell: " << perCell;
+}
+
 } // namespace

@@ -31,7 +31,8 @@ int processDrawingAt(Layout_DrawingContext *dc, Edr_Object *drawing, int backgro
 
 int hasStyleName(Edr_Object *o, int32_t key) {
   if (key == 0 || o == nullptr || Edr_getObjectType(o) != Edr_ObjectType_Group) return 0;
-  const int32_t *names = Edr_getGroupData(o)->styleNames;
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(o), one);
   for (; names != nullptr && *names != 0; names++)
     if (*names == key) return 1;
   return 0;
@@ -68,7 +69,8 @@ int drawTopLevel(Layout_DrawingContext *dc, Edr_Object *shape) {
 // the master slide named by one of the drawing's style names.
 int findMaster(Layout_DrawingContext *dc, Edr_Object *drawing, Edr_Object **master) {
   *master = nullptr;
-  const int32_t *names = Edr_getGroupData(drawing)->styleNames;
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(drawing), one);
   for (; names != nullptr && *names != 0; names++) {
     int32_t n = *names;
     if (n == dc->keyMasterBackground || n == dc->keyMasterObjects || n == dc->keyMasterScheme ||

@@ -613,7 +613,8 @@ int masterSlideFromName(Edr *doc, int32_t name, Edr_Obj *slide, int internal) {
 int masterSlideFromDrawing(Edr *doc, Edr_Obj drawing, Edr_Obj *slide, int internal) {
   *slide = nullptr;
   if (drawing == nullptr || Edr_getObjectType(drawing) != Edr_ObjectType_Group) return 0;
-  const int32_t *names = Edr_getGroupData(drawing)->styleNames;
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(drawing), one);
   for (int i = 0; names != nullptr && names[i] != 0; i++) {
     int err = masterSlideFromName(doc, names[i], slide, internal);
     if (err != 0 || *slide != nullptr) return err;

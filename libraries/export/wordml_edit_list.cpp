@@ -579,7 +579,8 @@ struct KeptListState {
   int32_t left, firstLine, hanging, numId, ilvl;
   ParagraphPr_Tab *tabs;
   int32_t tabCount, tabCapacity;
-  int32_t *styleNames; // the group's style list as saved (null: none, or not kept)
+  int32_t styleName;   // the group's style names as saved (Edr_Obj_getGroupStyleNames)
+  int32_t *styleNames;
 };
 
 struct ListUndo {
@@ -614,7 +615,7 @@ void freeListUndo(Edr *doc, ListUndo *u) {
   Numbering_destroy(u->numbering);
   for (int32_t i = 0; i < u->count; i++) {
     Pal_Mem_free(u->states[i].tabs);
-    Edr_Internal_StyleList_release(doc, u->states[i].styleNames);
+    Pal_Mem_free(u->states[i].styleNames);
     if (u->states[i].paragraph != nullptr) Edr_Object_releaseReference(doc, u->states[i].paragraph);
   }
   Pal_Mem_free(u->states);
@@ -642,10 +643,9 @@ void swapLocked(Edr *doc, ListUndo *u) {
     KeptListState *s = &u->states[i];
     Wordml_Paragraph *kept = (Wordml_Paragraph *)lockedRecord(doc, s->paragraph, Wordml_Paragraph_destroy);
     if (kept != nullptr) swapState(s, &kept->pPr);
-    if (u->styles && s->styleNames != nullptr) {
-      swapValues(Edr_getGroupData(s->paragraph)->styleNames, s->styleNames);
+    // The paragraph keeps the optional record a list of its names needed.
+    if (u->styles && Edr_Internal_Obj_swapGroupStyleNames(s->paragraph, &s->styleName, &s->styleNames) == 0)
       s->paragraph->flags |= Edr_Flag_Changed;
-    }
   }
 }
 
@@ -687,13 +687,10 @@ int keepState(Edr *doc, ListUndo *u, Edr_Obj paragraph) {
     s->numId = p->numId;
     s->ilvl = p->ilvl;
   }
-  int32_t *names = nullptr;
-  int err = Edr_Obj_getGroupStyles(doc, paragraph, &names);
-  if (err == 0 && names == nullptr) {
-    // An empty list, so that a restore takes away the styles an edit gave.
-    names = (int32_t *)Pal_Mem_calloc(1, sizeof *names);
-    if (names == nullptr) err = Error_OutOfMemory;
-  }
+  // None kept is kept as none, so that a restore takes away the styles an
+  // edit gave.
+  int32_t name = 0, *names = nullptr;
+  int err = Edr_Obj_getGroupStyleNames(doc, paragraph, &name, &names);
   if (err == 0) err = Edr_Object_claimReference(doc, paragraph);
   if (err != 0) {
     Pal_Mem_free(names);
@@ -701,6 +698,7 @@ int keepState(Edr *doc, ListUndo *u, Edr_Obj paragraph) {
     s->tabs = nullptr;
     return err;
   }
+  s->styleName = name;
   s->styleNames = names;
   s->paragraph = paragraph;
   u->count++;

@@ -195,14 +195,17 @@ int Layout_ObjData_ensurePresent(Edr *doc, Edr_Obj obj) {
   if (Edr_getObjectLayoutData(doc, obj) != nullptr) return 0;
   Layout_ObjData *d = Layout_ObjData_create();
   if (d == nullptr) return 1;
-  Edr_setObjectLayoutData(doc, obj, d);
+  if (Edr_setObjectLayoutData(doc, obj, d) != 0) {
+    Layout_ObjData_destroy(d);
+    return 1;
+  }
   return 0;
 }
 
 void Layout_ObjData_ensureMissing(Edr *doc, Edr_Obj obj) {
   void *data = Edr_getObjectLayoutData(doc, obj);
   if (data == nullptr) return;
-  Edr_setObjectLayoutData(doc, obj, nullptr);
+  (void)Edr_setObjectLayoutData(doc, obj, nullptr); // clearing allocates nothing
   Layout_ObjData_destroy(data);
 }
 

@@ -52,7 +52,8 @@ std::string propertyText(const Edr_StyleRule *rule, int32_t type) {
 void dump(Edr *doc, Edr_Obj g, int depth, std::string &out) {
   int32_t type = Edr_getGroupData(g)->type;
   out += std::string(depth * 2, ' ') + (type != 0 ? nameOf(doc, type) : "-");
-  for (const int32_t *p = Edr_getGroupData(g)->styleNames; p != nullptr && *p != 0; p++) out += " " + nameOf(doc, *p);
+  int32_t one[2];
+  for (const int32_t *p = Edr_Group_styleNames(Edr_getGroupData(g), one); p != nullptr && *p != 0; p++) out += " " + nameOf(doc, *p);
   Edr_StyleRule *attr = nullptr, *inl = nullptr;
   Edr_Internal_Obj_getGroupStyleRule(doc, g, Edr_RuleKind_AttrStyle, &attr);
   Edr_Internal_Obj_getGroupStyleRule(doc, g, Edr_RuleKind_InlineStyle, &inl);

@@ -443,7 +443,8 @@ std::string styledTree(Edr *doc, Edr_Obj obj) {
   if (Edr_getObjectType(obj) == Edr_ObjectType_Text) return "'" + textOf(obj) + "'";
   if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return "";
   std::string out = std::to_string(Edr_getGroupData(obj)->type);
-  const int32_t *names = Edr_getGroupData(obj)->styleNames;
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(obj), one);
   for (int i = 0; names != nullptr && names[i] != 0; i++) out += "." + std::to_string(names[i]);
   out += "[";
   for (Edr_Obj c = Edr_getFirstObjectInGroup(obj); c != nullptr; c = c->next) out += styledTree(doc, c);

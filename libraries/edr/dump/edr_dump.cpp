@@ -120,9 +120,11 @@ void dumpGroup(DumpState *s, Edr_Obj obj, int indent) {
         ufprintfchar(stream, " inline:%04d ", s->inlineCount);
     }
   }
-  if ((o != nullptr && o->id != 0) || g->styleNames != nullptr) {
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(g, one);
+  if ((o != nullptr && o->id != 0) || names != nullptr) {
     ufprintfchar(stream, " styles");
-    for (const int32_t *n = g->styleNames; n != nullptr && *n != 0; n++) {
+    for (const int32_t *n = names; n != nullptr && *n != 0; n++) {
       ufprintfchar(stream, " ");
       printDictString(s, *n);
     }

@@ -484,7 +484,9 @@ int addToRefList(Edr *doc, Edr_StyleData *data, Edr_Obj object) {
   int32_t items[MaxKeyItems];
   int n = 0;
   if (g->type != 0) items[n++] = g->type;
-  for (const int32_t *s = g->styleNames; s != nullptr && *s != 0 && n < MaxKeyItems; s++) items[n++] = *s;
+  int32_t one[2];
+  for (const int32_t *s = Edr_Group_styleNames(g, one); s != nullptr && *s != 0 && n < MaxKeyItems; s++)
+    items[n++] = *s;
   // Every non-empty subsequence: S(i) = S(i+1), {i}, {i} + each of S(i+1).
   uint16_t seq[256];
   int count = 0;
@@ -951,7 +953,9 @@ namespace {
 
 int hasAnythingToMatch(Edr_Obj object) {
   const Edr_Group *g = Edr_getGroupData(object);
-  if (g->type != 0 || (g->styleNames != nullptr && g->styleNames[0] != 0)) return 1;
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(g, one);
+  if (g->type != 0 || (names != nullptr && names[0] != 0)) return 1;
   const Edr_GroupOptional *o = g->optional;
   return o != nullptr && (o->attrStyleRule != nullptr || o->inlineStyleRule != nullptr);
 }

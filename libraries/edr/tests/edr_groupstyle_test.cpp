@@ -81,7 +81,7 @@ TEST_F(GroupStyle, StyleNamesStaySortedAndClassTextRoundTrips) {
     plain->flags &= ~(uint32_t)Edr_Flag_Changed;
     std::u16string spaces = wideText("   ");
     ASSERT_EQ(Edr_Obj_setGroupStyleString(doc, plain, (const uint16_t *)spaces.data(), spaces.size()), 0);
-    EXPECT_EQ(Edr_getGroupData(plain)->styleNames, nullptr);
+    EXPECT_EQ(Edr_Group_styleNameAt(Edr_getGroupData(plain), 0), 0);
     EXPECT_FALSE(Edr_isObjectChanged(plain));
     back = (uint16_t *)Pal_Mem_malloc(4);
     EXPECT_EQ(Edr_Obj_getGroupStyleString(doc, plain, &back), 0);
@@ -104,10 +104,11 @@ TEST_F(GroupStyle, StyleNamesStaySortedAndClassTextRoundTrips) {
   });
 }
 
-// A list of one name is the document's one list of that name, however many
-// groups have it; a group given a second name gets a list of its own, the
-// others keep theirs, and the shared list goes with its last group.
-TEST_F(GroupStyle, GroupsOfOneSameNameShareOneListUntilTheLastGoes) {
+// A group of one style name holds it in itself, however many groups have
+// it, and takes one 64-byte heap block; a group given a second name gets a
+// list of its own in its optional record, the others keep theirs, and a
+// group set back to one name holds it in itself again.
+TEST_F(GroupStyle, GroupsOfOneNameHoldItThemselvesInOneSmallBlock) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     std::vector<Edr_Obj> groups;
     for (int i = 0; i < 100; i++) {
@@ -116,55 +117,74 @@ TEST_F(GroupStyle, GroupsOfOneSameNameShareOneListUntilTheLastGoes) {
       ASSERT_EQ(Edr_Obj_setGroupStyle(doc, g, 7), 0);
       groups.push_back(g);
     }
-    const int32_t *shared = Edr_getGroupData(groups[0])->styleNames;
-    ASSERT_NE(shared, nullptr);
-    for (Edr_Obj g : groups) EXPECT_EQ(Edr_getGroupData(g)->styleNames, shared);
-    EXPECT_EQ(doc->sharedListCount, 1);
-    // A list set whole, and one copied from another group, are shared too.
+    EXPECT_EQ(Pal_Mem_blockSize(sizeof(Edr_Object) + sizeof(Edr_Group)), 64u);
+    for (Edr_Obj g : groups) {
+      EXPECT_EQ(Edr_getGroupData(g)->styleName, 7);
+      EXPECT_EQ(Edr_getGroupData(g)->optional, nullptr);
+      EXPECT_EQ(Edr_Group_styleNameAt(Edr_getGroupData(g), 0), 7);
+      EXPECT_EQ(Edr_Group_styleNameAt(Edr_getGroupData(g), 1), 0);
+    }
+    // A list set whole, and one copied from another group, are held so too.
     Edr_Obj set = nullptr, copied = nullptr;
     ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &set), 0);
     ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &copied), 0);
     const int32_t one[2] = {7, 0};
     ASSERT_EQ(Edr_Obj_setGroupStyles(doc, set, one, 2), 0);
     ASSERT_EQ(Edr_Obj_copyGroupTypeAndStyles(doc, copied, groups[5]), 0);
-    EXPECT_EQ(Edr_getGroupData(set)->styleNames, shared);
-    EXPECT_EQ(Edr_getGroupData(copied)->styleNames, shared);
+    for (Edr_Obj g : {set, copied}) {
+      EXPECT_EQ(Edr_getGroupData(g)->styleName, 7);
+      EXPECT_EQ(Edr_getGroupData(g)->optional, nullptr);
+    }
     // A second name: an own list, the others unchanged.
     ASSERT_EQ(Edr_Obj_setGroupStyle(doc, groups[3], 5), 0);
-    const int32_t *own = Edr_getGroupData(groups[3])->styleNames;
-    EXPECT_NE(own, shared);
+    int32_t buffer[2];
+    const int32_t *own = Edr_Group_styleNames(Edr_getGroupData(groups[3]), buffer);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, buffer);
+    EXPECT_EQ(Edr_getGroupData(groups[3])->styleName, 0);
     EXPECT_EQ(own[0], 5);
     EXPECT_EQ(own[1], 7);
     EXPECT_EQ(own[2], 0);
-    EXPECT_EQ(shared[0], 7);
-    EXPECT_EQ(shared[1], 0);
-    EXPECT_EQ(Edr_getGroupData(groups[4])->styleNames, shared);
-    // Without memory for a new shared list the group keeps what it had.
-    const int32_t nine[2] = {9, 0};
+    int32_t *ids = nullptr;
+    ASSERT_EQ(Edr_Obj_getGroupStyles(doc, groups[3], &ids), 0);
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(ids[0], 5);
+    EXPECT_EQ(ids[1], 7);
+    EXPECT_EQ(ids[2], 0);
+    Pal_Mem_free(ids);
+    EXPECT_EQ(Edr_getGroupData(groups[4])->styleName, 7);
+    // Back to one name: held in the group again, the list gone.
+    ASSERT_EQ(Edr_Obj_setGroupStyles(doc, groups[3], one, 2), 0);
+    EXPECT_EQ(Edr_getGroupData(groups[3])->styleName, 7);
+    EXPECT_EQ(Edr_getGroupData(groups[3])->optional->styleNames, nullptr);
+    // Without memory for an own list the group keeps what it had.
+    const int32_t two[3] = {5, 9, 0};
     Pal_Mem_Test_failAllocation(1, 1);
-    EXPECT_EQ(Edr_Obj_setGroupStyles(doc, set, nine, 2), Error_OutOfMemory);
+    EXPECT_EQ(Edr_Obj_setGroupStyles(doc, set, two, 3), Error_OutOfMemory);
     Pal_Mem_Test_disarm();
-    EXPECT_EQ(Edr_getGroupData(set)->styleNames, shared);
+    EXPECT_EQ(Edr_getGroupData(set)->styleName, 7);
+    EXPECT_EQ(Edr_Group_styleNameAt(Edr_getGroupData(set), 1), 0);
+    // The names swap with a saved pair, allocating nothing.
+    ASSERT_EQ(Edr_Obj_setGroupStyles(doc, set, two, 3), 0);
+    int32_t savedOne = 0, *savedMany = nullptr;
+    ASSERT_EQ(Edr_Obj_getGroupStyleNames(doc, groups[0], &savedOne, &savedMany), 0);
+    EXPECT_EQ(savedOne, 7);
+    EXPECT_EQ(savedMany, nullptr);
+    ASSERT_EQ(Edr_Obj_getGroupStyleNames(doc, set, &savedOne, &savedMany), 0);
+    EXPECT_EQ(savedOne, 0);
+    ASSERT_NE(savedMany, nullptr);
+    EXPECT_EQ(savedMany[1], 9);
+    ASSERT_EQ(Edr_Obj_setGroupStyles(doc, set, one, 2), 0);
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    Pal_Mem_Test_failAllocation(1, 0);
+    EXPECT_EQ(Edr_Internal_Obj_swapGroupStyleNames(set, &savedOne, &savedMany), 0);
+    Pal_Mem_Test_disarm();
+    Edr_writeUnlockDocument(doc);
+    EXPECT_EQ(Edr_Group_styleNameAt(Edr_getGroupData(set), 1), 9);
+    EXPECT_EQ(savedOne, 7);
+    EXPECT_EQ(savedMany, nullptr);
     for (Edr_Obj g : groups) Edr_Obj_releaseHandle(doc, g);
     for (Edr_Obj g : {set, copied}) Edr_Obj_releaseHandle(doc, g);
-    // The shared list of a name goes with the last group that has it.
-    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
-    int32_t lists = doc->sharedListCount;
-    const int32_t eleven[2] = {11, 0};
-    std::vector<Edr_Obj> loose;
-    for (int i = 0; i < 3; i++) {
-      Edr_Obj f = nullptr;
-      ASSERT_EQ(Edr_Object_createGroup(doc, &f, 0), 0);
-      ASSERT_EQ(Edr_Internal_Obj_setGroupStyles(doc, f, eleven, 2), 0);
-      loose.push_back(f);
-    }
-    EXPECT_EQ(doc->sharedListCount, lists + 1);
-    Edr_destroyObject(doc, loose[0]);
-    Edr_destroyObject(doc, loose[1]);
-    EXPECT_EQ(doc->sharedListCount, lists + 1);
-    Edr_destroyObject(doc, loose[2]);
-    EXPECT_EQ(doc->sharedListCount, lists);
-    Edr_writeUnlockDocument(doc);
   });
 }
 

@@ -274,7 +274,8 @@ TEST_F(Navigation, CreatingAViewStylesItsGroupToFillItsContainer) {
     ASSERT_NE(v, nullptr);
     Edr_Obj group = Edr_getParentObject(v);
     ASSERT_NE(group, Edr_getRootGroup(a));
-    const int32_t *names = Edr_getGroupData(group)->styleNames;
+    int32_t namesOne[2];
+    const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(group), namesOne);
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(names[0], 2);
     EXPECT_EQ(Edr_getViewData(v)->document, b);

@@ -129,7 +129,9 @@ TEST_F(Text, ReplacementsSplitsAndSpareObjects) {
 
 // Narrow texts: one byte a character while every character is below
 // 0x100 (normalised first), read and edited as any other; a character above
-// 0xFF typed into one, a split or a replacement gives 16-bit characters.
+// 0xFF typed into one, a split or a replacement gives 16-bit characters. A
+// text so short that its 16-bit form takes a heap block of the same size
+// (a table cell's "1.2.3") stays 16-bit.
 TEST_F(Text, NarrowTextsReadAndEditAsWideOnes) {
   struct Made {
     std::u16string chars;
@@ -138,8 +140,10 @@ TEST_F(Text, NarrowTextsReadAndEditAsWideOnes) {
   } made[] = {
       {u"caf\u00e9 cr\u00e8me", true, "caf\xe9 cr\xe8me"},
       {u"line\r\nnext\rlast", true, "line|next|last"},
-      {u"ends \u00ff", true, "ends \xff"},
+      {u"it ends \u00ff", true, "it ends \xff"},
       {u"a \u2029 mark", false, "a ) mark"},
+      {u"1.2.3", false, "1.2.3"},
+      {u"12.3.4\u00e9", false, "12.3.4\xe9"},
   };
   for (const Made &m : made) {
     withDoc([&](Edr *&doc, Edr_Obj root) {
@@ -149,6 +153,9 @@ TEST_F(Text, NarrowTextsReadAndEditAsWideOnes) {
                 0);
       const Edr_Text *d = Edr_getTextData(t);
       EXPECT_EQ(Edr_Text_isNarrow(d), m.narrow) << m.read;
+      // Narrow only where that takes a smaller block.
+      size_t head = sizeof(Edr_Object) + offsetof(Edr_Text, storage), n = m.chars.size();
+      EXPECT_EQ(m.narrow, Pal_Mem_blockSize(head + n + 1) < Pal_Mem_blockSize(head + (n + 2) * 2)) << m.read;
       EXPECT_EQ(textOf(doc, t), m.read);
       EXPECT_EQ(Edr_Text_at(d, 0), (uint16_t)m.chars[0]);
       int32_t len = 0;

@@ -278,10 +278,12 @@ int Edr_Internal_Obj_clone(Edr *srcDoc, Edr_Obj src, Edr *dstDoc, Edr_Obj dst) {
     if (err != 0) return err;
   }
   // 5. Style names, translated between documents through their sheets.
-  if (s->styleNames != nullptr) {
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(s, one);
+  if (names != nullptr) {
     int32_t *ids = nullptr;
     int count = 0;
-    err = translateStyleNames(srcDoc, s->styleNames, dstDoc, &ids, &count);
+    err = translateStyleNames(srcDoc, names, dstDoc, &ids, &count);
     if (err == 0) err = Edr_Internal_Obj_setGroupStyles(dstDoc, dst, ids, count);
     Pal_Mem_free(ids);
     if (err != 0) return err;

@@ -507,7 +507,6 @@ void Edr_destroy(Edr *doc) {
 
   for (int i = doc->sharedRuleCount - 1; i >= 0; i--) Edr_StyleRule_destroy(doc->sharedRules[i].rule);
   Pal_Mem_free(doc->sharedRules);
-  Edr_Internal_StyleList_finalise(doc);
   Font_Lang_destroy(doc->fontLanguages);
   for (int i = doc->embeddedFontCount - 1; i >= 0; i--) Font_Embedded_destroy(ctx, doc->embeddedFonts[i]);
   Pal_Mem_free(doc->embeddedFonts);

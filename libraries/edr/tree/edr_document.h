@@ -56,11 +56,6 @@ struct Edr {
   int32_t sharedRuleCapacity;
   int32_t sharedRuleCount;
   Edr_SharedRule *sharedRules;
-  // The groups' style lists of one name, each shared by every group that has
-  // it (counted), in ascending order of the name (edr_groupstyle.h).
-  int32_t sharedListCapacity;
-  int32_t sharedListCount;
-  struct Edr_SharedStyleList **sharedLists;
   struct Ustrdict *dictionary;
   Pal_Thread_Mutex daMutex;
   int daActive;

@@ -31,5 +31,6 @@ void Edr_GroupOptional_destroy(Edr *doc, Edr_GroupOptional *optional) {
   freeAttributes(optional->attributes);
   freeAttributes(optional->customProperties);
   Pal_Mem_free(optional->altText);
+  Pal_Mem_free(optional->styleNames);
   Pal_Mem_free(optional);
 }

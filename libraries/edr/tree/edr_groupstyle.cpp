@@ -42,49 +42,51 @@ int listLength(const int32_t *ids) {
 
 } // namespace
 
-struct Edr_SharedStyleList {
-  int32_t refs;
-  int32_t list[2]; // {name, 0}
-};
-
 namespace {
 
-// The entry of the shared list of name, or where it would go.
-int sharedIndex(const Edr *doc, int32_t name, bool *found) {
-  int lo = 0, hi = doc->sharedListCount;
-  while (lo < hi) {
-    int mid = lo + (hi - lo) / 2;
-    if ((uint32_t)doc->sharedLists[mid]->list[0] < (uint32_t)name) lo = mid + 1;
-    else hi = mid;
+// The group's own list of several names, or null.
+int32_t *manyOf(const Edr_Group *g) { return g->optional != nullptr ? g->optional->styleNames : nullptr; }
+
+// Drops the group's names.
+void clearNames(Edr_Group *g) {
+  g->styleName = 0;
+  if (g->optional == nullptr) return;
+  Pal_Mem_free(g->optional->styleNames);
+  g->optional->styleNames = nullptr;
+}
+
+// Makes names (owned, zero-terminated; null for none) the group's: one
+// name is held in the group itself (the list freed), several in its
+// optional record. Without memory for the record the list is freed and the
+// group keeps what it had: 0 or Error_OutOfMemory.
+int installNames(Edr_Obj group, int32_t *names) {
+  int n = listLength(names);
+  if (n >= 2 && Edr_Object_createGroupOptional(group) != 0) {
+    Pal_Mem_free(names);
+    return Error_OutOfMemory;
   }
-  *found = lo < doc->sharedListCount && doc->sharedLists[lo]->list[0] == name;
-  return lo;
+  Edr_Group *g = Edr_getGroupData(group);
+  clearNames(g);
+  if (n == 1) g->styleName = names[0];
+  if (n >= 2) g->optional->styleNames = names;
+  else Pal_Mem_free(names);
+  return 0;
 }
 
-// The shared entry list is, or null for a group's own list.
-Edr_SharedStyleList *sharedEntry(const Edr *doc, const int32_t *list) {
-  if (list == nullptr || list[0] == 0 || list[1] != 0) return nullptr;
-  bool found = false;
-  int i = sharedIndex(doc, list[0], &found);
-  return found && doc->sharedLists[i]->list == list ? doc->sharedLists[i] : nullptr;
-}
-
-// Adds id in order to the group's list; 0 or 1.
-int addStyle(Edr *doc, Edr_Group *g, int32_t id) {
-  int32_t *had = g->styleNames;
+// Adds id in order to the group's names; 0 or Error_OutOfMemory.
+int addStyle(Edr_Obj group, int32_t id) {
+  Edr_Group *g = Edr_getGroupData(group);
+  int32_t one[2];
+  const int32_t *had = Edr_Group_styleNames(g, one);
   int n = listLength(had);
   if (n == 0) {
-    int32_t *one = Edr_Internal_StyleList_shared(doc, id);
-    if (one == nullptr) return Error_OutOfMemory;
-    g->styleNames = one;
-    Edr_Internal_StyleList_release(doc, had);
+    clearNames(g);
+    g->styleName = id;
     return 0;
   }
-  bool shared = sharedEntry(doc, had) != nullptr;
-  int32_t *list = shared ? (int32_t *)Pal_Mem_malloc((size_t)(n + 2) * sizeof(int32_t))
-                         : (int32_t *)Pal_Mem_realloc(had, (size_t)(n + 2) * sizeof(int32_t));
+  int32_t *list = (int32_t *)Pal_Mem_malloc((size_t)(n + 2) * sizeof(int32_t));
   if (list == nullptr) return Error_OutOfMemory;
-  if (shared) memcpy(list, had, (size_t)n * sizeof(int32_t));
+  memcpy(list, had, (size_t)n * sizeof(int32_t));
   int at = n;
   while (at > 0 && (uint32_t)list[at - 1] > (uint32_t)id) {
     list[at] = list[at - 1];
@@ -92,9 +94,7 @@ int addStyle(Edr *doc, Edr_Group *g, int32_t id) {
   }
   list[at] = id;
   list[n + 1] = 0;
-  g->styleNames = list;
-  if (shared) Edr_Internal_StyleList_release(doc, had);
-  return 0;
+  return installNames(group, list);
 }
 
 int isSpace(uint16_t c) { return c == 32 || (c >= 9 && c <= 13); }
@@ -278,7 +278,7 @@ int Edr_Obj_setGroupStyle(Edr *doc, Edr_Obj group, int32_t id) {
   int err = Edr_writeLockDocument(doc);
   if (err != 0) return err;
   err = groupCheck(doc, group);
-  if (err == 0) err = addStyle(doc, Edr_getGroupData(group), id);
+  if (err == 0) err = addStyle(group, id);
   if (err == 0) group->flags |= Edr_Flag_Changed;
   Edr_writeUnlockDocument(doc);
   if (err == 0) notifyIgnoringMemory(doc);
@@ -292,8 +292,9 @@ int Edr_Obj_setGroupStyleString(Edr *doc, Edr_Obj group, const uint16_t *chars, 
   err = groupCheck(doc, group);
   if (err == 0) {
     Edr_Group *g = Edr_getGroupData(group);
-    int32_t *old = g->styleNames;
-    g->styleNames = nullptr;
+    int32_t oldOne = g->styleName, *oldMany = manyOf(g);
+    g->styleName = 0;
+    if (oldMany != nullptr) g->optional->styleNames = nullptr;
     uint16_t *word = nullptr;
     size_t i = 0;
     while (err == 0 && i < count) {
@@ -313,15 +314,16 @@ int Edr_Obj_setGroupStyleString(Edr *doc, Edr_Obj group, const uint16_t *chars, 
       memcpy(word + 1, chars + start, n * sizeof(uint16_t));
       word[n + 1] = 0;
       int id = Ustrdict_addStringLen(doc->dictionary, word, n + 1);
-      err = id == 0 ? Error_OutOfMemory : addStyle(doc, g, id);
+      err = id == 0 ? Error_OutOfMemory : addStyle(group, id);
     }
     Pal_Mem_free(word);
     if (err != 0) {
-      Edr_Internal_StyleList_release(doc, g->styleNames);
-      g->styleNames = old;
+      clearNames(g);
+      g->styleName = oldOne;
+      if (oldMany != nullptr) g->optional->styleNames = oldMany;
     } else {
-      Edr_Internal_StyleList_release(doc, old);
-      if (g->styleNames != nullptr || old != nullptr) group->flags |= Edr_Flag_Changed;
+      Pal_Mem_free(oldMany);
+      if (g->styleName != 0 || manyOf(g) != nullptr || oldOne != 0 || oldMany != nullptr) group->flags |= Edr_Flag_Changed;
     }
   }
   Edr_writeUnlockDocument(doc);
@@ -335,7 +337,8 @@ int Edr_Obj_getGroupStyleString(Edr *doc, Edr_Obj group, uint16_t **text) {
   int err = groupCheck(doc, group);
   uint16_t *out = nullptr;
   if (err == 0) {
-    const int32_t *ids = Edr_getGroupData(group)->styleNames;
+    int32_t one[2];
+    const int32_t *ids = Edr_Group_styleNames(Edr_getGroupData(group), one);
     int n = listLength(ids);
     uint16_t *parts[64];
     size_t total = 0;
@@ -382,7 +385,8 @@ int Edr_Internal_Obj_getGroupStyles(Edr *doc, Edr_Obj group, int32_t **ids, int 
   (void)doc;
   *ids = nullptr;
   if (count != nullptr) *count = 0;
-  const int32_t *list = Edr_getGroupData(group)->styleNames;
+  int32_t one[2];
+  const int32_t *list = Edr_Group_styleNames(Edr_getGroupData(group), one);
   if (list == nullptr) return 0;
   int n = listLength(list) + 1;
   *ids = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
@@ -401,70 +405,51 @@ int Edr_Obj_getGroupStyles(Edr *doc, Edr_Obj group, int32_t **ids) {
   return err;
 }
 
-int32_t *Edr_Internal_StyleList_shared(Edr *doc, int32_t name) {
-  bool found = false;
-  int i = sharedIndex(doc, name, &found);
-  if (found) {
-    doc->sharedLists[i]->refs++;
-    return doc->sharedLists[i]->list;
-  }
-  if (doc->sharedListCount == doc->sharedListCapacity) {
-    int32_t n = doc->sharedListCapacity == 0 ? 16 : doc->sharedListCapacity * 2;
-    Edr_SharedStyleList **grown =
-        (Edr_SharedStyleList **)Pal_Mem_realloc(doc->sharedLists, (size_t)n * sizeof *grown);
-    if (grown == nullptr) return nullptr;
-    doc->sharedLists = grown;
-    doc->sharedListCapacity = n;
-  }
-  Edr_SharedStyleList *e = (Edr_SharedStyleList *)Pal_Mem_malloc(sizeof *e);
-  if (e == nullptr) return nullptr;
-  e->refs = 1;
-  e->list[0] = name;
-  e->list[1] = 0;
-  memmove(&doc->sharedLists[i + 1], &doc->sharedLists[i], (size_t)(doc->sharedListCount - i) * sizeof *doc->sharedLists);
-  doc->sharedLists[i] = e;
-  doc->sharedListCount++;
-  return e->list;
-}
-
-void Edr_Internal_StyleList_release(Edr *doc, int32_t *list) {
-  if (list == nullptr) return;
-  Edr_SharedStyleList *e = sharedEntry(doc, list);
-  if (e == nullptr) {
-    Pal_Mem_free(list);
-    return;
-  }
-  if (--e->refs > 0) return;
-  bool found = false;
-  int i = sharedIndex(doc, list[0], &found);
-  memmove(&doc->sharedLists[i], &doc->sharedLists[i + 1],
-          (size_t)(doc->sharedListCount - i - 1) * sizeof *doc->sharedLists);
-  doc->sharedListCount--;
-  Pal_Mem_free(e);
-}
-
-void Edr_Internal_StyleList_finalise(Edr *doc) {
-  for (int32_t i = 0; i < doc->sharedListCount; i++) Pal_Mem_free(doc->sharedLists[i]);
-  Pal_Mem_free(doc->sharedLists);
-  doc->sharedLists = nullptr;
-  doc->sharedListCount = doc->sharedListCapacity = 0;
-}
-
 int Edr_Internal_Obj_setGroupStyles(Edr *doc, Edr_Obj group, const int32_t *ids, int count) {
-  int32_t *copy = nullptr;
-  if (ids != nullptr && count >= 2 && ids[0] != 0 && (count == 2 || ids[1] == 0)) {
-    copy = Edr_Internal_StyleList_shared(doc, ids[0]);
-    if (copy == nullptr) return Error_OutOfMemory;
-  } else if (ids != nullptr && count > 0) {
-    copy = (int32_t *)Pal_Mem_malloc((size_t)count * sizeof(int32_t));
-    if (copy == nullptr) return Error_OutOfMemory;
-    memcpy(copy, ids, (size_t)count * sizeof(int32_t));
-    copy[count - 1] = 0; // the list always ends
-  }
+  (void)doc;
+  // The names before the first 0 (the list always ends at count).
+  int n = 0;
+  while (ids != nullptr && n < count - 1 && ids[n] != 0) n++;
   Edr_Group *g = Edr_getGroupData(group);
-  Edr_Internal_StyleList_release(doc, g->styleNames);
-  g->styleNames = copy;
+  if (n <= 1) {
+    clearNames(g);
+    if (n == 1) g->styleName = ids[0];
+    return 0;
+  }
+  int32_t *copy = (int32_t *)Pal_Mem_malloc((size_t)(n + 1) * sizeof(int32_t));
+  if (copy == nullptr) return Error_OutOfMemory;
+  memcpy(copy, ids, (size_t)n * sizeof(int32_t));
+  copy[n] = 0;
+  return installNames(group, copy);
+}
+
+int Edr_Internal_Obj_swapGroupStyleNames(Edr_Obj group, int32_t *one, int32_t **many) {
+  Edr_Group *g = Edr_getGroupData(group);
+  if (*many != nullptr && g->optional == nullptr) return Error_OutOfMemory;
+  int32_t name = g->styleName;
+  g->styleName = *one;
+  *one = name;
+  int32_t *list = manyOf(g);
+  if (g->optional != nullptr) g->optional->styleNames = *many;
+  *many = list;
   return 0;
+}
+
+int Edr_Obj_getGroupStyleNames(Edr *doc, Edr_Obj group, int32_t *one, int32_t **many) {
+  *one = 0;
+  *many = nullptr;
+  Edr_readLockDocument(doc);
+  int err = groupCheck(doc, group);
+  const int32_t *list = err == 0 ? manyOf(Edr_getGroupData(group)) : nullptr;
+  if (err == 0) *one = Edr_getGroupData(group)->styleName;
+  if (list != nullptr) {
+    size_t bytes = (size_t)(listLength(list) + 1) * sizeof(int32_t);
+    *many = (int32_t *)Pal_Mem_malloc(bytes);
+    if (*many == nullptr) err = Error_OutOfMemory;
+    else memcpy(*many, list, bytes);
+  }
+  Edr_readUnlockDocument(doc);
+  return err;
 }
 
 int Edr_Obj_setGroupStyles(Edr *doc, Edr_Obj group, const int32_t *ids, int count) {
@@ -480,7 +465,8 @@ int Edr_Obj_setGroupStyles(Edr *doc, Edr_Obj group, const int32_t *ids, int coun
 
 int32_t Edr_Internal_Obj_getGroupStyleByIndex(Edr *doc, Edr_Obj group, int index) {
   (void)doc;
-  const int32_t *list = Edr_getGroupData(group)->styleNames;
+  int32_t one[2];
+  const int32_t *list = Edr_Group_styleNames(Edr_getGroupData(group), one);
   if (index < 0) index = 0;
   return index < listLength(list) ? list[index] : 0;
 }
@@ -502,8 +488,9 @@ int Edr_Obj_isBackground(Edr *doc, Edr_Obj group, int *yes) {
   if (err != 0) return err;
   Edr_readLockDocument(doc);
   err = groupCheck(doc, group);
+  int32_t one[2];
   if (err == 0)
-    for (const int32_t *s = Edr_getGroupData(group)->styleNames; s != nullptr && *s != 0; s++)
+    for (const int32_t *s = Edr_Group_styleNames(Edr_getGroupData(group), one); s != nullptr && *s != 0; s++)
       if (*s == id) *yes = 1;
   Edr_readUnlockDocument(doc);
   return err;
@@ -518,7 +505,9 @@ int Edr_Obj_copyGroupTypeAndStyles(Edr *doc, Edr_Obj dst, Edr_Obj src) {
     Edr_Group *d = Edr_getGroupData(dst), *s = Edr_getGroupData(src);
     d->type = s->type;
     dst->flags |= Edr_Flag_Changed;
-    if (s->styleNames != nullptr) err = Edr_Internal_Obj_setGroupStyles(doc, dst, s->styleNames, listLength(s->styleNames) + 1);
+    int32_t one[2];
+    const int32_t *names = Edr_Group_styleNames(s, one);
+    if (names != nullptr) err = Edr_Internal_Obj_setGroupStyles(doc, dst, names, listLength(names) + 1);
     Edr_StyleRule *inlineRule = nullptr;
     if (err == 0) err = Edr_Internal_Obj_getGroupStyleRule(doc, src, Edr_RuleKind_InlineStyle, &inlineRule);
     if (err == 0 && inlineRule != nullptr) err = Edr_Internal_Obj_setGroupStyleRule(doc, dst, Edr_RuleKind_InlineStyle, inlineRule);
@@ -603,7 +592,8 @@ int Edr_Obj_setGroupInlineStyleRule(Edr *doc, Edr_Obj group, Edr_StyleRule *rule
 
 int Edr_Obj_Internal_getStyleRule(Edr *doc, Edr_Obj group, Edr_StyleRule **rule) {
   *rule = nullptr;
-  const int32_t *names = Edr_getGroupData(group)->styleNames;
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(group), one);
   if (names != nullptr && names[0] != 0) return styleRuleFromSelector(doc, names[0], rule);
   return Edr_Internal_Obj_getGroupStyleRule(doc, group, Edr_RuleKind_InlineStyle, rule);
 }

@@ -39,18 +39,18 @@ int Edr_Obj_isBackground(Edr *doc, Edr_Obj group, int *yes);
 // dst gets src's group type, style names and a copy of its inline rule.
 int Edr_Obj_copyGroupTypeAndStyles(Edr *doc, Edr_Obj dst, Edr_Obj src);
 
-// A group's list of one style name (most groups of a document have one,
-// and most share it with thousands of others) is the document's shared
-// list of that name, counted; a longer list is the group's own block.
-// Whoever takes a group's list pointer (a swap) releases it with
-// Edr_Internal_StyleList_release, which tells the two apart.
-// The shared list {name, 0} with a reference taken; null without memory.
-int32_t *Edr_Internal_StyleList_shared(Edr *doc, int32_t name);
-// Drops a list: a reference to a shared one, or frees an own one; null
-// does nothing.
-void Edr_Internal_StyleList_release(Edr *doc, int32_t *list);
-// Frees the table of shared lists (the document's end).
-void Edr_Internal_StyleList_finalise(Edr *doc);
+// A group's one style name (most groups of a document have one) is held in
+// the group itself; two or more are a list in its optional record
+// (Edr_Group_styleNames reads either).
+// The group's names as its one name (0 when it has none or several) and a
+// copy of its list of several (null for one or none; the caller frees it).
+// 0, or Error_OutOfMemory with nothing given.
+int Edr_Obj_getGroupStyleNames(Edr *doc, Edr_Obj group, int32_t *one, int32_t **many);
+// Swaps the group's names with *one and *many (as the call above gives
+// them), allocating nothing: Error_OutOfMemory, nothing swapped, when *many
+// is a list and the group has no optional record (a group that had a list
+// keeps its record). The caller holds the write lock.
+int Edr_Internal_Obj_swapGroupStyleNames(Edr_Obj group, int32_t *one, int32_t **many);
 
 // No lock, no handle check.
 int Edr_Internal_Obj_getGroupStyles(Edr *doc, Edr_Obj group, int32_t **ids, int *count);

@@ -248,12 +248,16 @@ CompactTable **Edr_getCompactTableData(Edr_Obj obj) { return (CompactTable **)Ed
 
 void *Edr_getObjectLayoutData(Edr *doc, Edr_Obj obj) {
   (void)doc;
-  return Edr_getGroupData(obj)->layoutData;
+  const Edr_GroupOptional *o = Edr_getGroupData(obj)->optional;
+  return o != nullptr ? o->layoutData : nullptr;
 }
 
-void Edr_setObjectLayoutData(Edr *doc, Edr_Obj obj, void *data) {
+int Edr_setObjectLayoutData(Edr *doc, Edr_Obj obj, void *data) {
   (void)doc;
-  Edr_getGroupData(obj)->layoutData = data;
+  if (data == nullptr && Edr_getGroupData(obj)->optional == nullptr) return 0;
+  if (Edr_Object_createGroupOptional(obj) != 0) return Error_OutOfMemory;
+  Edr_getGroupData(obj)->optional->layoutData = data;
+  return 0;
 }
 
 /* ---- allocation -------------------------------------------------------------------- */
@@ -544,13 +548,12 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
   }
   if (g->optional != nullptr) g->optional->managerData = nullptr;
   CDE_removeAllEventHandlers(doc, obj);
-  Edr_Internal_StyleList_release(doc, g->styleNames);
-  g->styleNames = nullptr;
-  if (g->layoutData != nullptr) {
+  g->styleName = 0;
+  if (g->optional != nullptr && g->optional->layoutData != nullptr) {
     const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
-    if (hooks != nullptr) hooks->layoutObjDataDestroy(g->layoutData);
+    if (hooks != nullptr) hooks->layoutObjDataDestroy(g->optional->layoutData);
+    g->optional->layoutData = nullptr;
   }
-  g->layoutData = nullptr;
   if (g->optional != nullptr) {
     Edr_GroupOptional_destroy(doc, g->optional);
     g->optional = nullptr;

@@ -84,17 +84,43 @@ typedef struct Edr_GroupOptional {
   Edr_Attribute *attributes;
   Edr_Attribute *customProperties;
   void *managerData; // the manager's (Edr_Flag_ManagerMask): a script's URL, a link's record, a form
+  int32_t *styleNames; // a group's style names when it has two or more: owned, zero-terminated, ascending
+  void *layoutData;    // layout's, freed with the group (a table's and its cells' measures)
+  int32_t loadingState; // a section's on-demand loading state
 } Edr_GroupOptional;
 
+// A group: 32 bytes, so that a group object takes one 64-byte heap block
+// (a document holds them by the hundred thousand). What only some groups
+// have lives in the optional record: two or more style names, layout's
+// data, the manager's.
 typedef struct Edr_Group {
-  int32_t type;        // string id, 0 for a plain group
-  int32_t reserved;
-  int32_t *styleNames; // owned, zero-terminated, ascending; null for none
+  int32_t type;      // string id, 0 for a plain group
+  int32_t styleName; // the one style name of a group that has just one; 0 otherwise
   Edr_Obj first;
   Edr_Obj last;
-  void *layoutData; // layout's, freed with the group
-  Edr_GroupOptional *optional; // the manager's data among the rest
+  Edr_GroupOptional *optional;
 } Edr_Group;
+
+// The group's style names as a zero-terminated ascending list, or null for
+// none: one name is written into one, which the list then is; several are
+// the optional record's. Valid while the group's names do not change.
+static inline const int32_t *Edr_Group_styleNames(const Edr_Group *g, int32_t one[2]) {
+  if (g->styleName != 0) {
+    one[0] = g->styleName;
+    one[1] = 0;
+    return one;
+  }
+  return g->optional != nullptr ? g->optional->styleNames : nullptr;
+}
+
+// The group's style name at index i (ascending order), 0 past the last.
+static inline int32_t Edr_Group_styleNameAt(const Edr_Group *g, int i) {
+  int32_t one[2];
+  const int32_t *names = Edr_Group_styleNames(g, one);
+  for (int k = 0; names != nullptr && names[k] != 0; k++)
+    if (k == i) return names[k];
+  return 0;
+}
 
 // A group's manager data, or null (a plain group has none and no optional
 // record for it: a document holds groups by the hundred thousand).
@@ -189,8 +215,11 @@ Edr_ImageData *Edr_getImageUrlData(Edr_Obj obj);
 Edr_CompactText *Edr_getCompactTextData(Edr_Obj obj);
 Edr_CompactPathBlock **Edr_getCompactPathData(Edr_Obj obj);
 struct CompactTable **Edr_getCompactTableData(Edr_Obj obj);
+// Layout's data of a group (null when none), kept in its optional record:
+// setting data other than null makes the record, 0 or Error_OutOfMemory
+// (the group then keeps what it had).
 void *Edr_getObjectLayoutData(Edr *doc, Edr_Obj obj);
-void Edr_setObjectLayoutData(Edr *doc, Edr_Obj obj, void *data);
+int Edr_setObjectLayoutData(Edr *doc, Edr_Obj obj, void *data);
 
 /* ---- allocation ---- */
 

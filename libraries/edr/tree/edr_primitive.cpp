@@ -71,6 +71,13 @@ int Edr_Primitive_narrowText(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, 
   int32_t length = Ustring_normalise(wide, chars, count);
   bool narrow = true;
   for (int32_t i = 0; i < length && narrow; i++) narrow = wide[i] < 0x100;
+  // A short text whose narrow form takes a heap block of the same size as
+  // its 16-bit one stays 16-bit: narrow, it would save nothing here and cost
+  // every laid-out line that shows it a 16-bit copy of its characters.
+  if (narrow) {
+    size_t head = sizeof(Edr_Object) + offsetof(Edr_Text, storage);
+    narrow = Pal_Mem_blockSize(head + (size_t)length + 1) < Pal_Mem_blockSize(head + ((size_t)length + 2) * sizeof(uint16_t));
+  }
   if (!narrow) {
     int err = Edr_Primitive_text(doc, ref, position, out, wide, length);
     Pal_Mem_free(wide);

@@ -23,7 +23,8 @@ int Edr_Primitive_group(Edr *doc, Edr_Obj ref, int position, int32_t groupType, 
 int Edr_Primitive_text(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const uint16_t *chars, int count);
 // As Edr_Primitive_text, but a text whose normalised characters are all
 // below 0x100 is held narrow, one byte a character (edr_object.h): for the
-// body text of long documents.
+// body text of long documents. A text short enough that its 16-bit form
+// takes a heap block no larger is held 16-bit.
 int Edr_Primitive_narrowText(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const uint16_t *chars,
                              int count);
 // A style object holding a copy of property.

@@ -13,6 +13,7 @@
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_group.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_properties.h"
@@ -249,7 +250,8 @@ void Edr_setPageFullyTranslated(Edr *doc, int n) {
 int Edr_getOnDemandLoadingState(Edr *doc, int n) {
   Edr_readLockDocument(doc);
   Edr_Obj s = Edr_Object_getSectionGroup(doc, n);
-  int state = isGroup(s) ? Edr_getGroupData(s)->reserved : 4;
+  const Edr_GroupOptional *o = isGroup(s) ? Edr_getGroupData(s)->optional : nullptr;
+  int state = !isGroup(s) ? 4 : o != nullptr ? o->loadingState : 0;
   Edr_readUnlockDocument(doc);
   return state;
 }
@@ -257,9 +259,15 @@ int Edr_getOnDemandLoadingState(Edr *doc, int n) {
 void Edr_setOnDemandLoadingState(Edr *doc, int n, int state) {
   Edr_readLockDocument(doc);
   Edr_Obj s = Edr_Object_getSectionGroup(doc, n);
-  bool changed = isGroup(s) && Edr_getGroupData(s)->reserved != state;
-  if (changed) Edr_getGroupData(s)->reserved = state;
+  const Edr_GroupOptional *o = isGroup(s) ? Edr_getGroupData(s)->optional : nullptr;
+  bool changed = isGroup(s) && (o != nullptr ? o->loadingState : 0) != state;
+  int err = changed ? Edr_Object_createGroupOptional(s) : 0;
+  if (changed && err == 0) Edr_getGroupData(s)->optional->loadingState = state;
   Edr_readUnlockDocument(doc);
+  if (err != 0) {
+    Error_signalOomIfOom(Error_OutOfMemory);
+    return;
+  }
   if (!changed) return;
   void *ref[7] = {doc, (void *)(intptr_t)n, nullptr, nullptr, nullptr, nullptr, nullptr};
   Edr_Display_onDemandLoadingStateUpdate(ref, (void *)(intptr_t)state);

@@ -300,6 +300,7 @@ inline Edr_StyleRule *hwpRule(Edr *doc, int32_t id) {
 }
 
 inline int32_t hwpFirstStyle(Edr_Obj group) {
-  const int32_t *s = Edr_getGroupData(group)->styleNames;
+  int32_t sOne[2];
+  const int32_t *s = Edr_Group_styleNames(Edr_getGroupData(group), sOne);
   return s != nullptr ? s[0] : 0;
 }

@@ -583,7 +583,8 @@ TEST_F(HwpTest, PageSetupAndColumns) {
                         [&](Edr *doc) {
                           Edr_Obj section = findGroup(doc->root, Hangul_Type_Section);
                           ASSERT_NE(section, nullptr);
-                          const int32_t *ids = Edr_getGroupData(section)->styleNames;
+                          int32_t idsOne[2];
+                          const int32_t *ids = Edr_Group_styleNames(Edr_getGroupData(section), idsOne);
                           ASSERT_NE(ids, nullptr);
                           const Edr_Style_Property *w = prop(doc, ids[0], Edr_StyleP_Width);
                           const Edr_Style_Property *h = prop(doc, ids[0], Edr_StyleP_Height);
@@ -673,7 +674,7 @@ TEST_F(HwpTest, ShapesBecomePathsWithTheirStyle) {
                         Edr_Obj inner = findGroup(doc->root, Hangul_Type_Image);
                         ASSERT_NE(inner, nullptr);
                         const Edr_Style_Property *w =
-                            prop(doc, Edr_getGroupData(inner)->styleNames[1], Edr_StyleP_KeldaStrokeWidth);
+                            prop(doc, Edr_Group_styleNameAt(Edr_getGroupData(inner), 1), Edr_StyleP_KeldaStrokeWidth);
                         if (w == nullptr) w = prop(doc, hwpFirstStyle(inner), Edr_StyleP_KeldaStrokeWidth);
                         ASSERT_NE(w, nullptr);
                         EXPECT_EQ(Edr_Style_getPropertyLength(w), Hangul_lengthFromHwp(33));
@@ -810,7 +811,8 @@ TEST_F(HwpTest, PicturePlacementFollowsTheObjectProperty) {
       const Edr_Style_Property *display = prop(doc, hwpFirstStyle(outer), Edr_StyleP_Display);
       EXPECT_EQ(display != nullptr, c.display);
       bool found = false;
-      for (const int32_t *id = Edr_getGroupData(inner)->styleNames; id != nullptr && *id != 0; id++) {
+      int32_t idOne[2];
+      for (const int32_t *id = Edr_Group_styleNames(Edr_getGroupData(inner), idOne); id != nullptr && *id != 0; id++) {
         const Edr_Style_Property *w = prop(doc, *id, Edr_StyleP_Width);
         if (w == nullptr) continue;
         found = true;

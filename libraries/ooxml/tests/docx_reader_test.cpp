@@ -1543,7 +1543,8 @@ TEST_F(DocxReader, EqualRowsAndCellsShareOneRecordThatAChangeCopies) {
               std::map<std::vector<int32_t>, std::map<const int32_t *, int>> lists;
               for (std::vector<Edr_Obj> *objs : {&cellObjs, &paragraphs})
                 for (Edr_Obj o : *objs) {
-                  const int32_t *names = Edr_getGroupData(o)->styleNames;
+                  int32_t namesOne[2];
+                  const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(o), namesOne);
                   std::vector<int32_t> key;
                   for (const int32_t *n = names; n != nullptr && *n != 0; n++) key.push_back(*n);
                   if (key.size() == 1) lists[key][names]++;

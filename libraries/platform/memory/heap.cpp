@@ -960,6 +960,8 @@ size_t Heap_getBlockSize(const void *pointer) {
   return pointer != nullptr ? sizeOf(blockOf(pointer)) : 0;
 }
 
+size_t Heap_blockSizeFor(size_t size) { return needFor(size); }
+
 int Heap_getFreeSpace(int kind) {
   Heap_Statics *st = Heap_Plat_getHeapStatics();
   if (st == nullptr) return -1;

@@ -86,6 +86,9 @@ void *Heap_realloc(void *pointer, size_t size);
 void Heap_free(void *pointer);
 // The size of an allocated block, header included.
 size_t Heap_getBlockSize(const void *pointer);
+// The size of the block a request of size bytes would take, header
+// included; 0 when no block could hold it.
+size_t Heap_blockSizeFor(size_t size);
 // Bytes the heap could still hand out, or -1 when unbounded or unknown.
 int Heap_getFreeSpace(int kind);
 // Whether fewer than bytes are left to allocate, as far as the heap knows:

@@ -12,6 +12,7 @@ void *Pal_Mem_realloc(void *pointer, size_t size) { return CacheMan_realloc(poin
 void Pal_Mem_free(void *pointer) { CacheMan_free(pointer); }
 int Pal_Mem_getFreeSpace(int kind) { return CacheMan_getFreeSpace(kind); }
 int Pal_Mem_isShort(size_t bytes) { return Heap_isShort(bytes); }
+size_t Pal_Mem_blockSize(size_t size) { return Heap_blockSizeFor(size); }
 
 size_t Pal_Mem_Test_allocatedBytes(void) { return Heap_getAllocCount(); }
 size_t Pal_Mem_Test_allocatedBlocks(void) { return Heap_getAllocBlockCount(); }

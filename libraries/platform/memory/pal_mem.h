@@ -26,3 +26,7 @@ int Pal_Mem_getFreeSpace(int kind);
 // the host gives it no more (a growing heap whose host has refused it a
 // standard chunk). What caches could give back is not counted.
 int Pal_Mem_isShort(size_t bytes);
+// The heap bytes a request of size bytes takes, its header and rounding
+// included (two requests of one block size cost the same); 0 when no block
+// could hold it.
+size_t Pal_Mem_blockSize(size_t size);

@@ -145,8 +145,8 @@ TEST_F(EscherDirect, ShapesFlipsBackgroundAndProperties) {
                           ASSERT_NE(background, nullptr);
                           int32_t backgroundStyle = 0;
                           Edr_Dict_findCharString(doc, "Background", &backgroundStyle);
-                          ASSERT_NE(Edr_getGroupData(background)->styleNames, nullptr);
-                          EXPECT_EQ(Edr_getGroupData(background)->styleNames[0], backgroundStyle);
+                          ASSERT_NE(Edr_Group_styleNameAt(Edr_getGroupData(background), 0), 0);
+                          EXPECT_EQ(Edr_Group_styleNameAt(Edr_getGroupData(background), 0), backgroundStyle);
                           // Its properties: fillColor as a number, the unknown id in one record.
                           Edr_StyleRule *rule = nullptr;
                           Edr_Object_claimReference(doc, background);

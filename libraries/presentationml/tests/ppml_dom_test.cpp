@@ -481,7 +481,8 @@ TEST_F(PpmlDomTest, PlaceholderTextIsStyledAfterTheMaster) {
                   for (Edr_Obj t : inner) {
                     if (GroupType(doc, t) != "title") continue;
                     texts++;
-                    const int32_t *names = Edr_getGroupData(t)->styleNames;
+                    int32_t namesOne[2];
+                    const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(t), namesOne);
                     for (int i = 0; name != 0 && names != nullptr && names[i] != 0; i++) styled = styled || names[i] == name;
                   }
                   Release(doc, inner);

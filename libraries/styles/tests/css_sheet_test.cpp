@@ -13,6 +13,7 @@
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/engine_fixture.h"
@@ -202,10 +203,8 @@ TEST_F(CssSheet, ParsedRulesCascade) {
     ASSERT_EQ(0, Edr_Primitive_group(doc, p1, Edr_InsertPosition_LastChild, id("span"), &span));
     std::vector<int32_t> classes = {id(".y"), id(".x")};
     std::sort(classes.begin(), classes.end());
-    int32_t *names = (int32_t *)Pal_Mem_calloc(3, sizeof(int32_t));
-    names[0] = classes[0];
-    names[1] = classes[1];
-    Edr_getGroupData(p1)->styleNames = names;
+    const int32_t names[3] = {classes[0], classes[1], 0};
+    ASSERT_EQ(0, Edr_Obj_setGroupStyles(doc, p1, names, 3));
 
     ASSERT_EQ(0, parse("p { color: blue; width: 1in } p.x.y { color: red } div span { margin-top: 2in } "
                        "p + p { width: 3in !important } p + p { width: 4in }"));

@@ -18,6 +18,7 @@
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -110,9 +111,8 @@ protected:
       std::vector<int32_t> v;
       for (const char *c : classes) v.push_back(id(c));
       std::sort(v.begin(), v.end());
-      int32_t *names = (int32_t *)Pal_Mem_calloc(v.size() + 1, sizeof(int32_t));
-      for (size_t i = 0; i < v.size(); i++) names[i] = v[i];
-      Edr_getGroupData(g)->styleNames = names;
+      v.push_back(0);
+      EXPECT_EQ(Edr_Obj_setGroupStyles(doc, g, v.data(), (int)v.size()), 0);
     }
     objects[name] = g;
     return g;

@@ -52,7 +52,8 @@ inline File *memFile(Kelda_Context *ctx, const std::string &bytes) {
 }
 
 inline int32_t firstStyle(Edr_Obj group) {
-  const int32_t *s = Edr_getGroupData(group)->styleNames;
+  int32_t sOne[2];
+  const int32_t *s = Edr_Group_styleNames(Edr_getGroupData(group), sOne);
   return s != nullptr ? s[0] : 0;
 }
 

@@ -213,7 +213,8 @@ std::vector<Edr_Obj> Groups(Edr_Obj group) {
 // A property of a group's style rule: (value code, value); code 0 when
 // absent.
 std::pair<uint16_t, uintptr_t> Value(Edr *doc, Edr_Obj group, int32_t type) {
-  const int32_t *names = Edr_getGroupData(group)->styleNames;
+  int32_t namesOne[2];
+  const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(group), namesOne);
   uint16_t kind = 0;
   uintptr_t value = 0;
   if (names != nullptr && names[0] != 0) Word_Style_getStyleValue(doc, names[0], type, &kind, &value);

@@ -78,7 +78,7 @@ struct Styled {
 
 std::string lookOf(Edr *doc, Edr_Obj run) {
   std::string look;
-  int32_t id = Edr_getGroupData(run)->styleNames != nullptr ? Edr_getGroupData(run)->styleNames[0] : 0;
+  int32_t id = Edr_Group_styleNameAt(Edr_getGroupData(run), 0);
   for (int32_t type : {Edr_StyleP_FontWeight, Edr_StyleP_FontStyle, Edr_StyleP_FontSize, Edr_StyleP_Color}) {
     uint16_t kind = 0;
     uintptr_t value = 0;
@@ -184,7 +184,7 @@ void keptParts(Edr *doc, Edr_Obj obj, Kept &out) {
     if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
     int32_t type = Edr_getGroupData(o)->type;
     if (type == 19 || type == 4) {
-      int32_t id = Edr_getGroupData(o)->styleNames != nullptr ? Edr_getGroupData(o)->styleNames[0] : 0;
+      int32_t id = Edr_Group_styleNameAt(Edr_getGroupData(o), 0);
       for (int32_t property : {Edr_StyleP_KeldaHeaderOdd, Edr_StyleP_KeldaFooterOdd, Edr_StyleP_KeldaHeaderEven,
                                Edr_StyleP_KeldaFooterEven, Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaFooterFirst}) {
         uint16_t kind = 0;

@@ -100,7 +100,8 @@ protected:
   uint16_t prop(Edr_Obj g, int32_t type, uintptr_t *value = nullptr) {
     uintptr_t v = 0;
     // The walk gives objects, not handles: the style names are read as stored.
-    const int32_t *names = Edr_getGroupData(g)->styleNames;
+    int32_t namesOne[2];
+    const int32_t *names = Edr_Group_styleNames(Edr_getGroupData(g), namesOne);
     for (int i = 0; names != nullptr && names[i] != 0; i++) {
       uint16_t kind = 0;
       if (Word_Style_getStyleValue(doc, names[i], type, &kind, &v) == 0 && kind != 0) {
