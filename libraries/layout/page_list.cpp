@@ -1,5 +1,7 @@
 #include "libraries/layout/page_list.h"
 
+#include <string.h>
+
 #include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_visual_data.h"
 #include "libraries/layout/decorations.h"
