@@ -159,6 +159,38 @@
 //   4 screenfuls    197,264 B (14 of 47        117,840 B (none)
 //                   chunks given records)
 //   whole walk      386,048 B (all 47)         117,840 B
+// The merge areas looked up through an index by first row (a tree of the
+// greatest last row under each node, made at the first look-up among more
+// than 16), a fill walk that starts far down a sheet passing the areas
+// that ended above it (the writer lists them from the last row up, and
+// each page's walk made every one above it active, each insertion moving
+// all those before), the compound file's last page read kept (each record
+// header and body read its 512-byte sector again), the chrome laid out
+// again on a page report only when the sheet tabs change (each of the
+// seven further pages placed the bar and redrew the screen before the load
+// could end) and whole numbers in the General format written from their
+// digits: the build before against the build with them, KELDA_BENCH_RUNS=5,
+// two rounds (the machine busy, load average 4 to 8):
+//   xls_grid 100x / 1x     load 167 / 51 ms (3.27x), cpu 477 / 262 ms (1.82x)
+//                          -> load 120 / 47 ms (2.55x), cpu 349 / 239 ms (1.46x);
+//                          load 126 / 44 ms (2.86x), cpu 390 / 228 ms (1.71x)
+//                          -> load 111 / 44 ms (2.52x), cpu 382 / 225 ms (1.70x)
+//   xls_merges             load 1310 ms (10.0x of the plain grid's 131), cpu 1533 ms (3.9x)
+//                          -> load 148 ms (1.36x of 109), cpu 378 ms (1.11x);
+//                          load 1343 ms (10.2x of 132) -> 172 ms (1.31x of 131)
+// and the application's own lines for grid-100x.xls (800x600, from
+// "loading", medians of 5; the machine as busy), the build before -> with:
+//   read (to "attributes 2")   52 -> 31 ms      the small sheet: 4 ms
+//   first page ("page 1/1")    66 -> 50 ms                      8 ms
+//   last page ("page 1/8")     94 -> 74 ms
+//   loaded                    128 -> 101 ms                    38 -> 36 ms
+// What is left beyond the small sheet: the read of its 80,000 cells
+// (a fifth of it the first touch of the heap's new memory, a quarter the
+// border lists), the seven further pages laid out before the first is
+// handed over (the page code makes them as it makes the first, and the
+// load ends with the pass), and the document list's picture, the first
+// page of 1,250 rows drawn into 12 x 300 pixels (about 30 ms between the
+// last page and "loaded"), which the load's end waits for.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

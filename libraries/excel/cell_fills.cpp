@@ -189,10 +189,14 @@ void rowIndexEnter(RowIndex *x, int32_t row) {
   x->entered = 1;
   x->stableTo = INT32_MAX;
   x->spanCount = 0;
-  while (x->nextMerge < m && t->store->merges[x->merges[x->nextMerge]].firstRow <= row)
-    insertActive(x->activeMerges, &x->activeMergeCount, x->merges[x->nextMerge++]);
-  while (x->nextRun < r && t->defaults->runs[x->runs[x->nextRun]].firstRow <= row)
-    insertActive(x->activeRuns, &x->activeRunCount, x->runs[x->nextRun++]);
+  // Areas and runs that ended above the row (a walk that starts below the
+  // sheet's first rows passes them all) never become active.
+  for (; x->nextMerge < m && t->store->merges[x->merges[x->nextMerge]].firstRow <= row; x->nextMerge++)
+    if (t->store->merges[x->merges[x->nextMerge]].lastRow >= row)
+      insertActive(x->activeMerges, &x->activeMergeCount, x->merges[x->nextMerge]);
+  for (; x->nextRun < r && t->defaults->runs[x->runs[x->nextRun]].firstRow <= row; x->nextRun++)
+    if (t->defaults->runs[x->runs[x->nextRun]].lastRow >= row)
+      insertActive(x->activeRuns, &x->activeRunCount, x->runs[x->nextRun]);
   int32_t edgeCount = 0, kept = 0;
   for (int32_t i = 0; i < x->activeMergeCount; i++) {
     const CompactTable_MergeArea &a = t->store->merges[x->activeMerges[i]];

@@ -241,6 +241,13 @@ typedef struct CompactTable_CellStore {
   uint16_t mergeCount;
   int32_t capacity;
   int32_t mergeCapacity;
+  // The merges' look-up index, made on the first look-up among many
+  // merges and dropped by CompactTable_mergesChanged: the merges' positions
+  // by first row, then a tree of the greatest last row under each node.
+  // It answers for the array and count it was made over only.
+  int32_t *mergeIndex;
+  const CompactTable_MergeArea *mergeIndexOf;
+  int32_t mergeIndexCount;
   CompactTable_CellChunk *chunks;
   int32_t chunkCount;
   int32_t chunkCapacity;
@@ -554,6 +561,9 @@ int CompactTable_Workbook_isPackedText(const CompactTable_Workbook *workbook, co
 
 // Appends a merge area; 1 out of memory, 14 when 65,535 are held.
 int CompactTable_addMergeArea(CompactTable *table, const CompactTable_MergeArea *area);
+// To be called by code that changes the store's merges in place: the
+// look-up index is made again at the next look-up.
+void CompactTable_mergesChanged(CompactTable_CellStore *store);
 int CompactTable_isMergedCell(const CompactTable *table, const CompactTable_CellAddress *cell);
 void CompactTable_mergedEnd(CompactTable_CellAddress *out, const CompactTable *table,
                             const CompactTable_CellAddress *cell);

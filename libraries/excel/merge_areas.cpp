@@ -80,6 +80,7 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
     if (inside(st->merges[i], r)) {
       st->merges[i] = r;
       replaced = 1;
+      CompactTable_mergesChanged(st);
     }
   if (!replaced) {
     int err = CompactTable_addMergeArea(sheet, &r);
@@ -194,6 +195,7 @@ int CompactTable_removeMergeArea(Kelda_Context *, CompactTable *sheet, const Com
   for (int i = 0; i < st->mergeCount; i++)
     if (!inside(st->merges[i], *range)) st->merges[kept++] = st->merges[i];
   st->mergeCount = (uint16_t)kept;
+  CompactTable_mergesChanged(st);
   if (kept == 0) {
     Pal_Mem_free(st->merges);
     st->merges = nullptr;

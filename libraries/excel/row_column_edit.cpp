@@ -206,6 +206,7 @@ void moveCellsAndMerges(CompactTable *t, bool rows, int32_t at, int32_t delta, i
     st->merges[kept++] = m;
   }
   st->mergeCount = (uint16_t)kept;
+  CompactTable_mergesChanged(st);
   CompactTable_cellXfChanged(t);
 }
 

@@ -8,6 +8,7 @@
 #include "libraries/excel/table_styles.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -258,6 +259,7 @@ void CompactTable_destroy(CompactTable *t) {
   CompactTable_Tbl_destroy(t->tableStyles);
   if (t->store != nullptr) {
     Pal_Mem_free(t->store->merges);
+    CompactTable_mergesChanged(t->store);
     CompactTable_CellStore_clear(
         t->store, [](void *table, CompactTable_CellData *cell) { freeCellRuns((const CompactTable *)table, cell); }, t);
     Pal_Mem_free(t->store);
@@ -676,14 +678,110 @@ int CompactTable_addMergeArea(CompactTable *t, const CompactTable_MergeArea *are
                              sizeof(CompactTable_MergeArea)) != 0)
     return 1;
   st->merges[st->mergeCount++] = *area;
+  CompactTable_mergesChanged(st);
   return 0;
 }
 
+void CompactTable_mergesChanged(CompactTable_CellStore *st) {
+  if (st == nullptr) return;
+  Pal_Mem_free(st->mergeIndex);
+  st->mergeIndex = nullptr;
+  st->mergeIndexOf = nullptr;
+  st->mergeIndexCount = 0;
+}
+
 namespace {
+
+// Up to this many merges a look-up walks them all.
+const int MergeWalkLimit = 16;
+
+int byFirstRowThenPosition(const void *a, const void *b) {
+  int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int32_t leavesOf(int32_t n) {
+  int32_t size = 1;
+  while (size < n) size <<= 1;
+  return size;
+}
+
+// Makes the index over the store's merges: order[n] (positions by first
+// row, ties by position), then the tree, node 1 the root, leaves from
+// size on, each node the greatest last row below it (-1 for no merge).
+// False out of memory (look-ups then walk the merges).
+bool buildMergeIndex(CompactTable_CellStore *st) {
+  CompactTable_mergesChanged(st);
+  int32_t n = st->mergeCount, size = leavesOf(n);
+  auto *index = (int32_t *)Pal_Mem_malloc(((size_t)n + 2 * (size_t)size) * sizeof(int32_t));
+  auto *keys = (int64_t *)Pal_Mem_malloc((size_t)n * sizeof(int64_t));
+  if (index == nullptr || keys == nullptr) {
+    Pal_Mem_free(index);
+    Pal_Mem_free(keys);
+    Error_setIgnoreErrOom(); // the walk answers instead
+    return false;
+  }
+  for (int32_t i = 0; i < n; i++) keys[i] = ((int64_t)st->merges[i].firstRow << 32) | (uint32_t)i;
+  Pal_qsort(keys, (size_t)n, sizeof(int64_t), byFirstRowThenPosition);
+  int32_t *order = index, *tree = index + n;
+  for (int32_t i = 0; i < n; i++) order[i] = (int32_t)(uint32_t)keys[i];
+  Pal_Mem_free(keys);
+  for (int32_t i = 0; i < size; i++) tree[size + i] = i < n ? st->merges[order[i]].lastRow : -1;
+  for (int32_t i = size - 1; i >= 1; i--) tree[i] = tree[2 * i] > tree[2 * i + 1] ? tree[2 * i] : tree[2 * i + 1];
+  tree[0] = -1;
+  st->mergeIndex = index;
+  st->mergeIndexOf = st->merges;
+  st->mergeIndexCount = n;
+  return true;
+}
+
+// The first merge (by position) covering a: the merges starting at or
+// above a's row are a prefix of the order; of those, only the subtrees
+// reaching down to the row are visited.
+const CompactTable_MergeArea *indexedMergeOf(const CompactTable_CellStore *st, const CompactTable_CellAddress *a) {
+  int32_t n = st->mergeIndexCount, size = leavesOf(n);
+  const int32_t *order = st->mergeIndex, *tree = st->mergeIndex + n;
+  int32_t lo = 0, hi = n; // the first sorted place whose merge starts below the row
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (st->merges[order[mid]].firstRow <= a->row) lo = mid + 1;
+    else hi = mid;
+  }
+  int32_t end = lo, best = -1;
+  if (end == 0) return nullptr;
+  // Nodes as (node, first leaf, leaf count); the depth is at most 17.
+  int32_t stack[64][3];
+  int depth = 0;
+  stack[depth][0] = 1, stack[depth][1] = 0, stack[depth][2] = size, depth++;
+  while (depth > 0) {
+    depth--;
+    int32_t node = stack[depth][0], first = stack[depth][1], count = stack[depth][2];
+    if (first >= end || tree[node] < a->row) continue;
+    if (count == 1) {
+      int32_t i = order[first];
+      const CompactTable_MergeArea *m = &st->merges[i];
+      if (a->column >= m->firstColumn && a->column <= m->lastColumn && (best < 0 || i < best)) best = i;
+      continue;
+    }
+    int32_t half = count / 2;
+    stack[depth][0] = 2 * node + 1, stack[depth][1] = first + half, stack[depth][2] = half, depth++;
+    stack[depth][0] = 2 * node, stack[depth][1] = first, stack[depth][2] = half, depth++;
+  }
+  return best >= 0 ? &st->merges[best] : nullptr;
+}
+
 const CompactTable_MergeArea *mergeOf(const CompactTable *t, const CompactTable_CellAddress *a) {
   if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
-  for (int i = 0; i < t->store->mergeCount; i++) {
-    const CompactTable_MergeArea *m = &t->store->merges[i];
+  // The index is the store's own cache: made here, whatever the caller's
+  // constness (engine code runs one soft thread at a time).
+  auto *st = const_cast<CompactTable_CellStore *>(t->store);
+  if (st->mergeCount > MergeWalkLimit) {
+    if (st->mergeIndex != nullptr && st->mergeIndexOf == st->merges && st->mergeIndexCount == st->mergeCount)
+      return indexedMergeOf(st, a);
+    if (buildMergeIndex(st)) return indexedMergeOf(st, a);
+  }
+  for (int i = 0; i < st->mergeCount; i++) {
+    const CompactTable_MergeArea *m = &st->merges[i];
     if (a->row >= m->firstRow && a->row <= m->lastRow && a->column >= m->firstColumn && a->column <= m->lastColumn)
       return m;
   }

@@ -246,10 +246,16 @@ void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current,
     // The tabs count worksheets from here on.
     current = tellSheetPages(app, current, count);
     count = app->pagesDragPanel->sheetStarts != nullptr ? app->pagesDragPanel->sheetCount : count;
-    UE2Error *e = DragPanel_setNumberOfPages(app->pagesDragPanel, count);
-    int page = DragPanel_isAddingNewPage(app->pagesDragPanel) ? count : current;
-    if (e == nullptr && page >= 1 && page <= count) e = DragPanel_setCurrentPage(app->pagesDragPanel, page);
-    if (e == nullptr) e = positionControls(app, 0);
+    DragPanel *tabs = app->pagesDragPanel;
+    int32_t tabsBefore = tabs->count, currentBefore = tabs->currentIndex, widthBefore = tabs->tabsWidth;
+    UE2Error *e = DragPanel_setNumberOfPages(tabs, count);
+    int page = DragPanel_isAddingNewPage(tabs) ? count : current;
+    if (e == nullptr && page >= 1 && page <= count) e = DragPanel_setCurrentPage(tabs, page);
+    // A page that leaves the tabs as they were (a sheet's further pages
+    // found while it loads, a move within a sheet) moves no control.
+    bool tabsChanged =
+        tabs->count != tabsBefore || tabs->currentIndex != currentBefore || tabs->tabsWidth != widthBefore;
+    if (e == nullptr && tabsChanged) e = positionControls(app, 0);
     UE2Error_report(e);
   }
   if (app->blades.fileType == ViewerFile_Slides && app->slidesDragPanel != nullptr) {

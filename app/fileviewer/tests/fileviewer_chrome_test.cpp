@@ -14,6 +14,7 @@
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/background_panel.h"
+#include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/fileviewer/editing/fileviewer_livescrap.h"
@@ -407,6 +408,27 @@ TEST_F(Chrome, ATapOnTheTopStripBringsTheHiddenBarBack) {
     EXPECT_EQ(record.topBarShown, t.shown || t.handled ? 1 : 0);
     after(310);
   }
+}
+
+// The sheet tabs follow the pages reported: a report that changes them
+// lays the chrome out again, one that leaves them as they were (a sheet's
+// further pages found while it loads, a move within it) moves no control,
+// as a hidden bar that a pass would take off the screen shows. (Without
+// the engine each page is a tab.)
+TEST_F(Chrome, APageReportThatLeavesTheTabsAsTheyWereMovesNoControl) {
+  build();
+  record.blades.fileType = ViewerFile_Sheet;
+  run([&] {
+    ASSERT_EQ(UE2FileViewerApp_buildPagesDragPanel(&record), nullptr);
+    UE2FileViewerApp_dragPanelsOnPageChange(&record, 1, 1);
+  });
+  EXPECT_EQ(barY(), 0);
+  record.topBarShown = 0;
+  run([&] { UE2FileViewerApp_dragPanelsOnPageChange(&record, 1, 1); });
+  EXPECT_EQ(barY(), 0) << "the same tabs laid the chrome out again";
+  // A report of no pages takes the tabs away: the chrome is laid out again.
+  run([&] { UE2FileViewerApp_dragPanelsOnPageChange(&record, 1, 0); });
+  EXPECT_LT(barY(), 0);
 }
 
 } // namespace chrome

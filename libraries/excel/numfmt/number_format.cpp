@@ -149,6 +149,23 @@ void fillHashes(Text *t, int n) {
   for (int i = 0; i < n; i++) t->put('#');
 }
 
+// A whole number of at most 15 digits as its digits (and sign), as the
+// decimal forms below write it; false for any other value, or a text too
+// small to hold what they write on the way.
+bool wholeDigits(Text *t, double v) {
+  double a = Pal_fabs(v);
+  if (!(a >= 1 && a < 1e15) || t->size < 32) return false;
+  auto whole = (int64_t)a;
+  if ((double)whole != a) return false;
+  char digits[16];
+  int n = 0;
+  for (; whole > 0; whole /= 10) digits[n++] = (char)('0' + whole % 10);
+  t->clear();
+  if (v < 0) t->put('-');
+  while (n > 0) t->put(digits[--n]);
+  return true;
+}
+
 void applyGeneralFormat(Text *t, double v, int width) {
   t->clear();
   double a = Pal_fabs(v);
@@ -157,6 +174,10 @@ void applyGeneralFormat(Text *t, double v, int width) {
     return;
   }
   int neg = v < -ZeroThreshold;
+  // Whole numbers (most cells of most sheets) need no digit string: what
+  // the decimal forms give them when they fit.
+  if (wholeDigits(t, v) && (width <= 0 || t->len <= (width / 256 > (neg ? 12 : 11) ? (neg ? 12 : 11) : width / 256)))
+    return;
   if (width <= 0) {
     if (a > 1e-15 && a < 1e21) {
       toDecimal(t, v, 0, 3);

@@ -116,6 +116,29 @@ TEST(CellFills, TheWalkOverRowsGivesTheAreasThatMeetThem) {
   EXPECT_EQ(s.walk(40, 60), "");
 }
 
+// Areas listed from the last row up (as some writers list them): the walk
+// over rows far down passes every area that ended above them, and gives
+// those from the first row of the one reaching into them.
+TEST(CellFills, TheWalkOverLowRowsPassesTheAreasAboveThem) {
+  Sheet s(3000, 4);
+  for (int r = 2999; r >= 0; r--) {
+    CompactTable_MergeArea m = {1, r, 2, r};
+    ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+    s.put(r, 1, s.solid((uint8_t)(r % 50)));
+  }
+  CompactTable_MergeArea tall = {3, 2990, 3, 2999};
+  ASSERT_EQ(CompactTable_addMergeArea(s.t, &tall), 0);
+  s.put(2990, 3, s.solid(7));
+  // From the first row of the area reaching into them, as the walk gives.
+  std::string from2990;
+  for (int r = 2990; r <= 2996; r++) {
+    from2990 += "(" + std::to_string(r) + ",1)-(" + std::to_string(r) + ",2):" + std::to_string(r % 50) + " ";
+    if (r == 2990) from2990 += "(2990,3)-(2999,3):7 ";
+  }
+  EXPECT_EQ(s.walk(2995, 2996), from2990);
+  EXPECT_EQ(s.walk(10, 10), "(10,1)-(10,2):10 ");
+}
+
 TEST(CellFills, OneCellsFillAndItsColour) {
   Sheet s;
   s.put(1, 1, s.solid(4));

@@ -1,6 +1,8 @@
 // Merging and unmerging cells.
 #include "libraries/excel/tests/cell_edit_fixture.h"
 
+#include <vector>
+
 #include "libraries/excel/cell_fills.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -188,4 +190,69 @@ TEST(MergeAreas, EveryAllocationFailureIsCleanAndLeakFree) {
   Pal_Mem_Test_Report r;
   EXPECT_EQ(Pal_Mem_Test_everyFailure(mergeWork, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault;
+}
+
+// Among many merges a cell resolves to the first area (by position) that
+// covers it, as a walk of all of them finds it: areas made out of row order,
+// overlapping ones, a tall one over the others, and the answers still right
+// after the areas change in place (an inner area replaced, areas unmerged,
+// a row inserted and deleted) and after areas are added.
+TEST(MergeAreas, ManyMergesResolveAsAWalkOfAllOfThem) {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_EQ(celledit::makeSheet(&wb, &t, 1500, 24), 0);
+  std::vector<CompactTable_MergeArea> made;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int32_t)((seed >> 8) % n);
+  };
+  made.push_back({20, 5, 21, 1300}); // tall, far down the order's first rows
+  for (int i = 0; i < 600; i++) {
+    int32_t row = next(1450), column = next(20);
+    made.push_back({column, row, column + next(3), row + next(4)});
+  }
+  for (const CompactTable_MergeArea &m : made) ASSERT_EQ(CompactTable_addMergeArea(t, &m), 0);
+
+  auto check = [&](const char *when) {
+    const CompactTable_CellStore *st = t->store;
+    int wrong = 0;
+    for (int32_t row = 0; row < 1500 && wrong < 5; row++)
+      for (int32_t column = 0; column < 24 && wrong < 5; column++) {
+        const CompactTable_MergeArea *expect = nullptr;
+        for (int i = 0; i < st->mergeCount && expect == nullptr; i++) {
+          const CompactTable_MergeArea &m = st->merges[i];
+          if (row >= m.firstRow && row <= m.lastRow && column >= m.firstColumn && column <= m.lastColumn)
+            expect = &m;
+        }
+        CompactTable_CellAddress a = {row, column}, first = {-1, -1}, last = {-1, -1};
+        CompactTable_getAddressOfCellContainingAddress(t, &a, &first, &last);
+        bool merged = CompactTable_isMergedCell(t, &a) != 0;
+        CompactTable_CellAddress wantFirst = expect ? CompactTable_CellAddress{expect->firstRow, expect->firstColumn} : a;
+        CompactTable_CellAddress wantLast = expect ? CompactTable_CellAddress{expect->lastRow, expect->lastColumn} : a;
+        if (merged != (expect != nullptr) || first.row != wantFirst.row || first.column != wantFirst.column ||
+            last.row != wantLast.row || last.column != wantLast.column) {
+          ADD_FAILURE() << when << ": row " << row << " column " << column << " resolves to " << first.row << ","
+                        << first.column << "-" << last.row << "," << last.column << ", the walk to " << wantFirst.row
+                        << "," << wantFirst.column << "-" << wantLast.row << "," << wantLast.column;
+          wrong++;
+        }
+      }
+  };
+  check("as made");
+  // An area over the first one replaces it in place (record only).
+  CompactTable_MergeArea over = {made[1].firstColumn, made[1].firstRow, made[1].lastColumn + 1, made[1].lastRow + 2};
+  ASSERT_EQ(CompactTable_addMergeArea(ctx, t, &over, 1), 0);
+  check("an area replaced in place");
+  CompactTable_MergeArea band = {0, 600, 23, 700};
+  ASSERT_EQ(CompactTable_removeMergeArea(ctx, t, &band), 0);
+  check("a band unmerged");
+  ASSERT_EQ(CompactTable_insertRowAt(nullptr, t, 400, 1), 0);
+  check("a row inserted");
+  ASSERT_EQ(CompactTable_deleteRowAt(nullptr, t, 10, 1), 0);
+  check("a row deleted");
+  CompactTable_MergeArea added = {0, 650, 3, 651};
+  ASSERT_EQ(CompactTable_addMergeArea(t, &added), 0);
+  check("an area added");
+  celledit::freeSheet(wb, t);
 }

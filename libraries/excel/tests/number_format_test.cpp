@@ -142,6 +142,16 @@ TEST(NumberFormat, ValuesIndexesAndWidths) {
       // Integers: plain with width -1, else General
       {1234567, 0, nullptr, -1, 1, "1234567", 0, DataFormat_Int},
       {1234567, 0, nullptr, 768, 1, "###", 0, DataFormat_Int},
+      // Whole numbers as their digits, where they fit
+      {-12345, 0, nullptr, 1536, 1, "-12345", 0},
+      {123456, 0, nullptr, 1536, 1, "123456", 0},
+      {-123456, 0, nullptr, 1536, 1, "-1E+05", 0},
+      {999999999999999.0, 0, nullptr, 0, 1, "999999999999999", 0},
+      {1e15, 0, nullptr, 0, 1, "1000000000000000", 0},
+      {-7, 0, nullptr, 2560, 1, "-7", 0},
+      {12345678901.0, 0, nullptr, 2816, 1, "12345678901", 0},
+      {-2147483647, 0, nullptr, 0, 1, "-2147483647", 0, DataFormat_Int},
+      {95566, 0, nullptr, 2048, 1, "95566", 0, DataFormat_Int},
       // Percentages, scientific and engineering
       {0.12345, 10, nullptr, 0, 1, "12.35%", 0},
       {0.5, 9, nullptr, 0, 1, "50%", 0},

@@ -507,9 +507,17 @@ int Ole_depot_releaseBigPage(Ole_depot *d, uint32_t s, unsigned char **page) {
   Ole_page *e = &d->big[s];
   if (e->page != nullptr) {
     if (*page != e->page) return Ole_Err_WrongPage;
-    if (d->randomAccess) {
+    if (d->randomAccess && d->writing) {
       freePage(d, e->page);
       e->page = nullptr;
+    } else if (d->randomAccess) {
+      // The page stays for the next read; the one kept before goes.
+      uint32_t before = d->kept;
+      if (before != 0 && before - 1 != s && before - 1 < d->bigLength && d->big[before - 1].page != nullptr) {
+        freePage(d, d->big[before - 1].page);
+        d->big[before - 1].page = nullptr;
+      }
+      d->kept = s + 1;
     }
   } else {
     freePage(d, *page);

@@ -54,6 +54,10 @@ struct Ole_depot {
   uint64_t filePos; // writer: where the file stands when no loan is open
   unsigned char *spare;
   int spareInUse;
+  // Reader of a random-access file: the last big page read stays cached
+  // (one at most), sector kept - 1; 0 for none. Records read in turn come
+  // from the same page.
+  uint32_t kept;
   Ole_page *big;
   uint32_t bigLength;
   uint32_t bigRoom;

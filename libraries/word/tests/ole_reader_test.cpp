@@ -344,8 +344,9 @@ TEST_F(OleReader, EntriesAndTheWalk) {
 TEST_F(OleReader, ForwardOnlyFilesReadTheSame) {
   std::vector<uint8_t> b = base();
   EXPECT_EQ(listing(b, false), listing(b, true));
-  // Release and read again: a random-access file reads the page again, a
-  // forward-only one serves it from its cache.
+  // Release and read again: both serve the page from their cache (a
+  // random-access file keeps the last page it read, a forward-only one
+  // the pages it passed).
   for (bool randomAccess : {true, false}) {
     SCOPED_TRACE(randomAccess);
     Ole_docFile *doc = nullptr;
@@ -359,7 +360,27 @@ TEST_F(OleReader, ForwardOnlyFilesReadTheSame) {
     ASSERT_EQ(Ole_stream_readBlockFrom(s, offset, 16, &count, buffer), 0);
     uint64_t before = MemFs_files()["r"].bytesRead;
     ASSERT_EQ(Ole_stream_readBlockFrom(s, offset, 16, &count, buffer), 0);
-    EXPECT_EQ(MemFs_files()["r"].bytesRead - before, randomAccess ? 512u : 0u);
+    EXPECT_EQ(MemFs_files()["r"].bytesRead - before, 0u);
+    Ole_docFile_close(&doc);
+  }
+  // A random-access file keeps one page: small reads in turn read each of
+  // the stream's pages once, and a page left behind is read again.
+  {
+    Ole_docFile *doc = nullptr;
+    ASSERT_EQ(open(b, &doc, true), 0);
+    Ole_stream *s = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(doc, &s, 0, W(U("big"))), 0);
+    std::vector<uint8_t> want = pattern(4096, 1), got(4096);
+    uint64_t before = MemFs_files()["r"].bytesRead;
+    for (uint32_t at = 0; at < 4096; at += 16) ASSERT_EQ(Ole_stream_readGeneric(s, got.data() + at, 16), 0);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(MemFs_files()["r"].bytesRead - before, 4096u);
+    uint8_t buffer[16];
+    uint32_t count = 0;
+    before = MemFs_files()["r"].bytesRead;
+    ASSERT_EQ(Ole_stream_readBlockFrom(s, 0, 16, &count, buffer), 0);
+    EXPECT_EQ(MemFs_files()["r"].bytesRead - before, 512u);
+    EXPECT_EQ(memcmp(buffer, want.data(), 16), 0);
     Ole_docFile_close(&doc);
   }
   // A forward-only file never goes back: the directory (sector 11) was read
