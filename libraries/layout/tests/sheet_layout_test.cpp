@@ -268,6 +268,27 @@ struct SmallScreen {
   }
 };
 
+// A workbook in the document with one sheet of rows by columns and one
+// cell format, whose second option word is grbit2 (1: its text wraps): the
+// sheet's table, or null after a failure; the workbook in *book when asked.
+CompactTable *oneFormatSheet(Edr *doc, const char16_t *name, int32_t rows, int32_t columns, uint16_t grbit2,
+                             CompactTable_Workbook **book = nullptr) {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  CompactTable_XF xf = {};
+  xf.grbit2 = grbit2;
+  int index = -1;
+  CompactTable_TableSizes *sizes = nullptr;
+  bool made = CompactTable_Workbook_create(0, &wb) == 0 && CompactTable_Workbook_addToEdr(wb, doc) == 0 &&
+              CompactTable_Workbook_appendXF(wb, &xf, &index) == 0 &&
+              (sizes = CompactTable_createTableSizes(rows, columns, 5060)) != nullptr &&
+              CompactTable_create(&sizes, &t) == 0 &&
+              CompactTable_Workbook_addTable(wb, t, (const uint16_t *)name, nullptr) == 0;
+  if (!made) ADD_FAILURE() << "the sheet could not be made";
+  if (book != nullptr) *book = wb;
+  return made ? t : nullptr;
+}
+
 Edr_Layout_StaticObject *sheetCellsOf(Edr *doc) {
   Edr_Layout_StaticObject *cells = nullptr;
   FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
@@ -346,17 +367,8 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
-    CompactTable_Workbook *wb = nullptr;
-    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
-    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
-    CompactTable_XF xf = {};
-    xf.grbit2 = 1;
-    int index = -1;
-    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
-    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
-    CompactTable *t = nullptr;
-    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Big", nullptr), 0);
+    CompactTable *t = oneFormatSheet(doc, u"Big", Rows, Columns, 1);
+    ASSERT_NE(t, nullptr);
     for (int32_t r = 0; r < Rows; r++)
       for (int32_t c = 0; c < Columns; c++)
         put(t, r, c, 0, std::to_string(r * Columns + c).c_str());
@@ -482,16 +494,8 @@ TEST_F(SheetLayout, DrawingNumbersHeldInRunsLeavesThemPacked) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
-    CompactTable_Workbook *wb = nullptr;
-    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
-    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
-    CompactTable_XF xf = {};
-    int index = -1;
-    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
-    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
-    CompactTable *t = nullptr;
-    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Runs", nullptr), 0);
+    CompactTable *t = oneFormatSheet(doc, u"Runs", Rows, Columns, 0);
+    ASSERT_NE(t, nullptr);
     // The cells appended in chunks, each full chunk packed, as the reader does.
     CompactTable_CellStore *st = t->store;
     CompactTable_CellStore_clear(st, nullptr, nullptr);
@@ -563,17 +567,8 @@ TEST_F(SheetLayout, AWindowLooksOnlyAtTheMergeAreasOfItsRows) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
-    CompactTable_Workbook *wb = nullptr;
-    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
-    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
-    CompactTable_XF xf = {};
-    xf.grbit2 = 1;
-    int index = -1;
-    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
-    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
-    CompactTable *t = nullptr;
-    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Merged", nullptr), 0);
+    CompactTable *t = oneFormatSheet(doc, u"Merged", Rows, Columns, 1);
+    ASSERT_NE(t, nullptr);
     for (int32_t r = 0; r < Rows; r++) {
       put(t, r, 0, 0, ("s" + std::to_string(r) + " spills to the right").c_str());
       put(t, r, 2, 0, ("m" + std::to_string(r)).c_str());
@@ -632,17 +627,8 @@ TEST_F(SheetLayout, ThePageHoldsTheWholeSheet) {
         b.number(s, Edr_StyleP_KeldaMasterPageFirst, 1);
         b.para(b.master(1, 0), nullptr, "A header");
       }
-      CompactTable_Workbook *wb = nullptr;
-      ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
-      ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
-      CompactTable_XF xf = {};
-      xf.grbit2 = 1;
-      int index = -1;
-      ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
-      CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
-      CompactTable *t = nullptr;
-      ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-      ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Big", nullptr), 0);
+      CompactTable *t = oneFormatSheet(doc, u"Big", Rows, Columns, 1);
+      ASSERT_NE(t, nullptr);
       for (int32_t r = 0; r < Rows; r += 7)
         for (int32_t c = 0; c < Columns; c += 3) put(t, r, c, 0, "x");
       put(t, Rows - 1, Columns - 1, 0, "last");
@@ -702,16 +688,8 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
     b.length(s, Edr_StyleP_MarginBottom, 49152);
     b.keyword(s, Edr_StyleP_Height, Edr_StyleV_None);
     CompactTable_Workbook *wb = nullptr;
-    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
-    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
-    CompactTable_XF xf = {};
-    xf.grbit2 = 1;
-    int index = -1;
-    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
-    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
-    CompactTable *t = nullptr;
-    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Tall", nullptr), 0);
+    CompactTable *t = oneFormatSheet(doc, u"Tall", Rows, Columns, 1, &wb);
+    ASSERT_NE(t, nullptr);
     // Rows of RowHeight, one of them taller than a page.
     int64_t y = 0;
     for (int32_t r = 0; r < Rows; r++) {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1866,6 +1867,25 @@ std::string DumpCellsAndLines(CompactTable *t) {
 
 } // namespace
 
+namespace {
+
+// The sheet data of rows 1 to rows, each made by row, in order and with the
+// first row last (which takes the reader off its packing road), each ended
+// by tail.
+struct SheetOrders {
+  std::string sheets[2];
+};
+SheetOrders rowsInAndOutOfOrder(const std::function<std::string(int)> &row, int rows, const std::string &tail) {
+  SheetOrders o = {{"<sheetData>", "<sheetData>"}};
+  for (int r = 1; r <= rows; r++) o.sheets[0] += row(r);
+  for (int r = 2; r <= rows; r++) o.sheets[1] += row(r);
+  o.sheets[1] += row(1);
+  for (std::string &sheet : o.sheets) sheet += tail;
+  return o;
+}
+
+} // namespace
+
 // Numbers of plain formats are packed into runs of their values as they are
 // read; the table is the one built from the same cells read out of order
 // (which packs nothing), cell for cell and line for line: in merge areas,
@@ -1909,14 +1929,11 @@ TEST_F(SsmlSheet, PackedNumbersBuildTheTableTheirRecordsBuild) {
   const int Rows = 600;
   std::string tail = "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"B100:C101\"/><mergeCell ref=\"D300:F300\"/>"
                      "</mergeCells>";
-  std::string inOrder = "<sheetData>", outOfOrder = "<sheetData>";
-  for (int r = 1; r <= Rows; r++) inOrder += row(r);
-  for (int r = 2; r <= Rows; r++) outOfOrder += row(r);
-  outOfOrder += row(1);
+  const SheetOrders data = rowsInAndOutOfOrder(row, Rows, tail);
   std::string dumps[2];
   for (int k = 0; k < 2; k++) {
     SCOPED_TRACE(k == 0 ? "in order" : "out of order");
-    writeSheet((k == 0 ? inOrder : outOfOrder) + tail, styles);
+    writeSheet(data.sheets[k], styles);
     EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
                 const CompactTable_CellStore *st = t->store;
                 int32_t numberChunks = 0;
@@ -1966,14 +1983,11 @@ TEST_F(SsmlSheet, PackedStringsBuildTheTableTheirRecordsBuild) {
   };
   const int Rows = 600;
   std::string tail = "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"C50:D51\"/></mergeCells>";
-  std::string inOrder = "<sheetData>", outOfOrder = "<sheetData>";
-  for (int r = 1; r <= Rows; r++) inOrder += row(r);
-  for (int r = 2; r <= Rows; r++) outOfOrder += row(r);
-  outOfOrder += row(1);
+  const SheetOrders data = rowsInAndOutOfOrder(row, Rows, tail);
   std::string dumps[2];
   for (int k = 0; k < 2; k++) {
     SCOPED_TRACE(k == 0 ? "in order" : "out of order");
-    writeSheet((k == 0 ? inOrder : outOfOrder) + tail, styles, sst);
+    writeSheet(data.sheets[k], styles, sst);
     EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
                 const CompactTable_CellStore *st = t->store;
                 int32_t packedStrings = 0;
