@@ -10,6 +10,7 @@
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
@@ -124,6 +125,26 @@ TEST_F(Text, ReplacementsSplitsAndSpareObjects) {
       EXPECT_EQ(textOf(doc, tail), "abcd") << n;
     }
     for (Edr_Obj o : {t, tail}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+// A text object holds its characters and their NUL, no more: a paragraph's
+// one-character mark, of which a long document holds one a paragraph, fits
+// the heap's smallest block, and still reads and edits as any text.
+TEST_F(Text, AOneCharacterTextTakesTheSmallestBlock) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    const uint16_t mark = 0x2029;
+    Edr_Obj t = nullptr;
+    ASSERT_EQ(Edr_Primitive_text(doc, root, Edr_InsertPosition_LastChild, &t, &mark, 1), 0);
+    EXPECT_EQ(Heap_getBlockSize(t), Heap_MinBlock);
+    const Edr_Text *d = Edr_getTextData(t);
+    ASSERT_EQ(d->length, 1);
+    EXPECT_EQ(d->chars[0], 0x2029);
+    EXPECT_EQ(d->chars[1], 0);
+    const uint16_t typed[2] = {'a', 'b'};
+    ASSERT_EQ(Edr_Obj_editText(doc, t, 0, 0, typed, 2), 0);
+    EXPECT_EQ(textOf(doc, t), "ab)");
+    Edr_Obj_releaseHandle(doc, t);
   });
 }
 

@@ -47,10 +47,12 @@ static void feedLanguages(Edr *doc, Edr_Obj obj, Edr_Obj *out, void *data) {
 
 int Edr_Primitive_text(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const uint16_t *chars, int count) {
   if (count < 0 || (chars == nullptr && count > 0)) return Error_BadArgument;
-  if ((size_t)count > ((size_t)INT32_MAX - offsetof(Edr_Text, storage)) / sizeof(uint16_t) - 2)
+  if ((size_t)count > ((size_t)INT32_MAX - offsetof(Edr_Text, storage)) / sizeof(uint16_t) - 1)
     return Error_OutOfMemory;
   Edr_Obj obj = nullptr;
-  size_t bytes = offsetof(Edr_Text, storage) + ((size_t)count + 2) * sizeof(uint16_t);
+  // The characters and their NUL: a one-character text (a paragraph's mark)
+  // then fits the heap's smallest block.
+  size_t bytes = offsetof(Edr_Text, storage) + ((size_t)count + 1) * sizeof(uint16_t);
   int err = Edr_Object_createObject(doc, &obj, Edr_ObjectType_Text, bytes);
   if (err != 0) return err;
   Edr_Text *t = Edr_getTextData(obj);

@@ -27,10 +27,11 @@
 // links at its start; in the tree its last 8 bytes repeat its size, so that
 // a block can find both free neighbours without a search. Each chunk ends
 // with an 8-byte end word. The
-// smallest block is 64 bytes (56 usable), and a remainder below 64 bytes
-// stays with the block it was cut from. Request size: size + 8 rounded up
-// to 16, at least 64; so 1 and 56 bytes take 64-byte blocks and 57 bytes an
-// 80-byte block.
+// smallest block is 48 bytes (40 usable), the least that holds a free
+// block's size word, three links and last word, and a remainder below 48
+// bytes stays with the block it was cut from. Request size: size + 8
+// rounded up to 16, at least 48; so 1 and 40 bytes take 48-byte blocks, 41
+// bytes a 64-byte block and 57 bytes an 80-byte block.
 //
 // The heap has no lock: it runs under the scheduler's rule that one soft
 // thread runs engine code at a time. The memory manager (cacheman.h) is its
@@ -44,8 +45,8 @@ struct Heap_Statics;
 
 constexpr size_t Heap_Header = 8;     // size word in front of every block
 constexpr size_t Heap_Align = 16;     // alignment of the caller's bytes
-constexpr size_t Heap_MinBlock = 64;  // smallest block, header included
-constexpr size_t Heap_SplitMin = 64;  // a smaller remainder is not split off
+constexpr size_t Heap_MinBlock = 48;  // smallest block, header included
+constexpr size_t Heap_SplitMin = 48;  // a smaller remainder is not split off
 constexpr size_t Heap_InitialSize = 0x800000;
 
 // Standard chunk asked of the host for requests below 8 MiB: its block is

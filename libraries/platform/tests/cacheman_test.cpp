@@ -594,7 +594,7 @@ TEST(PalMem, EveryFailureFindsLeaksAndIgnoredFailures) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(leakyWorkload, nullptr, 0, &r), Pal_Mem_Test_Leaked);
   EXPECT_EQ(r.failedAt, 2u);
   EXPECT_EQ(r.leakedBlocks, 1);
-  EXPECT_EQ(r.leakedBytes, 64);
+  EXPECT_EQ(r.leakedBytes, (long)Heap_MinBlock);
   EXPECT_EQ(Pal_Mem_Test_everyFailure(stubbornWorkload, nullptr, 0, &r), Pal_Mem_Test_SucceededAnyway);
   EXPECT_EQ(r.failedAt, 1u);
   EXPECT_EQ(Pal_Mem_Test_everyFailure(stubbornWorkload, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0);

@@ -42,7 +42,8 @@ TEST_F(HeapTest, BlockSizesFollowTheRequestAndCallerBytesAre16Aligned) {
   struct {
     size_t request;
     size_t block;
-  } table[] = {{1, 64}, {56, 64}, {57, 80}, {72, 80}, {73, 96}, {100, 112}, {4096, 4112}};
+  } table[] = {{1, 48},  {40, 48}, {41, 64},   {56, 64},
+               {57, 80}, {72, 80}, {73, 96}, {100, 112}, {4096, 4112}};
   for (const auto &row : table) {
     void *p = Heap_malloc(row.request);
     ASSERT_NE(p, nullptr) << row.request;
@@ -65,10 +66,10 @@ TEST_F(HeapTest, RemainderBelowTheSmallestBlockStaysWithTheBlock) {
   Heap_free(hole);
   ASSERT_EQ(Heap_getFreeInfo(nullptr), 2);
 
-  // need + 48: handed out whole, 48 bytes over the request's block size,
+  // need + 32: handed out whole, 32 bytes over the request's block size,
   // and still one block.
   size_t guards = Heap_getAllocCount();
-  void *p = Heap_malloc(256 - 48 - Heap_Header);
+  void *p = Heap_malloc(256 - 32 - Heap_Header);
   EXPECT_EQ(p, hole);
   EXPECT_EQ(Heap_getBlockSize(p), 256u);
   EXPECT_EQ(Heap_getAllocCount(), guards + 256);
@@ -76,14 +77,14 @@ TEST_F(HeapTest, RemainderBelowTheSmallestBlockStaysWithTheBlock) {
   EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
   Heap_free(p);
 
-  // need + 64: split, leaving a 64-byte free block.
-  p = Heap_malloc(256 - 64 - Heap_Header);
+  // need + 48: split, leaving a free block of the smallest size.
+  p = Heap_malloc(256 - 48 - Heap_Header);
   EXPECT_EQ(p, hole);
-  EXPECT_EQ(Heap_getBlockSize(p), 192u);
+  EXPECT_EQ(Heap_getBlockSize(p), 208u);
   EXPECT_EQ(Heap_getAllocBlockCount(), 3u);
   int median = 0;
   EXPECT_EQ(Heap_getFreeInfo(&median), 2);
-  EXPECT_EQ(median, 64);
+  EXPECT_EQ(median, 48);
   Heap_free(p);
   Heap_free(g0);
   Heap_free(g1);
@@ -103,6 +104,31 @@ TEST_F(HeapTest, ThreeAdjacentBlocksJoinInAnyOrder) {
     void *whole = Heap_malloc(total - Heap_Header);
     EXPECT_EQ(whole, b[0]);
     EXPECT_EQ(Heap_getBlockSize(whole), total);
+    Heap_free(whole);
+    Heap_free(g0);
+    Heap_free(g1);
+    EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+  } while (std::next_permutation(order, order + 3));
+}
+
+// Blocks of the smallest size hold a whole tree record: freed into the
+// tree one by one, in every order, each finds its free neighbours through
+// their size words and last words and the three join into one block.
+TEST_F(HeapTest, SmallestBlocksJoinThroughTheTreeInAnyOrder) {
+  int order[3] = {0, 1, 2};
+  do {
+    void *g0 = Heap_malloc(1);
+    void *b[3] = {Heap_malloc(1), Heap_malloc(40), Heap_malloc(24)};
+    void *g1 = Heap_malloc(1);
+    for (void *p : b) ASSERT_EQ(Heap_getBlockSize(p), Heap_MinBlock);
+    for (int i : order) {
+      Heap_free(b[i]);
+      Heap_getFreeInfo(nullptr); // from the bins to the tree before the next
+    }
+    EXPECT_EQ(Heap_getFreeInfo(nullptr), 2) << order[0] << order[1] << order[2];
+    void *whole = Heap_malloc(3 * Heap_MinBlock - Heap_Header);
+    EXPECT_EQ(whole, b[0]);
+    EXPECT_EQ(Heap_getBlockSize(whole), 3 * Heap_MinBlock);
     Heap_free(whole);
     Heap_free(g0);
     Heap_free(g1);
@@ -352,21 +378,21 @@ TEST_F(HeapTest, StatisticsWalkEveryBlock) {
   size_t initial = initialBlock();
   void *a = Heap_malloc(100);  // 112
   void *b = Heap_malloc(1000); // 1008
-  void *c = Heap_malloc(10);   // 64
+  void *c = Heap_malloc(10);   // 48
   Heap_free(b);
   Heap_Stats s;
   Heap_getStats(&s);
   EXPECT_EQ(s.blocksAllocated, 2u);
-  EXPECT_EQ(s.totalAllocated, 176u);
+  EXPECT_EQ(s.totalAllocated, 160u);
   EXPECT_EQ(s.blocksFree, 2u);
   EXPECT_EQ(s.totalAllocated + s.totalFree, (uint32_t)initial);
   EXPECT_EQ(s.biggestFree, s.totalFree - 1008);
-  EXPECT_EQ(Heap_getAllocCount(), 176u);
-  EXPECT_EQ(Heap_getPeakAlloc(), 1184u);
+  EXPECT_EQ(Heap_getAllocCount(), 160u);
+  EXPECT_EQ(Heap_getPeakAlloc(), 1168u);
   Heap_resetPeakAlloc();
-  EXPECT_EQ(Heap_getPeakAlloc(), 176u);
-  EXPECT_EQ(Heap_getCurrentUsage(), (long)(112 + 1008 + 64));
-  EXPECT_EQ(Heap_getPeakUsage(), (long)(112 + 1008 + 64));
+  EXPECT_EQ(Heap_getPeakAlloc(), 160u);
+  EXPECT_EQ(Heap_getCurrentUsage(), (long)(112 + 1008 + 48));
+  EXPECT_EQ(Heap_getPeakUsage(), (long)(112 + 1008 + 48));
 
   captured.clear();
   Heap_dumpSummary(); // no print function: nothing
@@ -383,7 +409,7 @@ TEST_F(HeapTest, StatisticsWalkEveryBlock) {
            "Total allocated  = %8d [0x%08x]\n"
            "Blocks allocated = %8d [0x%08x]\n",
            HEAP_RAW_SIZE, HEAP_RAW_SIZE, s.biggestFree, s.biggestFree, s.totalFree, s.totalFree, 2, 2,
-           176, 176, 2, 2);
+           160, 160, 2, 2);
   EXPECT_EQ(captured, expect);
   Heap_setPrintf(nullptr);
   Heap_free(a);

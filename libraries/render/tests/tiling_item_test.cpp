@@ -502,6 +502,46 @@ TEST_F(TilingMemory, AnAllocationThatWouldFailTakesTheOffscreenTiles) {
   expectWindowDrawn();
 }
 
+// Once the host gives no more, tiles ahead of the window take no pixels
+// from the last headroom the document's own work needs (the tile cache
+// cannot always give them back in time: not while its lock is held), but
+// the window's tiles are still made; with room again prefetching goes on.
+TEST_F(TilingMemory, PrefetchLeavesTheLastHeadroomFree) {
+  make(100, 20);
+  setGeometry(extent, window);
+  // The heap capped where it stands, filled, then given back a little
+  // less than the headroom: room for every block, but not beyond it.
+  std::vector<void *> filler;
+  Heap_setLimit(Heap_getTotalObtained());
+  for (size_t size = 64 * 1024; size >= 64; size /= 2)
+    for (void *p; (p = Pal_Mem_malloc(size)) != nullptr;)
+      filler.push_back(p);
+  Heap_setFailState(Heap_FailNone);
+  size_t given = 0, i = 0;
+  for (; i < filler.size() && given < (size_t)Tiling_PrefetchHeadroom / 2; i++) {
+    given += Heap_getBlockSize(filler[i]);
+    Pal_Mem_free(filler[i]);
+  }
+  ASSERT_TRUE(Pal_Mem_isShort((size_t)Tiling_PrefetchHeadroom));
+  ASSERT_GT(given, (size_t)Tiling_Blocks_blockBytes(context.blocks) * 20);
+  int32_t c, r;
+  for (int pass = 1; pass >= 0; pass--)
+    for (int n = 0; n < 200 && chooseOne(item, pass, &c, &r); n++)
+      ASSERT_EQ(job(item, c, r), 0);
+  EXPECT_TRUE(item->state & Tiling_ItemState_VisibleReady);
+  int visible = visibleTiles();
+  EXPECT_GT(visible, 0);
+  EXPECT_EQ(context.blocks->materialised, visible) << "only the window's tiles took pixels";
+  expectWindowDrawn();
+  for (; i < filler.size(); i++)
+    Pal_Mem_free(filler[i]);
+  Heap_setLimit(0);
+  for (int pass = 1; pass >= 0; pass--)
+    for (int n = 0; n < 200 && chooseOne(item, pass, &c, &r); n++)
+      ASSERT_EQ(job(item, c, r), 0);
+  EXPECT_EQ(context.blocks->materialised, 20) << "with room again the tiles around it are made";
+}
+
 TEST_F(TilingMemory, EvictionKeepsWhatTheScreenAndTheJobNeed) {
   fillPool(12);
   int visible = visibleTiles();

@@ -246,6 +246,14 @@ void Tiling_Block_destroy(Tiling_Block *block) {
   Pal_Mem_free(block);
 }
 
+// Whether pixels for one more off-screen tile would leave the heap, once
+// the host gives it no more, with less than the headroom the document's
+// own work needs: a tile ahead of the window is made only from memory
+// nothing else is about to want.
+static int prefetchWouldCrowd(const Tiling_Blocks *pool) {
+  return Pal_Mem_isShort((size_t)Tiling_Blocks_blockBytes(pool) + Tiling_PrefetchHeadroom);
+}
+
 int Tiling_Block_isUnused(const Tiling_Block *block) { return block->users == 0; }
 
 int Tiling_Block_find(Tiling_Block *block, Tiling_Item *, int32_t score, int32_t width,
@@ -255,7 +263,8 @@ int Tiling_Block_find(Tiling_Block *block, Tiling_Item *, int32_t score, int32_t
     // A block without pixels is offered only while more may be made.
     const Tiling_Blocks *pool = block->pool;
     if (!Gpu_isEnabled() && !block->left &&
-        pool->materialised >= (score < 0 ? pool->limit : pool->prefetchLimit)) {
+        (pool->materialised >= (score < 0 ? pool->limit : pool->prefetchLimit) ||
+         (score >= 0 && prefetchWouldCrowd(pool)))) {
       *findScore = INT_MIN;
       *slot = -1;
       *count = 0;

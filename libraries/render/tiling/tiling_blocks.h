@@ -56,11 +56,16 @@ struct Tiling_Blocks {
   // have them. A visible tile may make them while materialised is below
   // limit, a tile off screen below prefetchLimit: both start at count; once
   // memory ran short prefetchLimit is what was held then, and limit that or
-  // what the windows need, whichever is more.
+  // what the windows need, whichever is more. A tile off screen makes none
+  // either while that would leave the heap, with the host giving no more,
+  // less than Tiling_PrefetchHeadroom bytes.
   int32_t materialised;
   int32_t limit;
   int32_t prefetchLimit;
 };
+
+// Bytes a tile off screen leaves free for the rest of the engine.
+enum { Tiling_PrefetchHeadroom = 4 << 20 };
 
 /* ---- pool --------------------------------------------------------------------------- */
 
