@@ -460,7 +460,7 @@ TEST(FileViewerDragPanel, OnAPhoneTheSlideStripComesDownBehindTheTopBar) {
   frames.push_back("f4");
   open.push_back("0 screenshot %s/f4.png");
   if (!start("pptx/shapes.pptx", "deck.pptx",
-             {{"0 wait idle 120000"}, tap(PW / 2, 20), open, {"9000 screenshot %s/settled.png", "9000 exit"}}, &s,
+             {{"0 wait idle 120000"}, tap(PW / 2, 20), open, {"+5000 screenshot %s/settled.png", "0 exit"}}, &s,
              PW, PH))
     GTEST_SKIP() << "no corpus";
   ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
@@ -540,8 +540,9 @@ TEST(FileViewerDragPanel, TheSlideStripShowsSmallNumbersAFrameAndItsPopup) {
   const int SW = 1024, SH = 768, X0 = SW - 160;
   const uint32_t StripColour = 0x2B3440, Badge = 0x8E99A6, Frame = 0x4A90D9;
   Session s;
-  std::vector<std::string> hold = {"15000 touch down 0 944 %Y2", "16500 touch up 0 944 %Y2", "16500 wait idle 30000",
-                                   "16500 screenshot %s/popup.png", "16500 exit"};
+  // Held for a second and a half, from a second after the strip's shot.
+  std::vector<std::string> hold = {"+1000 touch down 0 944 %Y2", "+2500 touch up 0 944 %Y2", "+2500 wait idle 30000",
+                                   "+0 screenshot %s/popup.png", "+0 exit"};
   if (!start("pptx/layouts.pptx", "deck.pptx", {{"0 wait idle 120000"}, tap(SW / 2, 20), {"0 screenshot %s/strip.png"}, hold},
              &s, SW, SH))
     GTEST_SKIP() << "no corpus";

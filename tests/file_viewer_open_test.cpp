@@ -964,8 +964,8 @@ TEST_F(FileViewerOpen, ClosingAnEditedDocumentAsksFirst) {
   ViewerRun run;
   {
     std::ofstream out(script);
-    out << "0 wait idle 60000\n0 exit\n0 wait idle 20000\n0 screenshot " << (folder / "ask.png").string()
-        << "\n0 wait idle 20000\n0 touch down 0 " << tap << "\n100 touch up 0 " << tap << "\n";
+    out << "0 wait idle 60000\n+0 exit\n+0 wait idle 20000\n+0 screenshot " << (folder / "ask.png").string()
+        << "\n+0 wait idle 20000\n+0 touch down 0 " << tap << "\n+100 touch up 0 " << tap << "\n";
   }
   run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "notes.txt"},
                        {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +118,7 @@ TEST_P(FileViewerPages, ThePageGridShowsThePagesContent) {
     std::ofstream out(folder / "script");
     // Settled, and the title lozenge shown for five seconds from the load's
     // start (over the page's top once the top bar has hidden) gone.
-    out << "0 wait idle 120000\n10000 screenshot " << shotPath << "\n10000 wait idle 60000\n10000 exit\n";
+    out << "0 wait idle 120000\n+10000 screenshot " << shotPath << "\n+0 wait idle 60000\n+0 exit\n";
   }
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), file},
                                  {"KELDA_DIRECTORY=" + documents.string(),
@@ -157,7 +159,7 @@ TEST_F(FileViewerPages, TextPagesAreFull) {
     for (int i = 1; i <= 300; i++) text << "line " << i << "\n";
   }
   {
-    std::ofstream out(folder / "script");
+    std::ostringstream out;
     out << "0 wait idle 120000\n";
     for (int page = 1; page <= 5; page++) {
       int t = page * 100;
@@ -166,6 +168,7 @@ TEST_F(FileViewerPages, TextPagesAreFull) {
         out << t + 1 << " key down 0xF056\n" << t + 2 << " key up 0xF056\n" << t + 3 << " wait idle 60000\n";
     }
     out << "501 exit\n";
+    ASSERT_TRUE(ViewerScript::fromClock(out.str()).write((folder / "script").string()));
   }
   ViewerRun run =
       ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "lines.txt"},

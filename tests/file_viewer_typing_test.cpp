@@ -240,17 +240,17 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
   for (const std::string &step : row.steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
   script += "0 screenshot " + (folder / "typed.png").string() + "\n";
   script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
-  // The lines above count milliseconds from the line before; the viewer's
-  // script counts them from its start.
+  // The lines above count milliseconds from the line before; played, each
+  // counts from the wait before it, so that a slow wait does not bring a
+  // step's taps and keys together.
   {
-    std::ofstream out(folder / "script");
+    ViewerScript played;
     std::istringstream in(script);
-    long at = 0;
     for (std::string line; std::getline(in, line);) {
       size_t space = line.find(' ');
-      at += std::stol(line.substr(0, space));
-      out << at << line.substr(space) << "\n";
+      played.at(std::stoi(line.substr(0, space)), line.substr(space + 1));
     }
+    ASSERT_TRUE(played.write((folder / "script").string()));
   }
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
@@ -621,14 +621,13 @@ TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
   script += "0 screenshot " + (folder / "typed.png").string() + "\n";
   script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
   {
-    std::ofstream out(folder / "script");
+    ViewerScript played;
     std::istringstream in(script);
-    long at = 0;
     for (std::string line; std::getline(in, line);) {
       size_t space = line.find(' ');
-      at += std::stol(line.substr(0, space));
-      out << at << line.substr(space) << "\n";
+      played.at(std::stoi(line.substr(0, space)), line.substr(space + 1));
     }
+    ASSERT_TRUE(played.write((folder / "script").string()));
   }
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),

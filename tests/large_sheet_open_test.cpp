@@ -21,6 +21,7 @@
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -588,7 +589,7 @@ TEST_P(SheetFarCell, OpensInAFewMiBAndShowsTheFarCell) {
                      "4600 screenshot " + found + "\n" + "5000" + wait + "5100 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs(text.c_str(), f);
+  fputs(ViewerScript::fromClock(text).text().c_str(), f);
   fclose(f);
   ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
                                   {"KELDA_DIRECTORY=" + d, "KELDA_VIEW_OPEN=" + name, "KELDA_VIEW_NO_GLIDE=1",

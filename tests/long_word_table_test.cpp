@@ -192,7 +192,7 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
     fs::copy_file(r.thenPng, fs::path(keep) / "small-tables-end.png", fs::copy_options::overwrite_existing, ec);
   }
   EXPECT_EQ(redPixels(first), 0);
-  EXPECT_GT(redPixels(end), 20) << "no red word at the end";
+  EXPECT_GT(redPixels(end), 20) << "no red word at the end\n" << r.output;
   // The counter names the last page once End is pressed.
   size_t at = r.output.rfind("FileViewer: page ");
   int shown = 0, count = 0;

@@ -36,12 +36,12 @@ TEST(UiGalleryAnimation, BoxesComeToRestWhereTheirAnimationsEnd) {
   ASSERT_NE(f, nullptr);
   fprintf(f,
           "3900 wait idle 30000\n"
-          "4000 screenshot %s/before.png\n"
-          "4500 touch down 0 10 10\n"
-          "4600 touch up 0 10 10\n"
-          "4700 wait idle 30000\n"
-          "4800 screenshot %s/rest.png\n"
-          "5500 exit\n",
+          "+100 screenshot %s/before.png\n"
+          "+500 touch down 0 10 10\n"
+          "+600 touch up 0 10 10\n"
+          "+700 wait idle 30000\n"
+          "+100 screenshot %s/rest.png\n"
+          "+700 exit\n",
           folder.c_str(), folder.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},

@@ -59,16 +59,16 @@ AppsRun runApps(const char *locale, const std::string &events) {
 TEST(UiGalleryApps, TheGalleryRunsAsAnApplication) {
   AppsRun r = runApps("en-gb",
                   "4000 screenshot $DIR/upright.png\n"
-                  "4500 rotate 90\n"
-                  "5500 screenshot $DIR/turned.png\n"
-                  "6000 keyboard show\n"
-                  "7000 screenshot $DIR/keyboard.png\n"
-                  "7500 key down s\n"
-                  "7600 key up s\n"
-                  "8000 key down a\n"
-                  "8200 key down 0xE001\n"
-                  "8300 key up 0xE001\n"
-                  "8800 exit\n");
+                  "+500 rotate 90\n"
+                  "+1500 screenshot $DIR/turned.png\n"
+                  "+500 keyboard show\n"
+                  "+1500 screenshot $DIR/keyboard.png\n"
+                  "+500 key down s\n"
+                  "+600 key up s\n"
+                  "+1000 key down a\n"
+                  "+1200 key down 0xE001\n"
+                  "+1300 key up 0xE001\n"
+                  "+1800 exit\n");
   const std::vector<std::string> &lines = r.lines;
   // Model, theme and strings, then both applications start, the second
   // last and in front.

@@ -37,13 +37,13 @@ TEST(UiGalleryBlades, GridsAndTheBackgroundAsAPersonSeesThem) {
   // The save option's picture is centred at (75, 341), the disabled help
   // option's at (949, 341).
   std::string script = "4000 wait idle 20000\n"
-                       "4000 screenshot " + folder + "/blades.png\n"
-                       "5000 touch down 0 75 341\n"
-                       "5050 touch up 0 75 341\n"
-                       "5500 touch down 0 949 341\n"
-                       "5550 touch up 0 949 341\n"
-                       "6000 wait idle 20000\n"
-                       "7000 exit\n";
+                       "+0 screenshot " + folder + "/blades.png\n"
+                       "+1000 touch down 0 75 341\n"
+                       "+1050 touch up 0 75 341\n"
+                       "+1500 touch down 0 949 341\n"
+                       "+1550 touch up 0 949 341\n"
+                       "+2000 wait idle 20000\n"
+                       "+1000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);

@@ -88,21 +88,21 @@ TEST_F(UiGalleryCarousel, ThumbnailsOfTheDocumentsPagesArePickedFromTheArcs) {
   const char *d = folder.c_str();
   fprintf(f,
           "3000 wait idle 60000\n"
-          "3100 screenshot %s/shown.png\n"
+          "+100 screenshot %s/shown.png\n"
           // Six thumbnails on, then pick the highlighted one.
-          "3200 key down 110\n3210 key up 110\n3220 key down 110\n3230 key up 110\n"
-          "3240 key down 110\n3250 key up 110\n3260 key down 110\n3270 key up 110\n"
-          "3280 key down 110\n3290 key up 110\n3300 key down 110\n3310 key up 110\n"
-          "4000 wait idle 30000\n"
-          "4200 key down 107\n4210 key up 107\n"
-          "5000 wait idle 30000\n"
+          "+100 key down 110\n+110 key up 110\n+120 key down 110\n+130 key up 110\n"
+          "+140 key down 110\n+150 key up 110\n+160 key down 110\n+170 key up 110\n"
+          "+180 key down 110\n+190 key up 110\n+200 key down 110\n+210 key up 110\n"
+          "+900 wait idle 30000\n"
+          "+200 key down 107\n+210 key up 107\n"
+          "+1000 wait idle 30000\n"
           // Shown again, then resized.
-          "5200 key down 99\n5210 key up 99\n"
-          "6000 wait idle 30000\n"
-          "6100 key down 114\n6110 key up 114\n"
-          "7000 wait idle 30000\n"
-          "7100 screenshot %s/resized.png\n"
-          "7500 exit\n",
+          "+200 key down 99\n+210 key up 99\n"
+          "+1000 wait idle 30000\n"
+          "+100 key down 114\n+110 key up 114\n"
+          "+1000 wait idle 30000\n"
+          "+100 screenshot %s/resized.png\n"
+          "+400 exit\n",
           d, d);
   fclose(f);
   // The viewer's root is a folder of the test's own: it may write there.

@@ -45,8 +45,8 @@ TEST(UiGalleryCellFormat, BladeSubBladeAndNumberPanels) {
   fs::copy_file(std::string(KELDA_SOURCE_DIR) + "/app/fileviewer/resources/model/en-gb/string-table.src",
                 folder + "/cellformat/en-gb/string-table.src");
   std::string script = "4000 wait idle 20000\n"
-                       "4000 screenshot " + folder + "/cellformat.png\n"
-                       "5000 exit\n";
+                       "+0 screenshot " + folder + "/cellformat.png\n"
+                       "+1000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);

@@ -133,7 +133,7 @@ protected:
   // Runs the screen with flow, screenshots it once idle; the trace lines.
   std::vector<std::string> run(const std::string &flow, const std::vector<std::string> &extra, OpenHarness_Image *png) {
     std::string shot = home + "/cloud-" + flow + ".png", script = home + "/script";
-    std::ofstream(script) << "0 wait idle 120000\n0 screenshot " << shot << "\n100 exit\n";
+    std::ofstream(script) << "0 wait idle 120000\n+0 screenshot " << shot << "\n+100 exit\n";
     std::vector<std::string> env = {"HOME=" + home, "KELDA_GALLERY=cloud", "KELDA_GALLERY_CLOUD=" + flow,
                                     "KELDA_GALLERY_TRUST=" + home + "/ca.pem",
                                     std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};

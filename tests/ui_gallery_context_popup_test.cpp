@@ -45,8 +45,8 @@ std::string shoot(const std::string &screen, const std::string &size, ViewerRun 
   std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/app/blades/resources/images", folder + "/contextpopup",
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
   std::string script = "0 wait idle 30000\n"
-                       "0 screenshot " + folder + "/" + screen + ".png\n"
-                       "100 exit\n";
+                       "+0 screenshot " + folder + "/" + screen + ".png\n"
+                       "+100 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   if (f == nullptr) return "";

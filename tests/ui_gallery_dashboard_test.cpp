@@ -50,7 +50,7 @@ TEST(UiGalleryDashboard, BothFormsShowTheServicesAndTheShortcuts) {
     std::string folder = dir, shot = folder + "/dashboard-" + k.size + ".png", path = folder + "/script";
     FILE *f = fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    fprintf(f, "0 wait idle 60000\n0 screenshot %s\n100 wait idle 20000\n200 exit\n", shot.c_str());
+    fprintf(f, "0 wait idle 60000\n+0 screenshot %s\n+100 wait idle 20000\n+100 exit\n", shot.c_str());
     fclose(f);
     ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--size", k.size, "--script", path},
                                    {"KELDA_GALLERY=dashboard", "KELDA_DIRECTORY=" + folder,

@@ -43,8 +43,8 @@ TEST(UiGalleryDialogs, MessageReplaceAndResourceDialogsAsAPersonSeesThem) {
   const int W = 1280, H = 900, Half = W / 2, Top = 2 * H / 3;
   // A first run finds the dialogs' sizes; the taps go to their buttons.
   std::string script = "4000 wait idle 20000\n"
-                       "4000 screenshot " + folder + "/dialogs.png\n"
-                       "4500 exit\n";
+                       "+0 screenshot " + folder + "/dialogs.png\n"
+                       "+500 exit\n";
   FILE *f = fopen((folder + "/script").c_str(), "w");
   ASSERT_NE(f, nullptr);
   fputs(script.c_str(), f);

@@ -34,7 +34,7 @@ bool runFace(const std::string &face, Shot *shot) {
   if (ec) return false;
   FILE *f = fopen(path.c_str(), "w");
   if (f == nullptr) return false;
-  fprintf(f, "0 wait idle 120000\n0 screenshot %s\n100 wait idle 20000\n200 exit\n", png.c_str());
+  fprintf(f, "0 wait idle 120000\n+0 screenshot %s\n+100 wait idle 20000\n+100 exit\n", png.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
                                  {"KELDA_GALLERY=docinfo", "KELDA_DIRECTORY=" + folder,

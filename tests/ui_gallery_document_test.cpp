@@ -94,23 +94,23 @@ TEST(UiGalleryDocument, OpensAPdfTapsItsLinkAndDragsThePage) {
   ASSERT_NE(f, nullptr);
   fprintf(f,
           "100 wait idle 60000\n"
-          "200 screenshot %s/start.png\n"
-          "5000 touch down 0 300 300\n"
-          "5050 touch up 0 300 300\n"
-          "5200 touch down 0 500 700\n"
-          "5250 touch move 0 500 500\n"
-          "5300 touch move 0 500 300\n"
-          "5350 touch move 0 500 100\n"
-          "5400 touch up 0 500 100\n"
-          "5500 wait idle 60000\n"
-          "5600 screenshot %s/dragged.png\n"
-          "6000 touch down 0 %d %d\n"
-          "6050 touch up 0 %d %d\n"
-          "6200 touch down 0 %d %d\n"
-          "6250 touch up 0 %d %d\n"
-          "6400 touch down 0 %d %d\n"
-          "6450 touch up 0 %d %d\n"
-          "6800 exit\n",
+          "+100 screenshot %s/start.png\n"
+          "+4800 touch down 0 300 300\n"
+          "+4850 touch up 0 300 300\n"
+          "+5000 touch down 0 500 700\n"
+          "+5050 touch move 0 500 500\n"
+          "+5100 touch move 0 500 300\n"
+          "+5150 touch move 0 500 100\n"
+          "+5200 touch up 0 500 100\n"
+          "+5300 wait idle 60000\n"
+          "+100 screenshot %s/dragged.png\n"
+          "+400 touch down 0 %d %d\n"
+          "+450 touch up 0 %d %d\n"
+          "+600 touch down 0 %d %d\n"
+          "+650 touch up 0 %d %d\n"
+          "+800 touch down 0 %d %d\n"
+          "+850 touch up 0 %d %d\n"
+          "+1200 exit\n",
           folder.c_str(), folder.c_str(), 20 + linkX, pageY + linkY, 20 + linkX, pageY + linkY,
           20 + linkX, pageY + linkBottom + 5, 20 + linkX, pageY + linkBottom + 5, 20 + linkX,
           pageY + linkBottom + 20, 20 + linkX, pageY + linkBottom + 20);
@@ -181,7 +181,7 @@ TEST(UiGalleryDocument, WordAndSpreadsheetPagesTakeTheirSizes) {
     std::string script = folder + "/script";
     FILE *f = fopen(script.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    fprintf(f, "100 wait idle 60000\n200 screenshot %s/page.png\n300 exit\n", folder.c_str());
+    fprintf(f, "100 wait idle 60000\n+100 screenshot %s/page.png\n+100 exit\n", folder.c_str());
     fclose(f);
     OpenHarness_Copy copy(file.parent_path().string()); // the viewer writes into its file folder
     ASSERT_FALSE(copy.folder.empty());

@@ -75,11 +75,11 @@ TEST(UiGalleryEffects3D, CachedTurnedAndTippedBoxesUprightAndTurned) {
   ASSERT_NE(f, nullptr);
   fprintf(f,
           "3900 wait idle 30000\n"
-          "4000 screenshot %s/upright.png\n"
-          "4500 rotate 90\n"
-          "5400 wait idle 30000\n"
-          "5500 screenshot %s/turned.png\n"
-          "6500 exit\n",
+          "+100 screenshot %s/upright.png\n"
+          "+500 rotate 90\n"
+          "+1400 wait idle 30000\n"
+          "+100 screenshot %s/turned.png\n"
+          "+1000 exit\n",
           folder.c_str(), folder.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},

@@ -69,8 +69,8 @@ Shot shoot(const std::string &folder, const std::string &screen, const std::stri
   if (f == nullptr) return {};
   fprintf(f,
           "2900 wait idle 30000\n"
-          "3000 screenshot %s/%s.png\n"
-          "3500 exit\n",
+          "+100 screenshot %s/%s.png\n"
+          "+500 exit\n",
           folder.c_str(), name.c_str());
   fclose(f);
   std::vector<std::string> all = args;

@@ -29,8 +29,8 @@ TEST(UiGalleryElements, CorpusPictureOnAPanelThroughResourceNames) {
   ASSERT_NE(f, nullptr);
   fprintf(f,
           "3900 wait idle 30000\n"
-          "4000 screenshot %s/shown.png\n"
-          "4500 exit\n",
+          "+100 screenshot %s/shown.png\n"
+          "+500 exit\n",
           folder.c_str());
   fclose(f);
   std::string root = "file://root" + corpus + "/";

@@ -53,8 +53,8 @@ std::string shoot(const std::string &screen, ViewerRun *run, OpenHarness_Image *
                                 std::filesystem::copy_options::overwrite_existing);
   }
   std::string script = "4000 wait idle 20000\n"
-                       "4000 screenshot " + folder + "/" + screen + ".png\n"
-                       "5000 exit\n";
+                       "+0 screenshot " + folder + "/" + screen + ".png\n"
+                       "+1000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   if (f == nullptr) return "";

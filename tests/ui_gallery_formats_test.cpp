@@ -33,8 +33,8 @@ TEST(UiGalleryFormats, FormatControlsAsAPersonSeesThem) {
   std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/formats", folder + "/formats",
                         std::filesystem::copy_options::recursive);
   std::string script = "4000 wait idle 20000\n"
-                       "4000 screenshot " + folder + "/formats.png\n"
-                       "5000 exit\n";
+                       "+0 screenshot " + folder + "/formats.png\n"
+                       "+1000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);

@@ -52,12 +52,12 @@ TEST(UiGalleryImage, PlaceholdersThenPicturesAndTheDamagedPlaceholder) {
   std::string folder = KeldaTest_makeFolder("ui-gallery-image-");
   ASSERT_NE(folder, "");
   std::string script = "4000 wait idle 1500\n"
-                       "4000 screenshot " + folder + "/placeholders.png\n"
-                       "5000 touch down 0 150 140\n"
-                       "5050 touch up 0 150 140\n"
-                       "6000 wait idle 20000\n"
-                       "6000 screenshot " + folder + "/pictures.png\n"
-                       "7000 exit\n";
+                       "+0 screenshot " + folder + "/placeholders.png\n"
+                       "+1000 touch down 0 150 140\n"
+                       "+1050 touch up 0 150 140\n"
+                       "+2000 wait idle 20000\n"
+                       "+0 screenshot " + folder + "/pictures.png\n"
+                       "+1000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);

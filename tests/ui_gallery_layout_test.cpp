@@ -76,15 +76,15 @@ TEST(UiGalleryLayout, BoxesFlyIntoPlaceAndFollowARotation) {
   // queued, but before it. The turn's wait is doubled for the same reason.
   fprintf(f,
           "0 wait idle 60000\n"
-          "3000 touch down 0 10 20\n"
-          "3050 touch up 0 10 20\n"
-          "3100 wait idle 60000\n"
-          "3100 screenshot %s/rest.png\n"
-          "3200 rotate 90\n"
-          "4200 wait idle 60000\n"
-          "4200 wait idle 60000\n"
-          "4200 screenshot %s/turned.png\n"
-          "4300 exit\n",
+          "+3000 touch down 0 10 20\n"
+          "+3050 touch up 0 10 20\n"
+          "+3100 wait idle 60000\n"
+          "+0 screenshot %s/rest.png\n"
+          "+100 rotate 90\n"
+          "+1100 wait idle 60000\n"
+          "+0 wait idle 60000\n"
+          "+0 screenshot %s/turned.png\n"
+          "+100 exit\n",
           folder.c_str(), folder.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},

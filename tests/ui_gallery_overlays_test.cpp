@@ -29,7 +29,7 @@ TEST(UiGalleryOverlays, TheDocumentShowsItsLozengesScrollbarAndPageDots) {
   std::string folder = dir, shot = folder + "/overlays.png", path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fprintf(f, "0 wait idle 120000\n0 screenshot %s\n100 wait idle 20000\n200 exit\n", shot.c_str());
+  fprintf(f, "0 wait idle 120000\n+0 screenshot %s\n+100 wait idle 20000\n+100 exit\n", shot.c_str());
   fclose(f);
   OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"}); // the viewer writes into its file folder
   ASSERT_FALSE(copy.folder.empty());

@@ -28,8 +28,8 @@ struct Opened {
 
 Opened open(const std::string &folder, const char *password) {
   std::string script = "4000 wait idle 20000\n"
-                       "4000 screenshot " + folder + "/open.png\n"
-                       "5000 exit\n";
+                       "+0 screenshot " + folder + "/open.png\n"
+                       "+1000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   if (f != nullptr) {

@@ -38,7 +38,7 @@ void checkScreen(const char *kind, const std::vector<Probe> &probes) {
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
   // The handles fly in for 200 ms; the screen stays busy until they land.
-  fprintf(f, "0 wait idle 60000\n500 wait idle 20000\n500 screenshot %s\n600 exit\n", shot.c_str());
+  fprintf(f, "0 wait idle 60000\n+500 wait idle 20000\n+0 screenshot %s\n+100 exit\n", shot.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
                                  {"KELDA_GALLERY=selection", std::string("KELDA_GALLERY_SELECTION=") + kind,

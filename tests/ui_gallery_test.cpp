@@ -33,9 +33,9 @@ TEST(UiGallery, RuntimeScreenTakesInputAndRotates) {
           "4300 key down 0xF052\n"
           "4400 key up 0xF052\n"
           "4800 screenshot %s/upright.png\n"
-          "5500 rotate 90\n"
-          "6500 screenshot %s/turned.png\n"
-          "7500 exit\n",
+          "+700 rotate 90\n"
+          "+1700 screenshot %s/turned.png\n"
+          "+1000 exit\n",
           folder.c_str(), folder.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},

@@ -44,12 +44,12 @@ TEST(UiGalleryText, LabelsShowTheirFontColourAndAlignmentAndABatch) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string folder = dir;
   std::string script = "4000 wait idle 1500\n"
-                       "4000 screenshot " + folder + "/start.png\n"
-                       "5000 touch down 0 190 380\n"
-                       "5050 touch up 0 190 380\n"
-                       "6000 wait idle 1500\n"
-                       "6000 screenshot " + folder + "/after.png\n"
-                       "7000 exit\n";
+                       "+0 screenshot " + folder + "/start.png\n"
+                       "+1000 touch down 0 190 380\n"
+                       "+1050 touch up 0 190 380\n"
+                       "+2000 wait idle 1500\n"
+                       "+0 screenshot " + folder + "/after.png\n"
+                       "+1000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);

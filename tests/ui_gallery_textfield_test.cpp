@@ -15,6 +15,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(UiGalleryTextField, ModalAndInlineEntry) {
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs(script.c_str(), f);
+  fputs(ViewerScript::fromClock(script).text().c_str(), f);
   fclose(f);
 
   ViewerRun run =

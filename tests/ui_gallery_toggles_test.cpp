@@ -52,17 +52,17 @@ TEST(UiGalleryToggles, StateImagesFollowTaps) {
   }
   // Check box 40,140; radio "One" 320,140; "Two" 520,140.
   std::string script = "4000 wait idle 1500\n"
-                       "4000 screenshot " + folder + "/s0.png\n"
-                       "5000 touch down 0 160 166\n5050 touch up 0 160 166\n"
-                       "5500 touch down 0 420 166\n5550 touch up 0 420 166\n"
-                       "6000 wait idle 1500\n"
-                       "6000 screenshot " + folder + "/s1.png\n"
-                       "6500 touch down 0 620 166\n6550 touch up 0 620 166\n"
-                       "6800 touch down 0 160 166\n6850 touch up 0 160 166\n"
-                       "7100 touch down 0 620 166\n7150 touch up 0 620 166\n"
-                       "7500 wait idle 1500\n"
-                       "7500 screenshot " + folder + "/s2.png\n"
-                       "8000 exit\n";
+                       "+0 screenshot " + folder + "/s0.png\n"
+                       "+1000 touch down 0 160 166\n+1050 touch up 0 160 166\n"
+                       "+1500 touch down 0 420 166\n+1550 touch up 0 420 166\n"
+                       "+2000 wait idle 1500\n"
+                       "+0 screenshot " + folder + "/s1.png\n"
+                       "+500 touch down 0 620 166\n+550 touch up 0 620 166\n"
+                       "+800 touch down 0 160 166\n+850 touch up 0 160 166\n"
+                       "+1100 touch down 0 620 166\n+1150 touch up 0 620 166\n"
+                       "+1500 wait idle 1500\n"
+                       "+0 screenshot " + folder + "/s2.png\n"
+                       "+500 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);

@@ -51,11 +51,11 @@ TEST(UiGalleryTopBar, TheBarAndItsShapesPopupAsAPersonSeesThem) {
     if (entry.path().filename().string().rfind("topbar-", 0) == 0)
       std::filesystem::copy_file(entry.path(), folder + "/topbar/" + entry.path().filename().string());
   std::string script = "0 wait idle 30000\n"
-                       "0 screenshot " + folder + "/topbar.png\n"
-                       "0 touch down 0 48 20\n"
-                       "100 touch up 0 48 20\n"
-                       "100 wait idle 20000\n"
-                       "100 exit\n";
+                       "+0 screenshot " + folder + "/topbar.png\n"
+                       "+0 touch down 0 48 20\n"
+                       "+100 touch up 0 48 20\n"
+                       "+100 wait idle 20000\n"
+                       "+0 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);

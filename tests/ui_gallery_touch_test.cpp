@@ -13,6 +13,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(UiGalleryTouch, PanelsFollowTheFingerAndSettle) {
   s += "10800 wait idle 60000\n10800 screenshot " + folder + "/stroke.png\n";
   s += "10900 rotate 90\n11900 wait idle 60000\n11900 wait idle 60000\n11900 screenshot " + folder +
        "/turned.png\n12000 exit\n";
-  fputs(s.c_str(), f);
+  fputs(ViewerScript::fromClock(s).text().c_str(), f);
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=touch", "KELDA_GALLERY_TOUCH_EDGES=0,2,6,7,8,10,10,10"});

@@ -257,10 +257,10 @@ TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
   // In the window: xdotool acts once the screen is ready; the host's
   // screenshot and the control layer's follow well after.
   std::string windowed = "20000 wait idle 1500\n"
-                         "20000 screenshot " + folder + "/host.png\n"
-                         "20100 key down 115\n"
-                         "20150 key up 115\n"
-                         "23000 exit\n";
+                         "+0 screenshot " + folder + "/host.png\n"
+                         "+100 key down 115\n"
+                         "+150 key up 115\n"
+                         "+3000 exit\n";
   for (auto [name, text] : {std::pair{"headless", headless}, std::pair{"windowed", windowed}}) {
     FILE *f = fopen((folder + "/" + name).c_str(), "w");
     ASSERT_NE(f, nullptr);

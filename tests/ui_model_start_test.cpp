@@ -34,7 +34,7 @@ struct Started {
 Started startGallery(const std::string &program, const std::string &folder) {
   std::string script = folder + "/script";
   std::ofstream(script) << "4000 screenshot " << folder << "/start.png\n"
-                        << "5000 exit\n";
+                        << "+1000 exit\n";
   Started s;
   s.run = ViewerRun_exec(program, {"--headless", "--script", script}, {"KELDA_GALLERY=runtime"});
   s.shot = OpenHarness_readPng(folder + "/start.png", &s.screen);

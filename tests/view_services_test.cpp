@@ -17,6 +17,7 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void findAndStep(const std::vector<std::string> &args, const std::vector<std::st
                      "7100 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs(text.c_str(), f);
+  fputs(ViewerScript::fromClock(text).text().c_str(), f);
   fclose(f);
   std::vector<std::string> all = args, environment = env;
   all.insert(all.end(), {"--script", script, "--size", "640x480"});
@@ -114,7 +115,7 @@ TEST(FrameworkServices, TheSaveKeyWritesTypedTextIntoAWordFile) {
                      "\n" + "4000" + wait + "4100 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs(text.c_str(), f);
+  fputs(ViewerScript::fromClock(text).text().c_str(), f);
   fclose(f);
   ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
                                   {"KELDA_DIRECTORY=" + files, "KELDA_VIEW_OPEN=sample.docx", "KELDA_VIEW_NO_GLIDE=1",
@@ -165,7 +166,7 @@ TEST(FrameworkServices, TheSaveKeyExportsAWordFileToPdf) {
   std::string text = "0" + wait + "1000 key down s\n1100 key up s\n" + "3000" + wait + "4000" + wait + "4100 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs(text.c_str(), f);
+  fputs(ViewerScript::fromClock(text).text().c_str(), f);
   fclose(f);
   ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
                                   {"KELDA_DIRECTORY=" + files, "KELDA_VIEW_OPEN=sample.docx", "KELDA_VIEW_NO_GLIDE=1",
@@ -232,7 +233,7 @@ TEST(FrameworkServices, TheSelectionKeySelectsAWordOfTheRun) {
                      "3100 screenshot " + after + "\n4000 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs(text.c_str(), f);
+  fputs(ViewerScript::fromClock(text).text().c_str(), f);
   fclose(f);
   OpenHarness_Copy copy(fs::path(docx).parent_path().string()); // the viewer writes into its file folder
   ASSERT_FALSE(copy.folder.empty());
@@ -301,7 +302,7 @@ TEST(FrameworkServices, AClipCopiedFromOneDocumentIsPastedIntoAnother) {
                      "10000" + wait + "10100 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs(text.c_str(), f);
+  fputs(ViewerScript::fromClock(text).text().c_str(), f);
   fclose(f);
   ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
                                   {"KELDA_DIRECTORY=" + files, "KELDA_VIEW_OPEN=from.docx", "KELDA_VIEW_NEXT=to.docx",

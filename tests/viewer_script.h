@@ -8,6 +8,7 @@
 #pragma once
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ public:
     t = ms;
     lines.push_back("+" + std::to_string(t - hold) + " " + what);
     if (what.rfind("wait ", 0) == 0 || what.rfind("screenshot ", 0) == 0) hold = t;
+  }
+  // The script of text whose lines are "<ms> <event>", each time on the
+  // test's clock since the start (blank lines and comments are dropped): a
+  // script built from times is then played from the waits, as one built
+  // line by line is.
+  static ViewerScript fromClock(const std::string &text) {
+    ViewerScript s;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+      size_t space = l.find(' ');
+      if (l.empty() || l[0] == '#' || space == std::string::npos) continue;
+      int ms = std::stoi(l.substr(0, space));
+      s.line(ms < s.t ? s.t : ms, l.substr(space + 1));
+    }
+    return s;
   }
   // A finger down at (x, y) dt after the line before, lifted 60 ms later.
   void tap(int dt, int x, int y) {

@@ -61,6 +61,7 @@ struct Platform {
   int openDialog = 0, lastDialog = 0;
   std::string screenshot;
   int screenshotPending = 0;
+  int screenshotWriting = 0; // a request taken, its file not yet written
 
   // A running "wait idle" step: the lines after it wait until the
   // application reports idle or the deadline passes; meanwhile a redraw is
@@ -358,11 +359,14 @@ long runScriptLocked(void) {
   while (platform.scriptNext < platform.script.size() || platform.waitingIdle || platform.waitingShot) {
     if (!platform.queue.empty()) return 0;
     if (platform.waitingShot) {
-      if (!platform.screenshotPending) {
+      if (!platform.screenshotPending && !platform.screenshotWriting) {
         platform.waitingShot = 0;
         platform.holdEndMs = elapsed;
         continue;
       }
+      // The frame is being written: TabletPlatform_screenshotWritten wakes
+      // the channel once the file is whole.
+      if (platform.screenshotWriting) return ShotRedrawMs;
       if (elapsed >= platform.shotDeadline) {
         fprintf(stderr, "tablet-platform: no frame was shown for the screenshot %s\n",
                 Tablet_printable(platform.screenshot.c_str()).c_str());
@@ -480,6 +484,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.keyboardVisible = 0;
   platform.openDialog = 0;
   platform.screenshotPending = 0;
+  platform.screenshotWriting = 0;
   platform.waitingShot = 0;
   platform.waitingIdle = 0;
   platform.idleReported = 0;
@@ -816,10 +821,20 @@ int TabletPlatform_takeScreenshotRequest(char *path, size_t size) {
   std::lock_guard<std::mutex> guard(platform.mutex);
   if (!platform.screenshotPending || path == nullptr) return 0;
   platform.screenshotPending = 0;
-  if (platform.waitingShot) wake(); // the script's lines after it go on
-  if (platform.screenshot.size() + 1 > size) return 0;
+  if (platform.screenshot.size() + 1 > size) {
+    if (platform.waitingShot) wake(); // the script's lines after it go on
+    return 0;
+  }
   memcpy(path, platform.screenshot.c_str(), platform.screenshot.size() + 1);
+  platform.screenshotWriting = 1;
   return 1;
+}
+
+void TabletPlatform_screenshotWritten(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.screenshotWriting) return;
+  platform.screenshotWriting = 0;
+  if (platform.waitingShot) wake(); // the script's lines after it go on
 }
 
 /* ---- launching ------------------------------------------------------------------------------------- */

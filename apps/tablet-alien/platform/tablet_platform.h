@@ -284,8 +284,11 @@ uint64_t TabletPlatform_hashPixels(const void *pixels, int rowBytes, int rows, i
 // Asks for the next frame to be written to path as a PNG.
 void TabletPlatform_requestScreenshot(const char *path);
 // Takes the pending request: 1 with its path copied into path (size bytes),
-// 0 when none is pending (or the path does not fit).
+// 0 when none is pending (or the path does not fit). After a 1 the caller
+// writes the file (or fails to) and then calls TabletPlatform_screenshotWritten:
+// the script's lines after the screenshot wait until it has.
 int TabletPlatform_takeScreenshotRequest(char *path, size_t size);
+void TabletPlatform_screenshotWritten(void);
 // Writes width x height RGBA pixels, rows stride bytes apart, as an RGB PNG;
 // bottomUp when the first row in memory is the bottom one (as GL reads).
 // 0 on success.

@@ -169,13 +169,15 @@ static void takeScreenshot(Alien_Context *ac) {
   char path[TabletEvent_TextSize];
   if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
   int width = ac->screenWidth, height = ac->screenHeight;
-  if (width <= 0 || height <= 0) return;
-  unsigned char *pixels = (unsigned char *)malloc((size_t)width * (size_t)height * 4);
-  if (pixels == nullptr) return;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  TabletPlatform_writePng(path, pixels, width, height, width * 4, 1);
-  free(pixels);
+  unsigned char *pixels =
+      width > 0 && height > 0 ? (unsigned char *)malloc((size_t)width * (size_t)height * 4) : nullptr;
+  if (pixels != nullptr) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    TabletPlatform_writePng(path, pixels, width, height, width * 4, 1);
+    free(pixels);
+  }
+  TabletPlatform_screenshotWritten();
 }
 
 void AlienGpu_endRendering(Alien_Context *ac) {

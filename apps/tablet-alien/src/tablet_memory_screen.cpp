@@ -132,10 +132,12 @@ void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScree
   char path[TabletEvent_TextSize];
   if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
   unsigned char *rgba = (unsigned char *)malloc((size_t)w * (size_t)h * 4);
-  if (rgba == nullptr) return;
-  toWindow((const unsigned char *)buffer, format, width, height, bytes, stride, w, h, rgba);
-  TabletPlatform_writePng(path, rgba, w, h, w * 4, 0);
-  free(rgba);
+  if (rgba != nullptr) {
+    toWindow((const unsigned char *)buffer, format, width, height, bytes, stride, w, h, rgba);
+    TabletPlatform_writePng(path, rgba, w, h, w * 4, 0);
+    free(rgba);
+  }
+  TabletPlatform_screenshotWritten();
 }
 
 int Tablet_MemoryScreen_frames(Alien_Context *ac) {

@@ -487,6 +487,7 @@ TEST_F(TabletEventsTest, AnIdleAnswerBegunBeforeAWaitDoesNotEndIt) {
   ASSERT_EQ(ev.code, TabletScreen_Redraw);
   char path[64];
   EXPECT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
+  TabletPlatform_screenshotWritten();
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   ASSERT_EQ(ev.code, TabletScreen_Redraw);
   long second = TabletPlatform_idleTicket();
@@ -522,6 +523,7 @@ TEST_F(TabletEventsTest, TheLinesAfterAScreenshotWaitForItsFrame) {
   char path[64];
   ASSERT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
   EXPECT_STREQ(path, "/tmp/unused.png");
+  TabletPlatform_screenshotWritten();
   do
     ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   while (ev.domain == TabletEvent_Screen && ev.code == TabletScreen_Redraw);
@@ -559,6 +561,7 @@ TEST_F(TabletEventsTest, PlusTimesCountFromTheEndOfTheLastWait) {
   EXPECT_EQ(pass(450), 0);
   char path[64];
   ASSERT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
+  TabletPlatform_screenshotWritten();
   EXPECT_EQ(pass(100), 0) << "due 400 ms after the screenshot";
   EXPECT_EQ(nextKey(), 1);
   do
@@ -568,6 +571,24 @@ TEST_F(TabletEventsTest, PlusTimesCountFromTheEndOfTheLastWait) {
   TabletPlatform_finalise();
   // Each wait starts the count of the + times after it anew.
   EXPECT_EQ(start("+500 key down a\n+900 wait idle 1\n+100 key up a\n"), 0);
+}
+
+// The lines after a screenshot wait until its file is written, not only
+// until its frame was taken: an exit meanwhile would end the process with
+// the file half written.
+TEST_F(TabletEventsTest, TheLinesAfterAScreenshotWaitUntilItsFileIsWritten) {
+  ASSERT_EQ(start("0 screenshot /tmp/unused.png\n0 exit\n"), 0);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  char path[64];
+  ASSERT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
+  // Still being written: neither the exit nor another redraw comes.
+  EXPECT_EQ(TabletPlatform_getEvent(&ev, 300), 0) << ev.domain << " " << ev.code;
+  TabletPlatform_screenshotWritten();
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
 }
 
 TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
