@@ -31,19 +31,29 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why);
 // counted (each taking about ViewerProduct_QuietRedrawMs). Gives the count, which reaches
 // ViewerProduct_QuietRedraws after that many quiet redraws in a row, or
 // once ViewerProduct_StillRedraws still ones have come in a row: what the
-// screen shows then is what the quiet redraws would have ended on.
+// screen shows then is what the quiet redraws would have ended on. While
+// the engine has a soft thread runnable the count stays below it until
+// ViewerProduct_WorkingRedraws quiet redraws have come so in a row.
 typedef struct ViewerProduct_Quiet {
   long ticket;
   int redraws;
   int still;            // still redraws in a row
+  int working;          // quiet redraws in a row with a soft thread of the engine runnable
   long screenChanges;   // TabletPlatform_screenChanges at the redraw before
 } ViewerProduct_Quiet;
 int ViewerProduct_countQuiet(ViewerProduct_Quiet *quiet, long ticket, bool settled, int runState, bool *fresh);
 // The count of quiet redraws after which a wait is answered idle (about
 // 200 ms of them, the wait asking 20 ms after each busy answer), what one
 // takes at most as counted for a wake-up's horizon, and the count of
-// still redraws that answer it as well.
-enum { ViewerProduct_QuietRedraws = 10, ViewerProduct_QuietRedrawMs = 25, ViewerProduct_StillRedraws = 3 };
+// still redraws that answer it as well; quiet redraws with the engine at
+// work (runState runnable) answer it only once that many of them have come
+// in a row (about 3 s).
+enum {
+  ViewerProduct_QuietRedraws = 10,
+  ViewerProduct_QuietRedrawMs = 25,
+  ViewerProduct_StillRedraws = 3,
+  ViewerProduct_WorkingRedraws = 120
+};
 // Answers the wait of ticket: idle once the count reaches
 // ViewerProduct_QuietRedraws, busy before.
 void ViewerProduct_answerWait(long ticket, int quietRedraws);

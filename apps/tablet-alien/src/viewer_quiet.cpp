@@ -9,9 +9,13 @@
 int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, int runState, bool *fresh) {
   // Each wait counts its own quiet redraws.
   if (fresh != nullptr) *fresh = ticket != q->ticket;
-  if (ticket != q->ticket) q->redraws = q->still = 0;
+  if (ticket != q->ticket) q->redraws = q->still = q->working = 0;
   q->ticket = ticket;
   q->redraws = settled ? q->redraws + 1 : 0;
+  // The engine at work: a soft thread runnable, or a timer that has fired
+  // and whose expiry the engine has not taken yet (no wake-up is set then).
+  bool working = runState == OsHooks_RunState_Runnable || runState == OsHooks_RunState_Busy;
+  q->working = settled && working ? q->working + 1 : 0;
   // Still: quiet, the screen as the redraw before left it, no soft thread
   // of the engine runnable (a layout or a drawing under way shows nothing
   // until it ends), and no wake-up of the engine (an animation's next
@@ -29,6 +33,12 @@ int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, 
   q->still = still ? q->still + 1 : 0;
   if (q->still >= ViewerProduct_StillRedraws && q->redraws < ViewerProduct_QuietRedraws)
     q->redraws = ViewerProduct_QuietRedraws;
+  // Quiet redraws while the engine is at work (a page laid out or drawn
+  // after a jump, which shows nothing until it ends) answer the wait only
+  // once they have gone on for ViewerProduct_WorkingRedraws: work that
+  // long is a document's own background pass, whose screen stays as it is.
+  if (q->working > 0 && q->working < ViewerProduct_WorkingRedraws && q->redraws >= ViewerProduct_QuietRedraws)
+    return ViewerProduct_QuietRedraws - 1;
   return q->redraws;
 }
 

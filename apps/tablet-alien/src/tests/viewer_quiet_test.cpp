@@ -95,9 +95,15 @@ TEST_F(ViewerQuiet, AnEngineWithWorkUnderWayIsNeverStill) {
     ASSERT_EQ(Tablet_Timer_untilWakeMs(), -1);
     EXPECT_EQ(counts(runState, 6, runState), (std::vector<int>{1, 2, 3, 4, 5, 6}));
   }
-  // The ten quiet redraws answer it all the same.
-  EXPECT_EQ(counts(OsHooks_RunState_TimerWait, 4, OsHooks_RunState_Busy),
-            (std::vector<int>{7, 8, 9, ViewerProduct_QuietRedraws}));
+  // A soft thread runnable holds the ten quiet redraws' answer back too,
+  // until the work has gone on for the working redraws (a document's own
+  // background pass); a redraw with the engine waiting answers at once.
+  std::vector<int> working = counts(OsHooks_RunState_Busy, ViewerProduct_WorkingRedraws, OsHooks_RunState_Busy);
+  EXPECT_EQ(working[ViewerProduct_QuietRedraws], ViewerProduct_QuietRedraws - 1);
+  EXPECT_EQ(working[ViewerProduct_WorkingRedraws - 2], ViewerProduct_QuietRedraws - 1);
+  EXPECT_EQ(working.back(), ViewerProduct_WorkingRedraws);
+  EXPECT_EQ(counts(OsHooks_RunState_Runnable, 12, OsHooks_RunState_Runnable).back(), ViewerProduct_QuietRedraws - 1);
+  EXPECT_EQ(counts(OsHooks_RunState_Runnable, 1, OsHooks_RunState_TimerWait), (std::vector<int>{13}));
 }
 
 } // namespace
