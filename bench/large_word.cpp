@@ -151,6 +151,21 @@
 // of fixed size: what is left to cut lies in the layout of the pages kept
 // (given back only while memory runs short) and in the laid-out objects'
 // 64-byte header.
+// Then the heap's smallest block 48 bytes (64 before: a free block's size
+// word, three links and last word need 40), a text object sized for its
+// characters and their NUL (a paragraph mark's one-character text in one
+// such block) and off-screen tiles given no new pixels while the host
+// refuses more and less than 4 MiB and a block would be left (the tile
+// cache took what the model freed): in the release program, End pressed,
+// the build before against the build with them:
+//   document              before                          after
+//   paras-100000 1024x768 refused (325 allocations        opens, End shows the last
+//                         refused, the open ended)        paragraph (3 refused: a whole
+//                                                         8 MiB chunk, a smaller taken)
+//   paras-100000 800x600  opens, 133 refused              opens, 3 refused
+//   paras-110000 1024x768 refused                         opens, with the memory warning
+// and in the test viewer (heap peak once settled, 500 over 2,000 small
+// tables): 895 -> 870 B a cell.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
