@@ -266,9 +266,17 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     // Every resize leaves the page drawn: something besides the background,
     // and no more rows black across than before it (a page left undrawn
     // is a black block; black type or a dark picture are there before).
+    // A blank page zoomed in over the whole screen shows nothing but its own
+    // colour, which may be the colour sampled as the background: drawn all
+    // the same (the page counter and title, which would differ from it,
+    // may have faded by then on a slow machine).
+    const uint32_t pageColour = first.at(first.width / 2, first.height / 2);
     for (int s = 0; s < StepCount; s++) {
       const OpenHarness_Image &before = shots[s], &after = resized[s];
-      EXPECT_GT(pagePixels(after, background), 0) << "no page after the resize that followed " << Steps[s].name;
+      const bool allPage = blank(first) && blank(after) &&
+                           OpenHarness_nearColour(after.at(after.width / 2, after.height / 2), pageColour);
+      EXPECT_TRUE(pagePixels(after, background) > 0 || allPage)
+          << "no page after the resize that followed " << Steps[s].name;
       EXPECT_LE(blackRows(after), blackRows(before) + 0.25)
           << "black after the resize that followed " << Steps[s].name;
     }
