@@ -532,8 +532,11 @@ TEST(LargeSheet, ALayoutBeyondTheMemoryCapEndsInTheErrorSheet) {
   OpenHarness_Result r = OpenHarness_open(path);
   fs::remove_all(dir);
   ASSERT_TRUE(r.ran) << r.output;
-  // Translation failed: "The document could not be opened."
-  EXPECT_EQ(r.loadCode, 0x10004) << r.output;
+  // Translation failed ("The document could not be opened."), or, when the
+  // engine's report of memory running out reaches the application before
+  // the failed load does (a busy machine), out of memory ("This document is
+  // too large to open."): both say it did not open.
+  EXPECT_TRUE(r.loadCode == 0x10004 || r.loadCode == 0x10008) << std::hex << r.loadCode << "\n" << r.output;
   EXPECT_EQ(r.output.find("FileViewer: loaded "), std::string::npos) << r.output;
   EXPECT_EQ(r.exitStatus, 3) << r.output;
   EXPECT_TRUE(r.clean) << r.findings << r.output;
