@@ -140,8 +140,8 @@
 //   paras-30000     40.00 MiB, 1,303 B a para     38.95 MiB, 1,265 B a para
 // (tables-5000 gives pages back under memory pressure either way.) First
 // screens unchanged. Live blocks by allocation site with 500 small tables
-// open (heap blocks, headers included; a temporary report of the engine's
-// allocations to a heap profiler), per cell after, the tables' and their
+// open (heap blocks, headers included; counted by a report of the engine's
+// allocations made for this measurement), per cell after, the tables' and their
 // paragraphs' shares included: the model 460 bytes (the cell's, its
 // paragraph's, its run's and its mark's groups, the run's text and the
 // mark's, 64 each; the cell's record slot 19; the rows, the tables and the
