@@ -905,17 +905,20 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
   }
   // The sums show 5051, 101 and 5051 (the far cell's 1 counted), the
   // lookups over whole columns 100 and 100: the screen
-  // is the one of their stored values (but for the page counter at the top
-  // right, which fades on its own time).
+  // is the one of their stored values below the top bar, the sheet tabs and
+  // the title and page lozenges, which show and hide on their own time (a
+  // busy machine takes a screen with the top bar shown for one and hidden
+  // for the other): their lowest edge stands at row 137, over the sheet's
+  // first row.
   OpenHarness_Image computed, stored;
   ASSERT_TRUE(OpenHarness_readPng(run.files[made_count - 2].png, &computed));
   ASSERT_TRUE(OpenHarness_readPng(run.files[made_count - 1].png, &stored));
   ASSERT_EQ(computed.width, stored.width);
   ASSERT_EQ(computed.height, stored.height);
   int differ = 0, x0 = computed.width, y0 = computed.height, x1 = -1, y1 = -1;
-  for (int y = 0; y < computed.height; y++)
+  for (int y = 138; y < computed.height; y++)
     for (int x = 0; x < computed.width; x++)
-      if (!(x >= computed.width * 4 / 5 && y < 150) && computed.at(x, y) != stored.at(x, y)) {
+      if (computed.at(x, y) != stored.at(x, y)) {
         differ++;
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
       }
