@@ -19,6 +19,10 @@ int TabletPlatform_writePng(const char *path, const unsigned char *rgba, int wid
     png_init_io(png, f);
     png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Screenshots are read back by tests and people, never shipped: the
+    // quickest deflate keeps their cost low on a run that takes thousands.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < height; y++) {
       int source = bottomUp ? height - 1 - y : y;
