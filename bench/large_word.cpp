@@ -166,6 +166,18 @@
 //   paras-110000 1024x768 refused                         opens, with the memory warning
 // and in the test viewer (heap peak once settled, 500 over 2,000 small
 // tables): 895 -> 870 B a cell.
+// Then no box for a table cell's one paragraph where it draws nothing (the
+// cell's box stands for it in hit tests): in the test viewer (heap peak
+// once settled) 870 -> 773 B a cell (10 over 500 small tables; 500 over
+// 2,000: 773). Live blocks by allocation site with 500 small tables open
+// (a temporary counter on the engine's allocator; bytes of heap blocks,
+// headers included), per cell after: the model 431 bytes (the cell's,
+// its paragraph's, its run's and its mark's groups 64 each, 276 with the
+// blocks handed out whole a size above what was asked; the rows' and
+// tables' groups 16; the run's text 69, the mark's 51; the cell's record
+// slot 19), the layout 317 (the run's and the mark's text objects 103
+// each, the cell's box 98, the boxes of the paragraphs between the tables
+// 13), the rest 21.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -206,7 +206,9 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
 // peak above that of ten tables over the extra cells: a short text stays
 // 16-bit where narrow it would take as large a block (so that the line
 // showing it needs no copy of it), and a group of the model takes one
-// 64-byte block. Some 1,030 bytes a cell before, 895 with both.
+// 64-byte block. Some 1,030 bytes a cell before, 895 with both; 870 with
+// the heap's 48-byte smallest block; some 773 once the one paragraph of a
+// cell draws no box of its own where it draws nothing.
 TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
   long peaks[2] = {-1, -1};
   const int counts[2] = {10, 500};
@@ -228,7 +230,7 @@ TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
     ASSERT_GT(peaks[i], 0) << r.output;
   }
   double perCell = (double)(peaks[1] - peaks[0]) / ((counts[1] - counts[0]) * 16);
-  EXPECT_LT(perCell, 940.0) << "bytes a cell: " << perCell;
+  EXPECT_LT(perCell, 815.0) << "bytes a cell: " << perCell;
 }
 
 } // namespace

@@ -2055,6 +2055,13 @@ int clipBlockContent(Layout_State *s, Edr_Style_Context *style, Edr_Obj block, c
   return Edr_Layout_List_cropToBox(s->list, &clip, 0);
 }
 
+// Whether block is the only object of the table cell being laid out.
+int soleBlockOfCell(const Layout_State *s, Edr_Obj block) {
+  const Layout_CellData *cell = s->cellData;
+  return cell != nullptr && cell->cell != nullptr && Edr_getParentObject(block) == cell->cell &&
+         Edr_getFirstObjectInGroup(cell->cell) == block && Edr_getNextObjectInGroup(block) == nullptr;
+}
+
 // The block's box (its content box grown to its width, height, padding and
 // borders) and the border object drawn behind its content.
 int drawBlockBorder(Layout_State *s, Edr_Style_Context *style, Edr_Obj block, const BlockKind *kind,
@@ -2073,9 +2080,16 @@ int drawBlockBorder(Layout_State *s, Edr_Style_Context *style, Edr_Obj block, co
   Edr_Layout_StaticObject *border = nullptr;
   int err = 0;
   // A cell's borders and background are drawn by its table, and so are a
-  // table's in its stray-content pass.
-  if (cb->display != Edr_StyleV_TableCell && kind->groupBlock && !kind->tablePassTable)
-    err = Layout_Utils_makeBorderObject(s, s->list, style, block, box, &pl->borders, 1, 0, 1, &border);
+  // table's in its stray-content pass. A block keeps its box though it
+  // draws nothing, for the hit tests that look for the innermost group
+  // under a point; but the one block of a table cell has the cell's box for
+  // that (the same text under it), and a document of many small tables
+  // holds such blocks by the ten thousand: its box stays only where it
+  // draws something or is named, sized or a link.
+  if (cb->display != Edr_StyleV_TableCell && kind->groupBlock && !kind->tablePassTable) {
+    int force = !soleBlockOfCell(s, block);
+    err = Layout_Utils_makeBorderObject(s, s->list, style, block, box, &pl->borders, force, 0, 1, &border);
+  }
   if (err != 0 || border == nullptr) return err;
   if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
     Edr_Layout_StaticObject_destroy(border);

@@ -3013,3 +3013,40 @@ TEST_F(FlowImages, ShapesInFrontInAFooterStayWithTheFooter) {
     EXPECT_EQ(found, 1);
   });
 }
+
+// The one block of a table cell draws no box of its own where it would
+// draw nothing: the cell's box, which holds its text, stands for it (a
+// document of many small tables has such a block in every cell). A block
+// that draws something keeps its box, and so do the blocks of a cell of
+// two and a plain block outside a table.
+TEST_F(Flow, TheOneBlockOfATableCellHasTheCellsBoxForItsOwn) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:4in; font-size:12pt");
+    Edr_Obj body = b.para(s, "", "before");
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table, "border:1pt solid #000000");
+    Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
+    Edr_Obj cells[3];
+    for (Edr_Obj &c : cells) c = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid #000000");
+    Edr_Obj alone = b.para(cells[0], "", "alone");
+    Edr_Obj filled = b.para(cells[1], "background-color:#00ff00", "filled");
+    Edr_Obj first = b.para(cells[2], "", "first");
+    Edr_Obj second = b.para(cells[2], "", "second");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Layout_Colour page = {};
+    struct Case {
+      const char *name;
+      Edr_Obj block;
+      size_t boxes;
+    } cases[] = {{"alone in its cell", alone, 0}, {"filled", filled, 1}, {"first of two", first, 1},
+                 {"second of two", second, 1}, {"outside the table", body, 1}};
+    for (const Case &c : cases) EXPECT_EQ(boxesOf(doc, 0, c.block, &page).size(), c.boxes) << c.name;
+    std::vector<PlacedBox> cell = boxesOf(doc, 0, cells[0], &page);
+    ASSERT_EQ(cell.size(), 1u);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *text = findRun(r, 0, "alone");
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(cell[0].box.x0, text->x);
+    EXPECT_GE(cell[0].box.x1, text->x + text->w);
+  });
+}
