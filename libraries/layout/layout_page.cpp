@@ -460,8 +460,8 @@ Edr_Layout_StaticObject *madeCells(Layout_Container *r) {
 // Starts the pages after the first (root, page number first) of a tall
 // sheet, as they follow from it, also when a restart asked for the first
 // alone: moves what lies below the first page's rows into holders for the
-// pages it starts on, ends the first page below what stays, and makes the
-// first later page (*pending, null when there is none). The others are
+// pages it starts on, makes the first later page (*pending, null when there
+// is none) and ends the first page below what stays on it. The others are
 // made one at a time once the first page is handed over
 // (makeLaterSheetPages), each from the one before it. The pages follow
 // what the sheet holds, not the rows up to its last cell. 0 or an error
@@ -493,26 +493,9 @@ int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *ro
   maker->foot = foot;
   maker->page = first + 1;
   maker->row = sheet.hooks->sheetNextPageRow(sheet.cells);
+  moveBelowSheet(root, sheet, maker->holders, count);
   err = makeNextSheetPage(p->ctx, maker, sheet.cells, pending);
   if (err != 0) return err;
-  moveBelowSheet(root, sheet, maker->holders, count);
-  if (*pending != nullptr && maker->holders[0] != nullptr) {
-    // The first later page was made before what moves to it had moved.
-    Layout_Container *holder = maker->holders[0], *r = *pending;
-    maker->holders[0] = nullptr;
-    Edr_Layout_StaticObject **end = &madeCells(r)->next;
-    while (*end != nullptr) end = &(*end)->next;
-    *end = (Edr_Layout_StaticObject *)holder->content;
-    Layout_Container **chain = &r->next;
-    while (*chain != nullptr) chain = &(*chain)->next;
-    *chain = holder->next;
-    for (Layout_Container *c = holder->next; c != nullptr; c = c->next) c->page = r->page;
-    holder->content = nullptr;
-    holder->next = nullptr;
-    Edr_Layout_destroyContainerList(holder);
-    int64_t bottom = lowestBeside(p->ctx, r, (int64_t)r->box.y0 + foot) - foot;
-    if (bottom < r->box.y0) r->box.y0 = bottom < INT32_MIN ? INT32_MIN : (int32_t)bottom;
-  }
   // The first page ends the foot below its rows and what else stays on
   // it, no lower than it did.
   int64_t bottom = lowestBeside(p->ctx, root, (int64_t)sheet.cells->dy - sheet.rowsHeight) - foot;
@@ -630,10 +613,14 @@ int finishPage(Layout_State **state, int status) {
                                     (p->flags & Layout_Flag_Placeholder) != 0, highlight,
                                     &start);
         if (err == 0 && pending != nullptr) {
-          // A tall sheet's first page is what its load shows first: when
-          // its section is the document's last, the load need not wait for
-          // the sheet's later pages, made from here on.
-          if (rec->section == Edr_Internal_getSectionCount(doc) - 1) Edr_DocManager_shownFirstPages(doc);
+          // A tall sheet whose first page holds cells opens on that page:
+          // when its section is the document's last, its load need not wait
+          // for the sheet's later pages, made from here on. (One whose
+          // first rows are empty opens at the first page that holds cells.)
+          BoundingBox used = {0, 0, 0, 0};
+          if (rec->section == Edr_Internal_getSectionCount(doc) - 1 && sheet.hooks->sheetUsedBox != nullptr &&
+              sheet.hooks->sheetUsedBox(sheet.cells, &used))
+            Edr_DocManager_shownFirstPages(doc);
           err = makeLaterSheetPages(p, &maker, pending, rec->section, status, &start);
         } else {
           Edr_Layout_destroyContainerList(pending);
