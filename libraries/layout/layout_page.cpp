@@ -608,19 +608,20 @@ int finishPage(Layout_State **state, int status) {
         }
         Edr_Layout_StartPosition start;
         for (int i = 0; i < 5; i++) start.words[i] = rec->start[i];
+        // A tall sheet whose first page holds cells opens on that page:
+        // when its section is the document's last, its load need not wait
+        // for the sheet's later pages, made once the page is handed over.
+        // (One whose first rows are empty opens at the first page that
+        // holds cells.)
+        BoundingBox used = {0, 0, 0, 0};
+        bool opensHere = pending != nullptr && rec->section == Edr_Internal_getSectionCount(doc) - 1 &&
+                         sheet.hooks->sheetUsedBox != nullptr && sheet.hooks->sheetUsedBox(sheet.cells, &used);
         handed = 1;
         err = Layout_Display_update(&record, p->mode, root, status, rec->marquee, rec->blink,
                                     (p->flags & Layout_Flag_Placeholder) != 0, highlight,
                                     &start);
         if (err == 0 && pending != nullptr) {
-          // A tall sheet whose first page holds cells opens on that page:
-          // when its section is the document's last, its load need not wait
-          // for the sheet's later pages, made from here on. (One whose
-          // first rows are empty opens at the first page that holds cells.)
-          BoundingBox used = {0, 0, 0, 0};
-          if (rec->section == Edr_Internal_getSectionCount(doc) - 1 && sheet.hooks->sheetUsedBox != nullptr &&
-              sheet.hooks->sheetUsedBox(sheet.cells, &used))
-            Edr_DocManager_shownFirstPages(doc);
+          if (opensHere) Edr_DocManager_shownFirstPages(doc);
           err = makeLaterSheetPages(p, &maker, pending, rec->section, status, &start);
         } else {
           Edr_Layout_destroyContainerList(pending);
