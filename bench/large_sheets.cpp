@@ -195,7 +195,7 @@
 // that page holds cells and its sheet is the document's last section), the
 // later pages made behind the report, each from the page before it, the
 // rest of the pass giving way to every other job: the build before
-// (/work/main's release viewer, KELDA_BENCH_VIEWER) against the build with
+// (KELDA_BENCH_VIEWER) against the build with
 // it, KELDA_BENCH_RUNS=3, two rounds in turn (the machine busy, another
 // tree's tests running):
 //   xls_grid 100x / 1x     load 151 / 53 ms (2.85x), cpu 489 / 287 ms (1.71x)
