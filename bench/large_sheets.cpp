@@ -191,6 +191,26 @@
 // load ends with the pass), and the document list's picture, the first
 // page of 1,250 rows drawn into 12 x 300 pixels (about 30 ms between the
 // last page and "loaded"), which the load's end waits for.
+// A tall sheet's load reported once its first page is handed over (when
+// that page holds cells and its sheet is the document's last section), the
+// later pages made behind the report, each from the page before it, the
+// rest of the pass giving way to every other job: the build before
+// (KELDA_BENCH_VIEWER) against the build with
+// it, KELDA_BENCH_RUNS=3, two rounds in turn (the machine busy, another
+// tree's tests running):
+//   xls_grid 100x / 1x     load 151 / 53 ms (2.85x), cpu 489 / 287 ms (1.71x)
+//                          -> load 113 / 57 ms (1.98x), cpu 437 / 287 ms (1.52x);
+//                          load 116 / 48 ms (2.42x), cpu 402 / 243 ms (1.66x)
+//                          -> load 115 / 56 ms (2.05x), cpu 429 / 289 ms (1.48x)
+// and the same open, 7 runs each, medians: 128 / 52 ms (2.46x) -> 101 / 47 ms
+// (2.15x). The application's lines for grid-100x.xls now (medians of 7):
+// "attributes 2" (read) 30-48 ms, "page 1/1" +9-13, "attributes 6" +12,
+// "loaded" +41-57, then "page 1/2" to "page 1/8" behind it. What is left
+// beyond the small sheet: the read of its 80,000 cells (a third of it the
+// kernel's first touch of the heap's new memory), the first page's 1,250
+// rows laid out, and the document list's picture of them (about 20 ms of
+// the time between "attributes 6" and "loaded", their texts laid out and
+// drawn into 12 x 500 pixels).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

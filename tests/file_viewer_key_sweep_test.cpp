@@ -45,17 +45,21 @@ enum { End, Home, Down, Up, In, Out, Fit, StepCount };
 
 const char *const AsksForPassword[] = {"pdf/enc-R3,V2,U=view,O=master.pdf"};
 
-// The "page <n>/<count>" lines of a trace after its load, as the pages.
+// The pages made current after a trace's load, from its "page
+// <n>/<count>" lines: a line that keeps the page only counts pages laid out
+// behind the load (a tall sheet's later pages).
 std::vector<int> pagesAfterLoad(const std::string &trace, int *count) {
   static const std::string Page = "FileViewer: page ";
   std::vector<int> pages;
   *count = 0;
+  int current = 0;
   size_t loaded = trace.find("FileViewer: loaded ");
   for (size_t at = trace.find(Page); at != std::string::npos; at = trace.find(Page, at + 1)) {
     int page = 0, n = 0;
     if (sscanf(trace.c_str() + at + Page.size(), "%d/%d", &page, &n) != 2) continue;
     if (n > *count) *count = n;
-    if (loaded != std::string::npos && at > loaded) pages.push_back(page);
+    if (loaded != std::string::npos && at > loaded && page != current) pages.push_back(page);
+    current = page;
   }
   return pages;
 }

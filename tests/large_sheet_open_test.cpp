@@ -419,6 +419,62 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
 }
 
 
+class TallSheetLoad : public ::testing::TestWithParam<const char *> {};
+
+// A sheet far taller than a page opened in the application is reported
+// loaded once its first page is laid out: before the load's end the
+// application has heard of that page alone, the later pages being laid out
+// behind the report. The page count then settles to every page of the
+// sheet, and End goes to the last, which shows its cells.
+TEST_P(TallSheetLoad, EndsWithItsFirstPageAndLaysOutTheRestBehind) {
+  char dir[] = "/tmp/tall-load-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, name = std::string("tall.") + GetParam(), path = d + "/" + name;
+  if (!writeGrid(path, 5000, 2)) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer with openpyxl, or no ssconvert";
+  }
+  std::string last = d + "/last.png", script = d + "/script";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "0 wait idle 60000\n+100 key down 0xF057\n+150 key up 0xF057\n+200 wait idle 60000\n"
+             "+100 screenshot %s\n+100 exit\n", last.c_str());
+  fclose(f);
+  fs::create_directories(d + "/home");
+  ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "--size", "640x480", name},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + d,
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  OpenHarness_Image end;
+  bool ended = OpenHarness_readPng(last, &end);
+  fs::remove_all(d);
+  EXPECT_TRUE(WIFEXITED(app.status) && WEXITSTATUS(app.status) == 0) << app.out;
+  size_t loaded = app.out.find("FileViewer: loaded ");
+  ASSERT_NE(loaded, std::string::npos) << app.out;
+  // Each page report: where, and its page and count.
+  struct Report {
+    size_t at;
+    int page, pages;
+  };
+  std::vector<Report> reports;
+  for (size_t at = app.out.find("FileViewer: page "); at != std::string::npos;
+       at = app.out.find("FileViewer: page ", at + 1)) {
+    Report r = {at, -1, -1};
+    if (sscanf(app.out.c_str() + at, "FileViewer: page %d/%d", &r.page, &r.pages) == 2) reports.push_back(r);
+  }
+  ASSERT_FALSE(reports.empty()) << app.out;
+  int before = 0;
+  for (const Report &r : reports)
+    if (r.at < loaded) before = std::max(before, r.pages);
+  EXPECT_EQ(before, 1) << app.out;
+  // Settled: every page, End on the last.
+  EXPECT_GE(reports.back().pages, 4) << app.out;
+  EXPECT_EQ(reports.back().page, reports.back().pages) << app.out;
+  ASSERT_TRUE(ended) << app.out;
+  EXPECT_GT(darkPixels(end), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TallSheetLoad, ::testing::Values("xlsx", "xls"));
+
 // Writes a workbook of one sheet holding 1 in A1 and the text "Farcell" in
 // the cell far, in row farRow, by the Python peer's zipfile alone; with
 // table, A1:B3 is a table with a banded style (a header row and two rows

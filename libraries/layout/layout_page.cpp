@@ -8,6 +8,8 @@
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/tree/edr_focus.h"
 #include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_sectiontext.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -245,18 +247,10 @@ int64_t sheetFoot(const TallSheet &sheet, const Layout_Container *root, Edr_Styl
   return foot < 0 ? 0 : foot > SheetPageFoot ? SheetPageFoot : foot;
 }
 
-// The pages after the first of a tall sheet, made before the first is
-// handed over: pages[k] is the page numbered first + 1 + k (null once
-// handed over or when it could not be made).
-struct SheetPages {
-  Layout_Container **pages;
-  int32_t count;
-};
-
-void dropSheetPages(SheetPages *more) {
-  for (int32_t k = 0; k < more->count; k++) Edr_Layout_destroyContainerList(more->pages[k]);
-  Pal_Mem_free(more->pages);
-  *more = SheetPages{nullptr, 0};
+// Destroys the chains of count containers and frees the array.
+void dropContainers(Layout_Container **chains, int32_t count) {
+  for (int32_t k = 0; chains != nullptr && k < count; k++) Edr_Layout_destroyContainerList(chains[k]);
+  Pal_Mem_free(chains);
 }
 
 // The page of a tall sheet (0 the first) whose rows an object or container
@@ -270,20 +264,22 @@ int32_t sheetPageOf(const TallSheet &sheet, int64_t y, int64_t *pageTop) {
   return k > 0 ? k : 0;
 }
 
-// Moves what lies below the rows of a tall sheet's first page (root's
-// objects, and its containers of objects without a transform, with their
-// clips) to the page whose rows it starts in, moved up with them: after the
-// sheet there, in order.
 // A container that spans its whole page (a layer of the page's objects).
 bool pageWide(const Layout_Container *c, const BoundingBox &page) {
   return c->kind == 0 && c->box.y1 >= page.y1 && c->box.y0 <= page.y0;
 }
 
-void moveBelowSheet(Layout_Container *root, const TallSheet &sheet, SheetPages *more) {
+// Moves what lies below the rows of a tall sheet's first page (root's
+// objects, and its containers of objects without a transform, with their
+// clips) to the holder of the page whose rows it starts in (holders[k - 1]
+// for page k; what has none stays), moved up with them, in order: a
+// holder's objects go after the sheet of its page, its chain after the
+// page's root.
+void moveBelowSheet(Layout_Container *root, const TallSheet &sheet, Layout_Container **holders, int32_t count) {
   const BoundingBox page = root->box;
   auto pageFor = [&](int64_t y, int64_t *pageTop) -> Layout_Container * {
     int32_t k = sheetPageOf(sheet, y, pageTop);
-    return k > 0 && k <= more->count ? more->pages[k - 1] : nullptr;
+    return k > 0 && k <= count ? holders[k - 1] : nullptr;
   };
   // The objects of a layer of the page, each to the end of its page's own.
   auto moveObjects = [&](Layout_Container *layer) {
@@ -378,99 +374,164 @@ void markNeededPages(const TallSheet &sheet, Layout_Container *root, uint8_t *ne
   }
 }
 
-// Lays out the pages after the first (root, page number first) of a tall
-// sheet, all of them, also when a restart asked for the first alone, as
-// they follow from it; moves what lies below the first page's rows onto
-// them and ends the first page below what stays. A page whose rows hold
-// nothing but the empty grid, and nothing else starts in, is not made:
-// the pages follow what the sheet holds, not the rows up to its last
-// cell. 0 or an error (none made).
-int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *root, int32_t first,
-                   Edr_Style_Context *style, SheetPages *more) {
-  *more = SheetPages{nullptr, 0};
-  int64_t lastTop = 0;
-  int32_t count = sheet.hooks->sheetPageAt(sheet.cells, INT64_MAX, &lastTop);
-  if (count <= 0) return 0;
-  more->pages = (Layout_Container **)Pal_Mem_calloc((size_t)count, sizeof(Layout_Container *));
-  auto *needed = (uint8_t *)Pal_Mem_calloc((size_t)count, 1);
-  if (more->pages == nullptr || needed == nullptr) {
-    Pal_Mem_free(more->pages);
-    Pal_Mem_free(needed);
-    more->pages = nullptr;
-    return 1;
-  }
-  more->count = count;
-  markNeededPages(sheet, root, needed, count);
-  int64_t foot = sheetFoot(sheet, root, style);
-  int32_t row = sheet.hooks->sheetNextPageRow(sheet.cells);
-  int32_t made = 0;
-  int err = 0;
-  for (int32_t k = 0; k < count && row >= 0 && err == 0; k++) {
+// What makes a tall sheet's pages after the first: the first page's root
+// (by value: its document, section, box and background), the place of its
+// sheet, the room below each page's rows, the page number the next page
+// made takes, the row and the index among the later pages it starts at
+// (row -1 once the last is made), and for each later page what moved to
+// it from the first (holders[k], or null).
+struct SheetPageMaker {
+  Layout_Container tmpl;
+  const Layout_Hooks *hooks;
+  int64_t dy;
+  int64_t foot;
+  int32_t page;
+  int32_t row;
+  int32_t k, count;
+  Layout_Container **holders; // owned, count of them
+};
+
+// Makes the next later page of the sheet from cells (the sheet-cells
+// object of an earlier page, not handed over), with what moved to it: a
+// page whose rows hold nothing but the empty grid, and to which nothing
+// moved, is not made, unless it is the last (which holds what follows the
+// sheet in the flow). *made stays null once every page is made. 0 or an
+// error (none made).
+int makeNextSheetPage(Kelda_Context *ctx, SheetPageMaker *m, Edr_Layout_StaticObject *cells,
+                      Layout_Container **made) {
+  *made = nullptr;
+  for (; m->k < m->count && m->row >= 0; m->k++) {
+    Layout_Container *holder = m->holders[m->k];
     int holds = 1;
-    int32_t after = sheet.hooks->sheetPageAfter != nullptr ? sheet.hooks->sheetPageAfter(sheet.cells, row, &holds) : -1;
-    // The sheet's last page holds what follows it in the flow.
-    if (!holds && !needed[k] && after >= 0) {
-      row = after;
+    int32_t after = m->hooks->sheetPageAfter != nullptr ? m->hooks->sheetPageAfter(cells, m->row, &holds) : -1;
+    if (!holds && holder == nullptr && after >= 0) {
+      m->row = after;
       continue;
     }
     Edr_Layout_StaticObject *table = nullptr, *text = nullptr;
-    err = sheet.hooks->sheetLayOutPage(p->ctx, sheet.cells, row, &table, &text, &row);
-    if (err != 0 || table == nullptr) break;
+    int32_t next = -1;
+    int err = m->hooks->sheetLayOutPage(ctx, cells, m->row, &table, &text, &next);
+    if (err != 0) return err;
+    if (table == nullptr) break;
     auto *rulers = (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
     int64_t height = rulers->rows > 0 ? rulers->rowEnds[rulers->rows - 1] : 0;
-    Layout_Container tmpl = *root;
-    tmpl.page = first + 1 + made;
-    tmpl.box.y0 = (int32_t)((int64_t)sheet.cells->dy - height - foot);
+    Layout_Container tmpl = m->tmpl;
+    tmpl.page = m->page;
+    tmpl.box.y0 = (int32_t)(m->dy - height - m->foot);
     Layout_Container *r = nullptr;
     if (Layout_Container_create(&r, &tmpl, nullptr) != 0) {
       Edr_Layout_StaticObject_destroy(table);
       Edr_Layout_StaticObject_destroy(text);
-      err = 1;
-      break;
+      return 1;
     }
-    r->background = root->background;
+    r->background = m->tmpl.background;
     table->next = text;
     r->content = table;
-    more->pages[k] = r;
-    made++;
+    if (holder != nullptr) {
+      // What moved here follows the sheet.
+      m->holders[m->k] = nullptr;
+      text->next = (Edr_Layout_StaticObject *)holder->content;
+      r->next = holder->next;
+      for (Layout_Container *c = r->next; c != nullptr; c = c->next) c->page = r->page;
+      holder->content = nullptr;
+      holder->next = nullptr;
+      Edr_Layout_destroyContainerList(holder);
+    }
+    // The page ends the foot below its rows and what else it holds, no
+    // higher than its rows.
+    int64_t bottom = lowestBeside(ctx, r, (int64_t)r->box.y0 + m->foot) - m->foot;
+    if (bottom < r->box.y0) r->box.y0 = bottom < INT32_MIN ? INT32_MIN : (int32_t)bottom;
+    *made = r;
+    m->k++;
+    m->page++;
+    m->row = next;
+    return 0;
   }
+  m->row = -1;
+  return 0;
+}
+
+// The sheet-cells object of a page made by makeNextSheetPage.
+Edr_Layout_StaticObject *madeCells(Layout_Container *r) {
+  auto *table = (Edr_Layout_StaticObject *)r->content;
+  return table != nullptr ? table->next : nullptr;
+}
+
+// Starts the pages after the first (root, page number first) of a tall
+// sheet, as they follow from it, also when a restart asked for the first
+// alone: moves what lies below the first page's rows into holders for the
+// pages it starts on, makes the first later page (*pending, null when there
+// is none) and ends the first page below what stays on it. The others are
+// made one at a time once the first page is handed over
+// (makeLaterSheetPages), each from the one before it. The pages follow
+// what the sheet holds, not the rows up to its last cell. 0 or an error
+// (nothing made; what moved is destroyed with maker's holders).
+int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *root, int32_t first,
+                   Edr_Style_Context *style, SheetPageMaker *maker, Layout_Container **pending) {
+  *pending = nullptr;
+  *maker = SheetPageMaker{};
+  maker->row = -1;
+  int64_t lastTop = 0;
+  int32_t count = sheet.hooks->sheetPageAt(sheet.cells, INT64_MAX, &lastTop);
+  if (count <= 0) return 0;
+  auto *needed = (uint8_t *)Pal_Mem_calloc((size_t)count, 1);
+  maker->holders = (Layout_Container **)Pal_Mem_calloc((size_t)count, sizeof(Layout_Container *));
+  int err = needed == nullptr || maker->holders == nullptr ? 1 : 0;
+  if (err == 0) {
+    maker->count = count;
+    markNeededPages(sheet, root, needed, count);
+  }
+  for (int32_t k = 0; k < count && err == 0; k++)
+    if (needed[k] && Layout_Container_create(&maker->holders[k], nullptr, nullptr) != 0) err = 1;
   Pal_Mem_free(needed);
-  if (err != 0) {
-    dropSheetPages(more);
-    return err;
-  }
-  moveBelowSheet(root, sheet, more);
-  // Each page ends the foot below its rows and what else it holds: the
-  // first no lower than it did, the others no higher than their rows.
+  if (err != 0) return err;
+  int64_t foot = sheetFoot(sheet, root, style);
+  maker->tmpl = *root;
+  maker->tmpl.next = nullptr;
+  maker->hooks = sheet.hooks;
+  maker->dy = sheet.cells->dy;
+  maker->foot = foot;
+  maker->page = first + 1;
+  maker->row = sheet.hooks->sheetNextPageRow(sheet.cells);
+  moveBelowSheet(root, sheet, maker->holders, count);
+  err = makeNextSheetPage(p->ctx, maker, sheet.cells, pending);
+  if (err != 0) return err;
+  // The first page ends the foot below its rows and what else stays on
+  // it, no lower than it did.
   int64_t bottom = lowestBeside(p->ctx, root, (int64_t)sheet.cells->dy - sheet.rowsHeight) - foot;
   if (bottom > root->box.y0) {
     for (Layout_Container *c = root->next; c != nullptr; c = c->next)
       if (pageWide(c, root->box)) c->box.y0 = (int32_t)bottom;
     root->box.y0 = (int32_t)bottom;
   }
-  for (int32_t k = 0; k < more->count; k++) {
-    Layout_Container *r = more->pages[k];
-    if (r == nullptr) continue;
-    bottom = lowestBeside(p->ctx, r, (int64_t)r->box.y0 + foot) - foot;
-    if (bottom < r->box.y0) r->box.y0 = bottom < INT32_MIN ? INT32_MIN : (int32_t)bottom;
-  }
   return 0;
 }
 
-// Hands over the pages made by makeSheetPages, in order. 0 or an error
-// (the pages not handed over are destroyed).
-int handSheetPages(Layout_State *p, SheetPages *more, int32_t section, int status,
-                   const Edr_Layout_StartPosition *start) {
+// Hands over a later page of a tall sheet. 0 or an error (r is destroyed).
+int handSheetPage(Layout_State *p, Layout_Container *r, int32_t section, int status,
+                  const Edr_Layout_StartPosition *start) {
+  Layout_DisplayRecord record = {p->doc, section, r->page, {r->box.x0, r->box.y0, r->box.x1, r->box.y1}};
+  return Layout_Display_update(&record, p->mode, r, status, 0, 0, (p->flags & Layout_Flag_Placeholder) != 0, -1,
+                               start);
+}
+
+// Makes and hands over, in order, the later pages of a tall sheet whose
+// first page is handed over: pending (made, not handed over) and those
+// after it, each made from the one before it before that one is handed
+// over. 0 or an error (the pages handed over stay; pending is destroyed).
+int makeLaterSheetPages(Layout_State *p, SheetPageMaker *maker, Layout_Container *pending, int32_t section,
+                        int status, const Edr_Layout_StartPosition *start) {
   int err = 0;
-  for (int32_t k = 0; k < more->count && err == 0; k++) {
-    Layout_Container *r = more->pages[k];
-    if (r == nullptr) continue;
-    more->pages[k] = nullptr;
-    Layout_DisplayRecord record = {p->doc, section, r->page, {r->box.x0, r->box.y0, r->box.x1, r->box.y1}};
-    err = Layout_Display_update(&record, p->mode, r, status, 0, 0, (p->flags & Layout_Flag_Placeholder) != 0, -1,
-                                start);
+  while (pending != nullptr && err == 0) {
+    Layout_Container *next = nullptr;
+    err = Pal_Thread_testShutdown(p->ctx);
+    if (err == 0) err = makeNextSheetPage(p->ctx, maker, madeCells(pending), &next);
+    if (err != 0) break;
+    Layout_Container *r = pending;
+    pending = next;
+    err = handSheetPage(p, r, section, status, start);
   }
-  dropSheetPages(more);
+  Edr_Layout_destroyContainerList(pending);
   return err;
 }
 
@@ -531,10 +592,12 @@ int finishPage(Layout_State **state, int status) {
       int32_t highlight = selectionPage(p, root);
       const intptr_t *request = p->shared->restart;
       TallSheet sheet = p->mode != 2 ? findTallSheet(p->ctx, root) : TallSheet{nullptr, 0, nullptr};
-      SheetPages more = {nullptr, 0};
+      SheetPageMaker maker = {};
+      Layout_Container *pending = nullptr;
       if (request != nullptr && rec->page > request[Layout_Request_LastPage]) {
         // Beyond what the restart asked for.
-      } else if (sheet.cells != nullptr && (err = makeSheetPages(p, sheet, root, rec->page, rec->sectionStyle, &more)) != 0) {
+      } else if (sheet.cells != nullptr &&
+                 (err = makeSheetPages(p, sheet, root, rec->page, rec->sectionStyle, &maker, &pending)) != 0) {
         // Nothing is handed over.
       } else {
         Layout_DisplayRecord record = {doc, rec->section, rec->page,
@@ -545,17 +608,30 @@ int finishPage(Layout_State **state, int status) {
         }
         Edr_Layout_StartPosition start;
         for (int i = 0; i < 5; i++) start.words[i] = rec->start[i];
+        // A tall sheet whose first page holds cells opens on that page:
+        // when its section is the document's last, its load need not wait
+        // for the sheet's later pages, made once the page is handed over.
+        // (One whose first rows are empty opens at the first page that
+        // holds cells.)
+        BoundingBox used = {0, 0, 0, 0};
+        bool opensHere = pending != nullptr && rec->section == Edr_Internal_getSectionCount(doc) - 1 &&
+                         sheet.hooks->sheetUsedBox != nullptr && sheet.hooks->sheetUsedBox(sheet.cells, &used);
         handed = 1;
         err = Layout_Display_update(&record, p->mode, root, status, rec->marquee, rec->blink,
                                     (p->flags & Layout_Flag_Placeholder) != 0, highlight,
                                     &start);
-        if (err == 0)
-          err = handSheetPages(p, &more, rec->section, status, &start);
-        else
-          dropSheetPages(&more);
+        if (err == 0 && pending != nullptr) {
+          if (opensHere) Edr_DocManager_shownFirstPages(doc);
+          err = makeLaterSheetPages(p, &maker, pending, rec->section, status, &start);
+        } else {
+          Edr_Layout_destroyContainerList(pending);
+        }
+        pending = nullptr;
         if (err == 0 && request != nullptr && rec->page == request[Layout_Request_LastPage])
           err = Layout_Status_RestartDone;
       }
+      Edr_Layout_destroyContainerList(pending);
+      dropContainers(maker.holders, maker.count);
     }
   }
   if (!handed) {

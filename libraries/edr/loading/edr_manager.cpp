@@ -87,9 +87,11 @@ void dispatchInfoEvent(Edr *doc, int kind) {
   Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, kind, doc, 0));
 }
 
-// Due: loaded, nothing pending, no pass running, no display drawing.
+// Due: loaded, nothing pending, no pass running (or only one past the
+// pages the load shows first), no display drawing.
 bool completionDue(Edr *doc) {
-  return doc->loadingState == 1 && !doc->layoutPending && !doc->passInProgress && !doc->displayBusy;
+  return doc->loadingState == 1 && !doc->layoutPending && (!doc->passInProgress || doc->passShownFirst) &&
+         !doc->displayBusy;
 }
 
 // Sends the completion event once per load: the rule is tested again under
@@ -309,6 +311,7 @@ void Edr_manager(void *data) {
     }
     doc->layoutPending = doc->requestKind = doc->runNow = 0;
     doc->passInProgress = 1;
+    doc->passShownFirst = 0;
     int32_t n = doc->pageMutationCount;
     bool forced = n > PageMutations;
     if (forced) n = PageMutations;
@@ -384,7 +387,12 @@ void Edr_manager(void *data) {
       doc->passStartTime = Pal_ms_clock();
       Pal_Thread_doMutexUnlock(&doc->managerMutex);
 
+      Pal_Thread *self = Pal_Thread_self(doc->context);
+      unsigned priority = Pal_Thread_getPriority(self);
       err = fullPass(doc);
+      // A pass that went on behind its load's report gave way to every
+      // other job; the next runs as before.
+      if (Pal_Thread_getPriority(self) < priority) Pal_Thread_setPriority(self, priority);
       if (err == 0) {
         destroyRemovableObjects(doc, &c);
         dispatchInfoEvent(doc, Info_PassEnded);
@@ -525,6 +533,7 @@ int Edr_initialiseDocManager(Edr *doc) {
   doc->loadingState = 0;
   doc->layoutTimerPauses = 0;
   doc->passInProgress = 0;
+  doc->passShownFirst = 0;
   doc->pageMutationCount = 0;
   doc->pagesWantedCount = 0;
   doc->atomicDepth = 0;
@@ -859,6 +868,22 @@ void Edr_DocManager_activityFinalise(Edr *doc) {
   if (!doc->temporary && doc->activityCount > 0 && doc->loadingState == 0) doc->loadingState = 1;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   dispatchLoadingCompleteEvent(doc);
+}
+
+void Edr_DocManager_shownFirstPages(Edr *doc) {
+  if (doc == nullptr || !doc->managerInitialised) return;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  bool behind = doc->passInProgress != 0 && doc->loadingState == 1 && !doc->passShownFirst;
+  if (behind) doc->passShownFirst = 1;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  if (!behind) return;
+  dispatchLoadingCompleteEvent(doc);
+  // The rest of the pass waits for every other job: the first pages'
+  // drawing, the report of the load and what the application does then.
+  // The manager puts the priority back once the pass ends.
+  Pal_Thread *self = Pal_Thread_self(doc->context);
+  if (self != nullptr && Pal_Thread_getPriority(self) > 0) Pal_Thread_setPriority(self, 0);
+  Pal_Thread_yield(doc->context);
 }
 
 void Edr_DocManager_loadingFailed(Edr *doc) {

@@ -61,6 +61,12 @@ void Edr_DocManager_activityStarted(Edr *doc);
 void Edr_DocManager_activityCompleted(Edr *doc);
 // Called at destruction: settles a load still outstanding.
 void Edr_DocManager_activityFinalise(Edr *doc);
+// Called by the running pass, on the manager's job, once it has handed over
+// the pages the load shows first and goes on only with pages after them: a
+// load whose reading has ended is reported complete now (once its displays
+// are drawn), and the rest of its pass gives way to every other job until
+// the pass ends. Nothing outside such a pass, or once called in it.
+void Edr_DocManager_shownFirstPages(Edr *doc);
 void Edr_DocManager_loadingFailed(Edr *doc);
 // A new translation run owes a completion event again.
 void Edr_DocManager_resetState(Edr *doc);

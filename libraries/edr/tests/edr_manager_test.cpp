@@ -17,6 +17,7 @@
 #include "libraries/edr/tests/layout_spy.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_clock.h"
 
 namespace {
@@ -282,6 +283,57 @@ TEST_F(Manager, ALoadCompletesOnceWithFifteenOrSixteen) {
   run([&] { Edr_destroy(d); });
   EXPECT_EQ(count(d, 16), 1);
   EXPECT_EQ(count(d, 15), 0);
+}
+
+// A pass that has shown what its load shows first ends the load there:
+// the completion goes out while the pass still runs, once, and the rest of
+// the pass gives way to every other job; the next pass runs as before. A
+// pass that says so while the document still loads ends nothing.
+TEST_F(Manager, APassThatHasShownTheFirstPagesEndsItsLoadBehindIt) {
+  struct Seen {
+    Edr *doc;
+    int completions, running;
+    unsigned priority; // the pass's, as it came in and once it said so
+    unsigned after;
+  };
+  std::vector<Seen> seen;
+  layoutSpy.duringWalk = [&](Edr *doc) {
+    Pal_Thread *self = Pal_Thread_self(ctx);
+    Seen s = {doc, 0, 0, Pal_Thread_getPriority(self), 0};
+    Edr_DocManager_shownFirstPages(doc);
+    s.completions = count(doc, 15);
+    s.running = doc->passInProgress;
+    s.after = Pal_Thread_getPriority(self);
+    seen.push_back(s);
+  };
+  Edr *a = make();
+  run([&] { Edr_DocManager_activityCompleted(a); }); // read, not laid out: its pass runs at once
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].doc, a);
+  EXPECT_EQ(seen[0].completions, 1); // sent from inside the pass
+  EXPECT_EQ(seen[0].running, 1);
+  EXPECT_GT(seen[0].priority, 0u);
+  EXPECT_EQ(seen[0].after, 0u); // the rest of the pass behind every other job
+  EXPECT_EQ(count(a, 15), 1);
+  EXPECT_EQ(a->loadingState, 2);
+  // A later pass: at the manager's own priority again, and no completion.
+  run([&] {
+    EXPECT_EQ(Edr_notifyDocManager(a), 0);
+    Edr_doPendingLayout(a);
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].priority, seen[0].priority);
+  EXPECT_EQ(seen[1].after, seen[0].priority);
+  EXPECT_EQ(count(a, 15), 1);
+  // While the document still loads: nothing ends, nothing gives way.
+  Edr *b = make();
+  at(2000);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].doc, b);
+  EXPECT_EQ(seen[2].completions, 0);
+  EXPECT_EQ(seen[2].after, seen[2].priority);
+  EXPECT_EQ(b->loadingState, 0);
+  layoutSpy.duringWalk = nullptr;
 }
 
 std::vector<std::pair<int32_t, intptr_t>> errors; // (category, value) in arrival order

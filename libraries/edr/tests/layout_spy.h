@@ -5,6 +5,7 @@
 // out) or answer every mutation itself.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ struct LayoutSpy {
   int mutationsReleased = 0;
   std::vector<Layout_Mutation> applied;
   int prunes = 0;
+  std::function<void(Edr *)> duringWalk; // called inside each pass, after the real walk
 };
 
 inline LayoutSpy layoutSpy;
@@ -32,7 +34,9 @@ inline int spyWalk(Edr *doc, const Layout_RestartRequest *request) {
     layoutSpy.walkResults.erase(layoutSpy.walkResults.begin());
     if (result != 0) return result;
   }
-  return Layout_walkEdr(doc, request);
+  int err = Layout_walkEdr(doc, request);
+  if (layoutSpy.duringWalk) layoutSpy.duringWalk(doc);
+  return err;
 }
 
 inline int spyApply(Edr *doc, const Layout_Mutation *m) {

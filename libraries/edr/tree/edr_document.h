@@ -111,6 +111,9 @@ struct Edr {
   int loadingState; // 0 loading, 1 completion owed, 2 completion sent
   int32_t layoutTimerPauses; // readers holding a laid-out page
   int passInProgress;
+  // The running pass has laid out what the load shows first and goes on
+  // with later pages only: the load's completion need not wait for it.
+  int passShownFirst;
   int32_t activityCount;
   int32_t animationCount;
   int32_t (*pageMutations)[2]; // 20 {section, page}, {-1, -1} when empty
