@@ -690,6 +690,72 @@ TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
       << css;
 }
 
+// A sheet whose cells are held in runs (shared strings and numbers by
+// turns, as the reader packs a large sheet, beside a row of cells of their
+// own) is saved from the runs as they lie: its store keeps its chunks and
+// its size, the sheet and strings parts are those the same cells written
+// from full records give, byte for byte, and the file reads back equal.
+TEST_F(SsmlSave, CellsHeldInRunsAreSavedWithoutUnpackingThem) {
+  const int Rows = 600;
+  std::string rows;
+  for (int r = 1; r <= Rows; r++) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (int c = 0; c < 8; c++) {
+      std::string ref = std::string(1, (char)('A' + c)) + std::to_string(r);
+      if (c % 2 == 0) rows += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string((r + c / 2) % 2) + "</v></c>";
+      else rows += "<c r=\"" + ref + "\"><v>" + std::to_string(r * 8 + c) + (c == 3 ? ".25" : "") + "</v></c>";
+    }
+    if (r == 300)
+      rows += "<c r=\"I300\" t=\"inlineStr\"><is><t>own</t></is></c><c r=\"J300\"><f>B300*2</f><v>4802</v></c>";
+    rows += "</row>";
+  }
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet(rows)},
+                 {"/xl/sharedStrings.xml:sharedStrings", Strings}});
+  addOverrides();
+  // Saved as read (the cells in runs), then from a second reading made
+  // flat first.
+  for (const char *name : {"runs.xlsx", "flat.xlsx"}) {
+    SCOPED_TRACE(name);
+    bool flat = std::string(name) == "flat.xlsx";
+    int save = -1;
+    int32_t packed = 0, packedAfter = -1;
+    int64_t bytes = 0, bytesAfter = -1;
+    ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+                CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+                ASSERT_NE(wb, nullptr);
+                CompactTable_CellStore *st = ((CompactTable *)wb->sheets->content)->store;
+                ASSERT_EQ(st->count, Rows * 8 + 2);
+                if (flat) ASSERT_EQ(CompactTable_CellStore_flatten(st), 0);
+                auto packedChunks = [st] {
+                  int32_t n = 0;
+                  for (int32_t c = 0; st->chunks != nullptr && c < st->chunkCount; c++) n += st->chunks[c].cells == nullptr;
+                  return n;
+                };
+                packed = packedChunks();
+                bytes = CompactTable_CellStore_bytes(st);
+                save = saveAs(doc, name);
+                packedAfter = packedChunks();
+                bytesAfter = CompactTable_CellStore_bytes(st);
+                if (!flat) EXPECT_EQ(st->flat, nullptr);
+              }),
+              0);
+    ASSERT_EQ(save, 0);
+    if (!flat) EXPECT_GT(packed, 10);
+    EXPECT_EQ(packedAfter, packed);
+    EXPECT_EQ(bytesAfter, bytes);
+  }
+  std::string sheet = member("runs.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet, member("flat.xlsx", "xl/worksheets/sheet1.xml"));
+  EXPECT_EQ(member("runs.xlsx", "xl/sharedStrings.xml"), member("flat.xlsx", "xl/sharedStrings.xml"));
+  for (const char *e : {"<c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\"><v>9</v></c>",
+                        "<c r=\"D1\"><v>11.25</v></c>",
+                        "<c r=\"I300\" t=\"inlineStr\"><is><t>own</t></is></c><c r=\"J300\"><f>B300*2</f><v>4802</v></c>",
+                        "<c r=\"G600\" t=\"s\"><v>1</v></c><c r=\"H600\"><v>4807</v></c></row>"})
+    EXPECT_NE(sheet.find(e), std::string::npos) << e;
+  EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/runs.xlsx"), "OK\n");
+}
+
 // Each font's family class, character set and theme scheme, and each shared
 // string's phonetic settings, come back as read (openpyxl reads the fonts).
 TEST_F(SsmlSave, FontSchemesAndPhoneticSettingsSurvive) {
