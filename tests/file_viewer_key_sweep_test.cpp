@@ -128,8 +128,10 @@ double blackRows(const OpenHarness_Image &image) {
   return rows > 0 ? (double)black / rows : 0;
 }
 
-// Pixels that differ between two screens of one size, from row top down
-// (the title and page counter stand above a sixth of the screen's height).
+// Pixels that differ between two screens of one size, from row top down.
+// The title and page counter lozenges, which fade on their own time, reach
+// row LozengesEnd (below a sixth of a 700-pixel screen's height).
+const int LozengesEnd = 140;
 int differingPixels(const OpenHarness_Image &a, const OpenHarness_Image &b, int top = 0) {
   if (a.width != b.width || a.height != b.height) return a.width * a.height;
   int n = 0;
@@ -265,7 +267,7 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     // load put over its top.)
     if (!blank(first))
       EXPECT_TRUE(differingPixels(shots[Fit], resized[Out]) > screen / 1000 ||
-                  differingPixels(shots[Fit], first, first.height / 6) < screen / 50)
+                  differingPixels(shots[Fit], first, LozengesEnd) < screen / 50)
           << "Ctrl with 0 neither changed the screen nor showed the load's";
     // Every resize leaves the page drawn: something besides the background,
     // and no more rows black across than before it (a page left undrawn
