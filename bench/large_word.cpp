@@ -52,7 +52,7 @@
 // 40.64 -> 38.21 MiB (983 -> 919 bytes a cell), table-4000 18.11 -> 17.02
 // MiB, tables-500 10.58 -> 10.12 MiB, tables-2000 34.36 -> 32.43 MiB (1,039
 // -> 975 bytes a cell); first screens unchanged. Live blocks by allocation
-// site with 1,000 small tables open (a temporary counter on the engine's
+// site with 1,000 small tables open (a counter put on the engine's
 // allocator), per cell after: two text objects 204 bytes, the model's
 // groups 365 (the cell's 80, its paragraph's, run's and mark's 255, the
 // rows' and tables' 30), its two texts 137, the paragraph's box 102, the
@@ -70,7 +70,7 @@
 // End pressed): a table of 9,500 or 10,000 rows refused -> opens (11,000
 // opens, 12,000 is refused); 2,500 small tables and 40,000 paragraphs
 // refused -> open. Allocation sites at the refusal of 10,000 rows before
-// (a temporary counter on the engine's allocator): the model's groups 12.2
+// (a counter put on the engine's allocator): the model's groups 12.2
 // MB and texts 3.8 MB, cell boxes and paragraph boxes 6.1 MB, texts 5.3 MB,
 // the screen's bitmaps 13.1 MB, the cells not yet placed 1.8 MB, with
 // 56.9 MB of blocks in use (headers included) when a 64-byte request failed.
@@ -87,7 +87,7 @@
 // short (the host has refused the heap a standard chunk and fewer than
 // 12 MiB are left in hand: the least recently shown or laid-out pages
 // beyond 24 lose their objects and are laid out again when shown). At the
-// heap's peak of paras-50000 before (a temporary allocation-site counter,
+// heap's peak of paras-50000 before (an allocation-site counter put on it,
 // 64.9 MB of blocks, headers included): the model 31.4 MB (paragraph texts
 // 16.2 MB, 324 B each; paragraph, run and mark groups 4.0 MB each, 80 B;
 // mark texts 3.2 MB), laid-out pages 20.3 MB (line texts 13.6 MB, 141,825
@@ -170,14 +170,14 @@
 // cell's box stands for it in hit tests): in the test viewer (heap peak
 // once settled) 870 -> 773 B a cell (10 over 500 small tables; 500 over
 // 2,000: 773). Live blocks by allocation site with 500 small tables open
-// (a temporary counter on the engine's allocator; bytes of heap blocks,
-// headers included), per cell after: the model 431 bytes (the cell's,
-// its paragraph's, its run's and its mark's groups 64 each, 276 with the
-// blocks handed out whole a size above what was asked; the rows' and
-// tables' groups 16; the run's text 69, the mark's 51; the cell's record
-// slot 19), the layout 317 (the run's and the mark's text objects 103
-// each, the cell's box 98, the boxes of the paragraphs between the tables
-// 13), the rest 21.
+// (counted by a wrapper put on the engine's allocator for the measurement;
+// bytes of heap blocks, headers included), per cell after: the model 431
+// bytes (the cell's, its paragraph's, its run's and its mark's groups 64
+// each, 276 with the blocks handed out whole a size above what was asked;
+// the rows' and tables' groups 16; the run's text 69, the mark's 51; the
+// cell's record slot 19), the layout 317 (the run's and the mark's text
+// objects 103 each, the cell's box 98, the boxes of the paragraphs between
+// the tables 13), the rest 21.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
