@@ -66,39 +66,28 @@ int32_t findNear(const CompactTable_CellStore *st, int32_t *hint, int32_t row, i
   return low;
 }
 
-const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, CompactTable_CellData **cell,
+// The XF of the cell at the address (its record's, or the defaults' where
+// it has none); *exists (may be null) says whether it has a record. Looks
+// only: a chunk of runs stays as it is.
+const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, bool *exists,
                             const RunSet *runs = nullptr) {
   CompactTable_CellAddress a = {row, column};
+  if (exists != nullptr) *exists = false;
+  bool found = false;
+  uint16_t foundXf = 0;
+  if (row != -1 && column != -1 && t->store != nullptr) {
+    int32_t i = runs != nullptr && runs->hint != nullptr ? findNear(t->store, runs->hint, row, column)
+                                                         : CompactTable_findIndexForCell(t, &a);
+    found = i < t->store->count && CompactTable_CellStore_row(t->store, i) == row &&
+            CompactTable_CellStore_column(t->store, i) == column;
+    if (found) foundXf = CompactTable_CellStore_copy(t->store, i).xfIndex;
+  }
+  if (exists != nullptr) *exists = found;
   uint16_t x;
   if (runs == nullptr || row == -1 || column == -1) {
-    x = CompactTable_getXfForCellAddress(t, &a, cell);
+    x = found ? foundXf : CompactTable_getXfForCellAddress(t, &a, nullptr); // the defaults
   } else {
     // As CompactTable_getXfForCellAddress, the default runs limited to the set.
-    CompactTable_CellData *c = nullptr;
-    bool found = false;
-    uint16_t foundXf = 0;
-    if (runs->hint != nullptr && t->store != nullptr) {
-      // The search getCellAtAddress makes, from near the last one.
-      int32_t i = findNear(t->store, runs->hint, row, column);
-      found = i < t->store->count && CompactTable_CellStore_row(t->store, i) == row &&
-              CompactTable_CellStore_column(t->store, i) == column;
-      if (found && cell != nullptr) {
-        c = CompactTable_CellStore_edit(t->store, i);
-        if (c != nullptr) CompactTable_noteCellHandedOut((CompactTable *)t, c, 0);
-        *cell = c;
-      } else if (cell != nullptr) {
-        *cell = nullptr;
-      }
-      if (found) foundXf = CompactTable_CellStore_copy(t->store, i).xfIndex;
-    } else if (cell != nullptr) {
-      c = CompactTable_getCellAtAddress((CompactTable *)t, &a, 0);
-      *cell = c;
-      if (c != nullptr) found = true, foundXf = c->xfIndex;
-    } else if (t->store != nullptr) {
-      int32_t i = CompactTable_findIndexForCell(t, &a);
-      if (i < t->store->count && CompactTable_CellStore_row(t->store, i) == row && CompactTable_CellStore_column(t->store, i) == column)
-        found = true, foundXf = CompactTable_CellStore_copy(t->store, i).xfIndex;
-    }
     if (found) {
       x = foundXf;
     } else {
@@ -612,7 +601,7 @@ namespace {
 void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i, int horizontal,
                const RunSet *runs) {
   {
-    CompactTable_CellData *cellA = nullptr, *cellB = nullptr;
+    bool cellA = false, cellB = false;
     int32_t ar = horizontal ? line : i, ac = horizontal ? i : line;
     int32_t br = horizontal ? line - 1 : i, bc = horizontal ? i : line - 1;
     const CompactTable_XF *a = xfOf(t, ar, ac, &cellA, runs);
@@ -620,7 +609,7 @@ void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line,
     int bSide = horizontal ? CompactTable_Border_Bottom : CompactTable_Border_Right;
     int aSide = horizontal ? CompactTable_Border_Top : CompactTable_Border_Left;
     const CompactTable_XF *chosen = b;
-    CompactTable_CellData *chosenCell = cellB;
+    bool chosenCell = cellB;
     int side = bSide;
     int32_t cr = br, cc = bc;
     if (unset(b->borderStyle[bSide])) {
@@ -635,7 +624,7 @@ void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line,
     memcpy(l->colour, chosen->borderColour[side], 4);
     l->left = l->right = 0;
     CompactTable_CellAddress at = {cr, cc};
-    if (chosenCell != nullptr && CompactTable_isMergedCell(t, &at)) {
+    if (chosenCell && CompactTable_isMergedCell(t, &at)) {
       // no slant inside a merge area
     } else if (!horizontal) {
       l->left = l->right = (int16_t)CompactTable_XF_getRotationAngle(chosen);

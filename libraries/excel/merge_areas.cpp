@@ -87,14 +87,21 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
     if (err != 0) return err;
   }
   if (recordOnly) return 0;
-  // The walks below go over the records themselves.
-  if (CompactTable_CellStore_flatten(st) != 0) return 1;
+  // The cells the area covers lie in its rows' stretch of the store: only
+  // those are looked at, and only a chunk of runs that holds one the merge
+  // changes or drops is given records.
+  auto stretchEnd = [&](int32_t *from) {
+    *from = CompactTable_firstCellIndexOfRow(sheet, r.firstRow);
+    return r.lastRow < INT32_MAX ? CompactTable_firstCellIndexOfRow(sheet, r.lastRow + 1) : st->count;
+  };
+  int32_t from = 0, to = stretchEnd(&from);
 
   CompactTable_BorderCollector borders;
   memset(&borders, 0, sizeof borders);
   for (int s = 0; s < 6; s++) borders.style[s] = Unseen;
-  for (int32_t i = 0; i < st->count; i++) {
-    const CompactTable_CellData *c = &st->flat[i];
+  CompactTable_CellData scratch;
+  for (int32_t i = from; i < to; i++) {
+    const CompactTable_CellData *c = CompactTable_CellStore_read(st, i, &scratch);
     if (!holds(r, c->row, c->column)) continue;
     updateBorderFromCellData(sheet, &borders, c, CompactTable_Border_DiagonalUp);
     updateBorderFromCellData(sheet, &borders, c, CompactTable_Border_DiagonalDown);
@@ -113,14 +120,19 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
     CompactTable_getCellFillColour(sheet, &firstAt, &fill);
     haveFill = 1;
   } else {
-    CompactTable_CellData *first = CompactTable_getCellAtAddress(sheet, &firstAt, 1);
-    if (first == nullptr) return 1;
-    int32_t firstIndex = (int32_t)(first - st->flat);
-    for (int32_t i = 0; i < st->count; i++) {
-      CompactTable_CellData *c = &st->flat[i];
-      if (i == firstIndex || !holds(r, c->row, c->column)) continue;
-      CompactTable_CellAddress from = {c->row, c->column};
-      CompactTable_getCellFillColour(sheet, &from, &fill);
+    if (CompactTable_getCellAtAddress(sheet, &firstAt, 1) == nullptr) return 1;
+    int32_t firstIndex = CompactTable_findIndexForCell(sheet, &firstAt);
+    to = stretchEnd(&from);
+    for (int32_t i = from; i < to; i++) {
+      if (i == firstIndex) continue;
+      CompactTable_CellAddress at = {CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i)};
+      if (!holds(r, at.row, at.column)) continue;
+      // Either record may have been of a chunk of runs: each is taken as
+      // the store hands it out to be changed (neither moves the other).
+      CompactTable_CellData *c = CompactTable_CellStore_edit(st, i);
+      CompactTable_CellData *first = c != nullptr ? CompactTable_CellStore_edit(st, firstIndex) : nullptr;
+      if (first == nullptr) return 1;
+      CompactTable_getCellFillColour(sheet, &at, &fill);
       haveFill = 1;
       // The first cell takes the whole record and keeps its own position;
       // the source gives up its strings so that clearing it frees nothing.
@@ -131,7 +143,7 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
       CompactTable_CellData_setNextRun(c, nullptr);
       c->type = CompactTable_CellType_Empty;
       c->sharedString = -1;
-      CompactTable_CellFormat *value = CompactTable_findCellFormat(sheet->cellFormats, &from);
+      CompactTable_CellFormat *value = CompactTable_findCellFormat(sheet->cellFormats, &at);
       if (value != nullptr) {
         value->row = firstAt.row;
         value->column = firstAt.column;
@@ -141,10 +153,12 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
     }
   }
 
-  for (int32_t i = st->count - 1; i >= 0; i--) {
-    CompactTable_CellData *c = &st->flat[i];
-    if (!holds(r, c->row, c->column) || (c->row == firstAt.row && c->column == firstAt.column)) continue;
-    CompactTable_CellAddress at = {c->row, c->column};
+  to = stretchEnd(&from);
+  for (int32_t i = to - 1; i >= from; i--) {
+    CompactTable_CellAddress at = {CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i)};
+    if (!holds(r, at.row, at.column) || (at.row == firstAt.row && at.column == firstAt.column)) continue;
+    CompactTable_CellData *c = CompactTable_CellStore_edit(st, i);
+    if (c == nullptr) return 1;
     clearAllCellDataStrings(wb, c);
     removeExistingFormat(sheet->cellFormats, &at);
     dropCell(st, i);

@@ -384,3 +384,73 @@ TEST(CellStore, RandomEditsAgreeWithAPlainList) {
     }
   }
 }
+
+namespace {
+
+// The two stores' cells, field by field.
+void expectSameCells(const CompactTable_CellStore *a, const CompactTable_CellStore *b) {
+  ASSERT_EQ(a->count, b->count);
+  for (int32_t i = 0; i < a->count; i++) {
+    SCOPED_TRACE(i);
+    CompactTable_CellData x = CompactTable_CellStore_copy(a, i), y = CompactTable_CellStore_copy(b, i);
+    ASSERT_EQ(x.row, y.row);
+    ASSERT_EQ(x.column, y.column);
+    EXPECT_EQ(x.type, y.type);
+    EXPECT_EQ(x.xfIndex, y.xfIndex);
+    EXPECT_EQ(x.ruleIndex, y.ruleIndex);
+    EXPECT_EQ(x.valueType, y.valueType);
+    EXPECT_EQ(x.sharedString, y.sharedString);
+    if (x.valueType == CompactTable_Value_Double) EXPECT_EQ(x.held.number, y.held.number);
+    if (x.valueType == CompactTable_Value_Int) EXPECT_EQ(x.held.integer, y.held.integer);
+  }
+}
+
+} // namespace
+
+// A merge added to a sheet held in runs gives records to the chunks of the
+// cells it covers alone, and leaves the same cells as on a flat store: the
+// first cell's content (or, where it has none, the first covered cell's),
+// empty cells over the rest of the area.
+TEST(CellStore, AMergeGivesRecordsOnlyToTheChunksItCovers) {
+  const struct Case {
+    const char *name;
+    CompactTable_MergeArea area; // first column, first row, last column, last row
+    int32_t row, column; // a cell whose number the first cell holds after
+    double value;
+  } cases[] = {
+      {"a block whose first cell has a number", {0, 100, 2, 101}, 100, 0, 1000.5},
+      {"a block whose first cell is missing", {4, 20, 5, 21}, 20, 5, 205.5},
+      {"across a chunk's edge and past the row's cells", {6, 31, 11, 33}, 31, 6, 316},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Sheet packed, flat;
+    std::vector<CompactTable_CellData> cells = someRows(2000);
+    fill(packed.t->store, cells);
+    fill(flat.t->store, cells);
+    ASSERT_EQ(CompactTable_CellStore_flatten(flat.t->store), 0);
+    int32_t chunks = numberChunks(packed.t->store);
+    int64_t bytes = CompactTable_CellStore_bytes(packed.t->store);
+    ASSERT_EQ(CompactTable_addMergeArea(nullptr, packed.t, &k.area, 0), 0);
+    ASSERT_EQ(CompactTable_addMergeArea(nullptr, flat.t, &k.area, 0), 0);
+    const CompactTable_CellStore *st = packed.t->store;
+    EXPECT_EQ(st->flat, nullptr);
+    EXPECT_GE(numberChunks(st), chunks - 2);
+    EXPECT_LT(CompactTable_CellStore_bytes(st), bytes + 4 * CompactTable_CellStore_ChunkCells * (int64_t)sizeof(CompactTable_CellData));
+    EXPECT_TRUE(CompactTable_CellStore_inRuns(st, st->count - 1));
+    expectSameCells(st, flat.t->store);
+    CompactTable_CellAddress first = {k.area.firstRow, k.area.firstColumn};
+    CompactTable_CellData *c = CompactTable_getCellAtAddress(packed.t, &first, 0);
+    ASSERT_NE(c, nullptr);
+    double held = c->valueType == CompactTable_Value_Int ? c->held.integer : c->held.number;
+    EXPECT_EQ(held, k.value);
+    for (int32_t r = k.area.firstRow; r <= k.area.lastRow; r++)
+      for (int32_t col = k.area.firstColumn; col <= k.area.lastColumn; col++) {
+        if (r == first.row && col == first.column) continue;
+        CompactTable_CellAddress at = {r, col};
+        const CompactTable_CellData *e = CompactTable_getCellAtAddress(packed.t, &at, 0);
+        ASSERT_NE(e, nullptr) << r << "," << col;
+        EXPECT_EQ(e->type, CompactTable_CellType_Empty) << r << "," << col;
+      }
+  }
+}
