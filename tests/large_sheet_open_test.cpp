@@ -93,9 +93,9 @@ TEST(LargeSheet, OpensWithinTheMemoryCap) {
 
 // Writes a workbook of rows rows of 8 numbers (A1:H<rows>, the general
 // format) by the Python peer's zipfile alone; with texts, A, C, E and G
-// hold shared strings (1,000 of them) in place of numbers. False when the
-// peer fails.
-bool writeNumberRows(const std::string &path, int rows, bool texts = false) {
+// hold shared strings (1,000 of them) in place of numbers; shuffled, the
+// rows come in a shuffled order. False when the peer fails.
+bool writeNumberRows(const std::string &path, int rows, bool texts = false, bool shuffled = false) {
   if (access("/usr/bin/python3", X_OK) != 0) return false;
   std::string script = fs::path(path).replace_extension(".py").string();
   FILE *f = fopen(script.c_str(), "w");
@@ -104,7 +104,10 @@ bool writeNumberRows(const std::string &path, int rows, bool texts = false) {
           "import zipfile\n"
           "ns = 'http://schemas.openxmlformats.org/'\n"
           "rel = ns + 'officeDocument/2006/relationships/'\n"
+          "import random\n"
           "texts = %d\n"
+          "order = list(range(1, %d))\n"
+          "if %d: random.Random(5).shuffle(order)\n"
           "def cell(r, i, c):\n"
           "    if texts and i %% 2 == 0:\n"
           "        return '<c r=\"%%s%%d\" t=\"s\"><v>%%d</v></c>' %% (c, r, (r * 4 + i // 2) %% 1000)\n"
@@ -131,11 +134,11 @@ bool writeNumberRows(const std::string &path, int rows, bool texts = false) {
           " 'xl/sst.xml': '<sst xmlns=\"' + ns + 'spreadsheetml/2006/main\">'\n"
           "  + ''.join('<si><t>item %%d</t></si>' %% i for i in range(1000)) + '</sst>',\n"
           " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
-          "  + ''.join(row(r) for r in range(1, %d)) + '</sheetData></worksheet>',\n"
+          "  + ''.join(row(r) for r in order) + '</sheetData></worksheet>',\n"
           "}\n"
           "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
           "    for name, text in parts.items(): z.writestr(name, text)\n",
-          texts ? 1 : 0, rows + 1, path.c_str());
+          texts ? 1 : 0, rows + 1, shuffled ? 1 : 0, path.c_str());
   fclose(f);
   std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
   return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
@@ -166,12 +169,13 @@ int darkPixels(const OpenHarness_Image &screen) {
 // (2.4 million cells: more than the engine's memory holds at 32 bytes a
 // cell, its numbers and shared strings kept as runs of their values), opens
 // within the memory cap, is laid out to its last row (pages of about a
-// thousand rows each), shows its first cells, and End shows its last page.
-void expectManyRowsOpen(bool texts) {
+// thousand rows each), shows its first cells, and End shows its last page;
+// so too with its rows written in a shuffled order.
+void expectManyRowsOpen(bool texts, bool shuffled = false) {
   char dir[] = "/tmp/large-rows-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string d = dir, path = d + "/rows.xlsx";
-  if (!writeNumberRows(path, 300000, texts)) {
+  if (!writeNumberRows(path, 300000, texts, shuffled)) {
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer";
   }
@@ -220,6 +224,8 @@ void expectManyRowsOpen(bool texts) {
 TEST(LargeSheet, ManyRowsOfNumbersOpenWithinTheMemoryCap) { expectManyRowsOpen(false); }
 
 TEST(LargeSheet, ManyRowsOfTextsAndNumbersOpenWithinTheMemoryCap) { expectManyRowsOpen(true); }
+
+TEST(LargeSheet, ManyShuffledRowsOfTextsAndNumbersOpenWithinTheMemoryCap) { expectManyRowsOpen(true, true); }
 
 // Writes a grid of rows x columns texts "R<row>C<column>" to path (.xlsx,
 // or .xls converted by ssconvert), the last cell's text in red; false when

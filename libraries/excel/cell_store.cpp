@@ -613,3 +613,124 @@ int64_t CompactTable_CellStore_bytes(const CompactTable_CellStore *st) {
   }
   return bytes;
 }
+
+namespace {
+
+// A stretch of cells in order, from next up to end, at the cell at next.
+struct SortCursor {
+  uint64_t key; // row, then column
+  int32_t next, end;
+};
+
+uint64_t sortKey(const CompactTable_CellStore *st, int32_t i) {
+  return (uint64_t)(uint32_t)CompactTable_CellStore_row(st, i) << 32 | (uint32_t)CompactTable_CellStore_column(st, i);
+}
+
+// Whether a comes before b: by address, then by the order cells came in.
+bool sortBefore(const SortCursor &a, const SortCursor &b) { return a.key < b.key || (a.key == b.key && a.next < b.next); }
+
+void siftDown(SortCursor *heap, int32_t count, int32_t at) {
+  for (;;) {
+    int32_t least = at, l = 2 * at + 1, r = l + 1;
+    if (l < count && sortBefore(heap[l], heap[least])) least = l;
+    if (r < count && sortBefore(heap[r], heap[least])) least = r;
+    if (least == at) return;
+    SortCursor t = heap[at];
+    heap[at] = heap[least];
+    heap[least] = t;
+    at = least;
+  }
+}
+
+} // namespace
+
+int CompactTable_CellStore_sort(CompactTable_CellStore *st, int32_t minimum,
+                                int (*keep)(void *data, int32_t index, const CompactTable_CellData *cell),
+                                void (*place)(void *data, int32_t from, int32_t to),
+                                void (*freeCell)(void *data, CompactTable_CellData *cell), void *data) {
+  if (st == nullptr || st->chunks == nullptr || st->count < 2) return 0;
+  const int32_t n = st->count;
+  // The stretches in order: each starts where a cell does not come after
+  // the one before it.
+  int32_t stretches = 1;
+  uint64_t previous = sortKey(st, 0);
+  for (int32_t i = 1; i < n; i++) {
+    uint64_t key = sortKey(st, i);
+    stretches += key <= previous;
+    previous = key;
+  }
+  if (stretches == 1) return 0;
+  auto *heap = (SortCursor *)Pal_Mem_malloc((size_t)stretches * sizeof(SortCursor));
+  auto *left = (int32_t *)Pal_Mem_malloc((size_t)st->chunkCount * sizeof(int32_t));
+  if (heap == nullptr || left == nullptr) {
+    Pal_Mem_free(heap);
+    Pal_Mem_free(left);
+    return 1;
+  }
+  for (int32_t c = 0; c < st->chunkCount; c++) left[c] = st->chunks[c].count;
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; i++) {
+    uint64_t key = sortKey(st, i);
+    if (i == 0 || key <= previous) heap[count++] = {key, i, i + 1};
+    else heap[count - 1].end = i + 1;
+    previous = key;
+  }
+  for (int32_t at = count / 2 - 1; at >= 0; at--) siftDown(heap, count, at);
+
+  CompactTable_CellStore out;
+  memset(&out, 0, sizeof out);
+  out.strings = st->strings;
+  int err = 0;
+  CompactTable_CellData scratch;
+  for (int32_t m = 0; m < n && err == 0; m++) {
+    SortCursor &top = heap[0];
+    int32_t from = top.next;
+    const CompactTable_CellData *cell = CompactTable_CellStore_read(st, from, &scratch);
+    const CompactTable_CellChunk *last = out.chunkCount > 0 ? &out.chunks[out.chunkCount - 1] : nullptr;
+    if (last != nullptr && last->cells != nullptr && last->count >= ChunkCells &&
+        CompactTable_CellStore_packLast(&out, minimum, keep, data) != 0) {
+      err = 1;
+      break;
+    }
+    if (CompactTable_CellStore_append(&out, cell) == nullptr) {
+      err = 1;
+      break;
+    }
+    if (place != nullptr) place(data, from, m);
+    // The chunk read from goes with its last cell; its place in the list
+    // stays for the look-ups of the cells after it.
+    int32_t c = chunkOf(st, from);
+    if (--left[c] == 0) {
+      Pal_Mem_free(st->chunks[c].cells);
+      Pal_Mem_free(st->chunks[c].runs);
+      st->chunks[c].cells = nullptr;
+      st->chunks[c].runs = nullptr;
+      st->chunks[c].runCount = 0;
+    }
+    if (++top.next == top.end) {
+      heap[0] = heap[--count];
+    } else {
+      top.key = sortKey(st, top.next);
+    }
+    siftDown(heap, count, 0);
+  }
+  if (err == 0 && CompactTable_CellStore_packLast(&out, minimum, keep, data) != 0) err = 1;
+  if (err != 0) {
+    // The cells not yet moved are let go; the store keeps the others.
+    for (int32_t h = 0; h < count; h++)
+      for (int32_t i = heap[h].next; i < heap[h].end; i++) {
+        CompactTable_CellChunk *k = &st->chunks[chunkOf(st, i)];
+        if (freeCell != nullptr && k->cells != nullptr) freeCell(data, &k->cells[i - k->first]);
+      }
+  }
+  for (int32_t c = 0; c < st->chunkCount; c++) freeChunk(&st->chunks[c]);
+  Pal_Mem_free(st->chunks);
+  Pal_Mem_free(heap);
+  Pal_Mem_free(left);
+  st->chunks = out.chunks;
+  st->chunkCount = out.chunkCount;
+  st->chunkCapacity = out.chunkCapacity;
+  st->count = out.count;
+  st->hintChunk = st->hintRun = 0;
+  return err;
+}

@@ -334,6 +334,19 @@ int CompactTable_CellStore_isPlainString(const CompactTable_CellData *cell);
 int CompactTable_CellStore_packLast(CompactTable_CellStore *store, int32_t minimum,
                                     int (*keep)(void *data, int32_t index, const CompactTable_CellData *cell),
                                     void *data);
+// Sorts the cells of a store in chunks, appended in any order, by row then
+// column (cells of one address keep the order they came in), chunk by
+// chunk into chunks of their own: each new chunk, once full, is packed as
+// CompactTable_CellStore_packLast packs it (minimum, keep, data), and each
+// chunk read from is freed once its last cell has moved, so that the store
+// never needs its cells flat. place (null allowed) hears each cell's index
+// before and after, before its new chunk is packed. 0 (a flat store, or one
+// in order, is left as it is), or 1 out of memory: the cells not yet moved
+// are then given to freeCell (null allowed) and the store holds the others.
+int CompactTable_CellStore_sort(CompactTable_CellStore *store, int32_t minimum,
+                                int (*keep)(void *data, int32_t index, const CompactTable_CellData *cell),
+                                void (*place)(void *data, int32_t from, int32_t to),
+                                void (*freeCell)(void *data, CompactTable_CellData *cell), void *data);
 // Frees the cells (their texts and runs through freeCell, null allowed) and
 // the chunks; the merges stay.
 void CompactTable_CellStore_clear(CompactTable_CellStore *store, void (*freeCell)(void *data, CompactTable_CellData *cell),

@@ -339,7 +339,7 @@ typedef struct Ssml_Worksheet {
   // Ssml_Value_Packed for a cell given its final form when packed.
   uint8_t *valueTypes;
   int32_t typeCapacity;
-  int unsorted; // cells out of order, or an address twice: no packing
+  int unsorted; // cells out of order, or an address twice: sorted once read
   // The cells the dimension element's range holds (0 without one), and
   // how room for the cells was taken (0 not yet, 1 once for all, 2 by the
   // dimension, counted when the cells outgrow it).

@@ -808,6 +808,30 @@ void trimCells(Ssml_Worksheet *ws) {
   ws->typeCapacity = n;
 }
 
+void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell);
+
+// The cells in chunks sorted chunk by chunk, each new chunk packed as the
+// reader packs a full one; their value types follow them.
+int sortChunks(Ssml_Worksheet *ws) {
+  int32_t n = ws->cells.count;
+  struct Sorting {
+    Ssml_Worksheet *ws;
+    uint8_t *types;
+  } s = {ws, (uint8_t *)Pal_Mem_malloc((size_t)n)};
+  if (s.types == nullptr) return Error_OutOfMemory;
+  int err = CompactTable_CellStore_sort(
+      &ws->cells, 4,
+      [](void *d, int32_t i, const CompactTable_CellData *) { return ((Sorting *)d)->types[i] == Ssml_Value_Packed ? 1 : 0; },
+      [](void *d, int32_t from, int32_t to) { ((Sorting *)d)->types[to] = ((Sorting *)d)->ws->valueTypes[from]; },
+      [](void *d, CompactTable_CellData *cell) { freeCell(((Sorting *)d)->ws, cell); }, &s);
+  // Failing, the cells kept are those moved, with their types.
+  Pal_Mem_free(ws->valueTypes);
+  ws->valueTypes = s.types;
+  ws->typeCapacity = n;
+  ws->unsorted = 0;
+  return err != 0 ? Error_OutOfMemory : 0;
+}
+
 // A stable sort of the cells with their value types: their indexes are
 // sorted (eight bytes a cell at most, where a copy of the cells would take
 // forty-one), then the cells are moved along the permutation's cycles.
@@ -817,8 +841,7 @@ int sortCells(Ssml_Worksheet *ws) {
     ws->unsorted = 0;
     return 0;
   }
-  // Out of order, the cells are moved as records of one array.
-  if (CompactTable_CellStore_flatten(&ws->cells) != 0) return Error_OutOfMemory;
+  if (ws->cells.chunks != nullptr) return sortChunks(ws);
   auto *order = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
   if (order == nullptr) return Error_OutOfMemory;
   for (int32_t i = 0; i < n; i++) order[i] = i;
@@ -1458,7 +1481,7 @@ int Ssml_Worksheet_packCells(Ssml_Context *c) {
   if (c == nullptr || c->workbook == nullptr) return 0;
   Ssml_Worksheet *ws = &c->ws;
   CompactTable_CellStore *st = &ws->cells;
-  if (ws->unsorted || st->chunks == nullptr || st->chunkCount == 0) return 0;
+  if (st->chunks == nullptr || st->chunkCount == 0) return 0;
   CompactTable_CellChunk *k = &st->chunks[st->chunkCount - 1];
   if (k->cells == nullptr) return 0;
   CompactTable_Workbook *wb = c->workbook;

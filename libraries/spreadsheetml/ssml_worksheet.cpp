@@ -405,12 +405,9 @@ void startCell(Ssml_Context *c, const char **attributes) {
   if (count > 0) {
     int32_t row = CompactTable_CellStore_row(&ws->cells, count - 1);
     int32_t column = CompactTable_CellStore_column(&ws->cells, count - 1);
-    // Out of order, the cells are read into one array (sorted as the table
-    // is built), with the room the part's count of cells gave.
-    if (!ws->unsorted && (row > cell.row || (row == cell.row && column >= cell.column))) {
-      ws->unsorted = 1;
-      if (CompactTable_CellStore_reserveFlat(&ws->cells, ws->typeCapacity) != 0) return Ssml_fail(c, Error_OutOfMemory);
-    }
+    // Out of order, the cells go on in chunks as they come (packed as
+    // others are) and are sorted as the table is built.
+    if (!ws->unsorted && (row > cell.row || (row == cell.row && column >= cell.column))) ws->unsorted = 1;
   }
   // A full chunk is done with: its plain numbers are packed.
   const CompactTable_CellChunk *last = ws->cells.chunkCount > 0 ? &ws->cells.chunks[ws->cells.chunkCount - 1] : nullptr;

@@ -1869,26 +1869,41 @@ std::string DumpCellsAndLines(CompactTable *t) {
 
 namespace {
 
-// The sheet data of rows 1 to rows, each made by row, in order and with the
-// first row last (which takes the reader off its packing road), each ended
-// by tail.
+// The sheet data of rows 1 to rows, each made by row: in order, with the
+// first row last, and in a shuffled order; each ended by tail.
 struct SheetOrders {
-  std::string sheets[2];
+  static const int Count = 3;
+  std::string sheets[Count];
+  static const char *name(int k) { return k == 0 ? "in order" : k == 1 ? "the first row last" : "rows shuffled"; }
 };
 SheetOrders rowsInAndOutOfOrder(const std::function<std::string(int)> &row, int rows, const std::string &tail) {
-  SheetOrders o = {{"<sheetData>", "<sheetData>"}};
+  SheetOrders o = {{"<sheetData>", "<sheetData>", "<sheetData>"}};
   for (int r = 1; r <= rows; r++) o.sheets[0] += row(r);
   for (int r = 2; r <= rows; r++) o.sheets[1] += row(r);
   o.sheets[1] += row(1);
+  std::vector<int> order;
+  for (int r = 1; r <= rows; r++) order.push_back(r);
+  uint32_t seed = 2024;
+  for (int i = rows - 1; i > 0; i--) {
+    seed = seed * 1103515245u + 12345u;
+    std::swap(order[i], order[(seed >> 8) % (uint32_t)(i + 1)]);
+  }
+  for (int r : order) o.sheets[2] += row(r);
   for (std::string &sheet : o.sheets) sheet += tail;
   return o;
+}
+
+int32_t numberChunksOf(const CompactTable_CellStore *st) {
+  int32_t n = 0;
+  for (int32_t c = 0; st->chunks != nullptr && c < st->chunkCount; c++) n += st->chunks[c].cells == nullptr;
+  return n;
 }
 
 } // namespace
 
 // Numbers of plain formats are packed into runs of their values as they are
-// read; the table is the one built from the same cells read out of order
-// (which packs nothing), cell for cell and line for line: in merge areas,
+// read, in order or not; the table is the one built from the same cells read
+// out of order, cell for cell and line for line: in merge areas,
 // beside borders, centred text and texts, after formulas, with rows of a
 // style of their own.
 TEST_F(SsmlSheet, PackedNumbersBuildTheTableTheirRecordsBuild) {
@@ -1930,21 +1945,21 @@ TEST_F(SsmlSheet, PackedNumbersBuildTheTableTheirRecordsBuild) {
   std::string tail = "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"B100:C101\"/><mergeCell ref=\"D300:F300\"/>"
                      "</mergeCells>";
   const SheetOrders data = rowsInAndOutOfOrder(row, Rows, tail);
-  std::string dumps[2];
-  for (int k = 0; k < 2; k++) {
-    SCOPED_TRACE(k == 0 ? "in order" : "out of order");
+  std::string dumps[SheetOrders::Count];
+  int32_t chunks[SheetOrders::Count] = {};
+  for (int k = 0; k < SheetOrders::Count; k++) {
+    SCOPED_TRACE(SheetOrders::name(k));
     writeSheet(data.sheets[k], styles);
     EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
-                const CompactTable_CellStore *st = t->store;
-                int32_t numberChunks = 0;
-                for (int32_t c = 0; st->chunks != nullptr && c < st->chunkCount; c++) numberChunks += st->chunks[c].cells == nullptr;
-                if (k == 0) EXPECT_GT(numberChunks, 10);
-                else EXPECT_EQ(st->chunks, nullptr);
+                EXPECT_EQ(t->store->flat, nullptr);
+                chunks[k] = numberChunksOf(t->store);
                 dumps[k] = DumpCellsAndLines(t);
               }),
               0);
+    EXPECT_GT(chunks[k], 10);
+    EXPECT_EQ(chunks[k], chunks[0]);
+    EXPECT_EQ(dumps[k], dumps[0]);
   }
-  EXPECT_EQ(dumps[0], dumps[1]);
   // What the dump says holds: the numbers packed in a merge area show their
   // texts, made up front; outside one a number's text is made when shown.
   EXPECT_NE(dumps[0].find("B100 type 1 xf 0 font 0 rule 0 value 3 1001.25 [1001.25]\n"), std::string::npos);
@@ -1952,8 +1967,9 @@ TEST_F(SsmlSheet, PackedNumbersBuildTheTableTheirRecordsBuild) {
   EXPECT_NE(dumps[0].find("C102 type 5 xf 1 font 0 rule 0 value 2 1022 [] shows 1022.00\n"), std::string::npos);
 }
 
-// Shared strings in the columns between numbers are packed with them; the
-// table is the one built from the same cells read out of order, cell for
+// Shared strings in the columns between numbers are packed with them, read
+// in order or not; the table is the one built from the same cells read out
+// of order, cell for
 // cell (each string's text and uses too) and line for line: beside a
 // string with runs, texts of the text format, bordered ones and one in a
 // merge area.
@@ -1984,9 +2000,9 @@ TEST_F(SsmlSheet, PackedStringsBuildTheTableTheirRecordsBuild) {
   const int Rows = 600;
   std::string tail = "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"C50:D51\"/></mergeCells>";
   const SheetOrders data = rowsInAndOutOfOrder(row, Rows, tail);
-  std::string dumps[2];
-  for (int k = 0; k < 2; k++) {
-    SCOPED_TRACE(k == 0 ? "in order" : "out of order");
+  std::string dumps[SheetOrders::Count];
+  for (int k = 0; k < SheetOrders::Count; k++) {
+    SCOPED_TRACE(SheetOrders::name(k));
     writeSheet(data.sheets[k], styles, sst);
     EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
                 const CompactTable_CellStore *st = t->store;
@@ -1995,13 +2011,56 @@ TEST_F(SsmlSheet, PackedStringsBuildTheTableTheirRecordsBuild) {
                 for (int32_t i = 0; i < st->count; i++)
                   packedStrings += CompactTable_CellStore_inRuns(st, i) &&
                                    CompactTable_CellStore_read(st, i, &copy)->type == CompactTable_CellType_SharedString;
-                if (k == 0) EXPECT_GT(packedStrings, Rows * 4 * 3 / 4);
-                else EXPECT_EQ(packedStrings, 0);
+                EXPECT_GT(packedStrings, Rows * 4 * 3 / 4);
                 dumps[k] = DumpCellsAndLines(t);
               }),
               0);
+    EXPECT_EQ(dumps[k], dumps[0]);
   }
-  EXPECT_EQ(dumps[0], dumps[1]);
   EXPECT_NE(dumps[0].find("A1 type 128 xf 0 font 0 rule 0 value 5 [south] string 1 its text used "), std::string::npos);
   EXPECT_NE(dumps[0].find("[bold] [ plain]"), std::string::npos);
+}
+
+// A corpus workbook read with its rows shuffled and every other row's cells
+// backwards builds the sheets its original builds, cell for cell and line
+// for line, with as many chunks of packed cells.
+TEST_F(SsmlSheet, ShuffledCorpusSheetsBuildTheTablesOfTheirOriginals) {
+  std::string folder = std::string(KELDA_CORPUS_DIR) + "/xlsx";
+  DIR *d = opendir(folder.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  std::vector<std::string> files;
+  while (dirent *e = readdir(d))
+    if (strstr(e->d_name, ".xlsx") != nullptr) files.push_back(e->d_name);
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/spreadsheetml/tests/xlsx_shuffle.py";
+  std::string shuffled = dir + "/shuffled.xlsx";
+  int compared = 0;
+  for (const std::string &name : files) {
+    SCOPED_TRACE(name);
+    std::string path = folder + "/" + name;
+    if (atoi(RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + shuffled + "' 2>/dev/null").c_str()) == 0)
+      continue;
+    std::vector<std::string> dumps[2];
+    int32_t chunks[2] = {};
+    int errs[2] = {};
+    for (int k = 0; k < 2; k++) {
+      copyPackage(k == 0 ? path : shuffled);
+      errs[k] = translate([&](const Ssml_Context *c) {
+        if (c->workbook == nullptr) return;
+        for (CompactTable_Worksheet *w = c->workbook->sheets; w != nullptr; w = w->next) {
+          if (w->kind != 0 || w->content == nullptr) continue;
+          CompactTable *t = (CompactTable *)w->content;
+          chunks[k] += numberChunksOf(t->store);
+          dumps[k].push_back(DumpCellsAndLines(t));
+        }
+      });
+    }
+    EXPECT_EQ(errs[1], errs[0]);
+    EXPECT_EQ(chunks[1], chunks[0]);
+    ASSERT_EQ(dumps[1].size(), dumps[0].size());
+    for (size_t i = 0; i < dumps[0].size(); i++) EXPECT_TRUE(dumps[1][i] == dumps[0][i]) << "sheet " << i;
+    compared += errs[0] == 0;
+  }
+  if (compared == 0) GTEST_SKIP() << "no workbook of the corpus could be shuffled";
 }
