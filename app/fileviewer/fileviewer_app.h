@@ -144,6 +144,11 @@ typedef struct UE2FileViewerApp {
   int presentingShow;
   int activeWidth, activeHeight;
   int currentPage, pageCount;
+  // The page count this open wrote into the document's index entry (set
+  // with indexed), brought up to date as the pages settle after the load,
+  // a moment after they change (indexDelay running).
+  int indexedPages, indexed;
+  struct UE2Animation *indexDelay;
   // The load flags of the open this controller started.
   int openStarted, loadPending, infoPending, firstPageShown;
   int documentEdited, documentEditable, documentDisplayed, documentFailed;

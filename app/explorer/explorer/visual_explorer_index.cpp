@@ -755,6 +755,15 @@ UE2Error *VisualExplorer_setMetaData(VisualExplorer *explorer, int flags, Visual
   return e;
 }
 
+UE2Error *VisualExplorer_setPageCount(VisualExplorer *explorer, const VisualExplorerMetaData *record) {
+  if (record == nullptr)
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_setPageCount invalid params");
+  if (explorer == nullptr || explorer->connection == nullptr || record->fileId == -1) return nullptr;
+  char sql[96];
+  snprintf(sql, sizeof sql, "UPDATE Document SET pageCount=%d WHERE file_id = %d", record->pageCount, record->fileId);
+  return vxRun(explorer, sql);
+}
+
 UE2Error *VisualExplorer_enumerateMetaData(VisualExplorer *explorer, VisualExplorer_EnumerateFn callback, int which,
                                            void *userData, int32_t *count) {
   if (count != nullptr) *count = 0;

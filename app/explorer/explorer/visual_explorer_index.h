@@ -124,6 +124,9 @@ UE2Error *VisualExplorer_newMetaData(VisualExplorer *explorer, VisualExplorerMet
 UE2Error *VisualExplorer_getMetaData(VisualExplorer *explorer, int flags, VisualExplorerMetaData *record);
 // Writes the groups selected by flags. Nothing for fileId -1.
 UE2Error *VisualExplorer_setMetaData(VisualExplorer *explorer, int flags, VisualExplorerMetaData *record);
+// Writes record->pageCount alone (the pages of a document found after its
+// counts were written). Nothing for fileId -1.
+UE2Error *VisualExplorer_setPageCount(VisualExplorer *explorer, const VisualExplorerMetaData *record);
 // Walks the documents with a print time (which 128) or present time (256),
 // newest first; callback returns nonzero to go on. count may be null.
 UE2Error *VisualExplorer_enumerateMetaData(VisualExplorer *explorer, VisualExplorer_EnumerateFn callback, int which,

@@ -932,6 +932,19 @@ UE2Error *UE2FileViewerExplorer_setMetaData(ExplorerHost *app, const char *url, 
   return e;
 }
 
+UE2Error *UE2FileViewerExplorer_setPageCount(ExplorerHost *app, const char *url, int32_t pageCount) {
+  if (app == nullptr || app->explorer->visualExplorer == nullptr || !UE2String_isValid(url) ||
+      app->isSystemDocument(app, url))
+    return nullptr;
+  VisualExplorerMetaData record = {};
+  record.url = url;
+  UE2Error *e = VisualExplorer_newMetaData(app->explorer->visualExplorer, &record);
+  record.pageCount = pageCount;
+  if (e == nullptr) e = VisualExplorer_setPageCount(app->explorer->visualExplorer, &record);
+  VisualExplorer_releaseMetaData(&record);
+  return e;
+}
+
 /* ---- handlers ---- */
 
 void UE2FileViewerExplorer_busyHandler(void *data, int32_t on) {

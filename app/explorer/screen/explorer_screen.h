@@ -110,6 +110,9 @@ struct UE2Error *UE2FileViewerExplorer_setDocMetaData(ExplorerHost *app, const c
                                                       const uint32_t *presentTime);
 struct UE2Error *UE2FileViewerExplorer_setMetaData(ExplorerHost *app, const char *url, int withThumbnail,
                                                    int withCounts);
+// The index entry of url given the page count alone: the count the pages
+// settled at, after the load's own entry recorded fewer.
+struct UE2Error *UE2FileViewerExplorer_setPageCount(ExplorerHost *app, const char *url, int32_t pageCount);
 
 /* ---- handlers installed on the visual explorer (the record is their context) ---- */
 

@@ -95,6 +95,7 @@ const char *controlErrorText(int code) {
 }
 
 void catchUpPages(UE2FileViewerApp *app);
+void flushIndexedPages(UE2FileViewerApp *app);
 
 UE2FileViewerApp *recordOf(uintptr_t application) {
   void *data = nullptr;
@@ -390,6 +391,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
       UE2Error_destroy(e);
     }
     UE2FileViewerExplorer_destroy(UE2FileViewerApp_explorerHost(app));
+    flushIndexedPages(app);
     app->pageCount = 0;
     app->blades.fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
@@ -471,6 +473,10 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     UE2Error_report(
         UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
                                           app->documentProtected ? 0 : 1, infoShown ? 0 : 1));
+    // Pages found behind the load (a tall sheet's, a text's) go in once
+    // they settle.
+    app->indexed = !infoShown;
+    app->indexedPages = app->pageCount;
   }
   // A load that ended in an error (its dialog is up) did not load.
   if (!app->documentFailed) traceAddress("FileViewer: loaded %s\n", app->documentPath);
@@ -530,6 +536,53 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
 }
 
 namespace {
+
+// How long pages found after the load wait before the index hears of them.
+const int IndexedPagesDelayMs = 500;
+
+// The index entry's page count brought up to the pages found so far.
+void writeIndexedPages(UE2FileViewerApp *app) {
+  if (!app->indexed || app->pageCount <= 0 || app->pageCount == app->indexedPages) return;
+  UE2Error_report(
+      UE2FileViewerExplorer_setPageCount(UE2FileViewerApp_explorerHost(app), app->documentPath, app->pageCount));
+  app->indexedPages = app->pageCount;
+}
+
+void indexDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || (status != 2 && status != 3) || app->indexDelay == nullptr) return;
+  UE2Animation_destroy(app->indexDelay);
+  app->indexDelay = nullptr;
+  if (status == 2) writeIndexedPages(app);
+}
+
+// Pages found after the load (a tall sheet's, a text's) reach the index a
+// moment after they are reported, so that a run of them is one write; the
+// close writes what is still waiting.
+void pagesFoundAfterLoad(UE2FileViewerApp *app) {
+  if (!app->indexed || app->loadPending || app->indexDelay != nullptr || app->pageCount == app->indexedPages) return;
+  UE2Animation *delay = nullptr;
+  UE2Error *e = UE2Animation_createDelay(app->application, IndexedPagesDelayMs, &delay);
+  if (e == nullptr) e = UE2Animation_start(delay, indexDelayCallback, app);
+  if (e != nullptr) {
+    if (delay != nullptr) UE2Animation_destroy(delay);
+    UE2Error_report(e);
+    writeIndexedPages(app); // at once, then
+    return;
+  }
+  app->indexDelay = delay;
+}
+
+void flushIndexedPages(UE2FileViewerApp *app) {
+  if (app->indexDelay != nullptr) {
+    UE2Animation *delay = app->indexDelay;
+    app->indexDelay = nullptr;
+    UE2Error_report(UE2Animation_stop(delay));
+    UE2Animation_destroy(delay);
+  }
+  writeIndexedPages(app);
+  app->indexed = 0;
+}
 
 // Pages laid out without a page change to report them (slides and sheets
 // report none while they load) join the grid once the layout settles.
@@ -692,6 +745,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   int pagesChanged = app->pageCount != (int)count;
   app->currentPage = (int)current;
   app->pageCount = (int)count;
+  if (pagesChanged) pagesFoundAfterLoad(app);
   if (pagesChanged) UE2Error_report(UE2FileViewerSlideshow_updateNumberOfPages(app));
   UE2Error_report(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   if (DocumentInfoView *info = app->explorer.explorerInfoView) {
@@ -789,6 +843,7 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
   replace(&app->documentPassword, nullptr);
   replace(&app->enteredPassword, nullptr);
   app->memoryWarningShown = 0;
+  flushIndexedPages(app);
   app->pageCount = 0;
   UE2Application *a = (UE2Application *)application;
   UE2FileViewerDialog_close(a, &app->questionDialog);
