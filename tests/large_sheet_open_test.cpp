@@ -1050,3 +1050,85 @@ TEST(SheetOpeningFit, AWideSheetOpensReadableAtItsCells) {
 }
 
 } // namespace
+
+// A merge added through the cell blades to a sheet of 300,000 rows of texts
+// and numbers (its cells held packed) on a phone-sized screen, then saved:
+// the merge takes the cells it covers alone, so it has the memory it needs.
+// The first cell's text spans both columns, the grid line between them
+// gone, and the saved workbook holds the merge, the first cell's text and
+// every row.
+TEST(LargeSheet, AMergeAddedToManyRowsIsSaved) {
+  char dir[] = "/tmp/large-merge-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, path = d + "/rows.xlsx";
+  if (!writeNumberRows(path, 300000, true)) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer";
+  }
+  // A1 (item 4) at (30..84, 127..147), B1 to its right; the bottom row of
+  // option blades at y 708 and the save question's "Save" at (394, 763).
+  ViewerScript s("wait idle 120000");
+  auto settle = [&] { s.at(40, "wait idle 60000"); };
+  auto tap = [&](int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    s.at(60, "touch down 0 " + p);
+    s.at(60, "touch up 0 " + p);
+    settle();
+  };
+  tap(57, 137);
+  s.at(0, "screenshot " + d + "/selected.png");
+  // The selection's end handle, below A1's bottom-right corner, dragged
+  // over B1.
+  s.at(60, "touch down 0 84 153");
+  for (int i = 1; i <= 4; i++)
+    s.at(50, "touch move 0 " + std::to_string(84 + 46 * i / 4) + " " + std::to_string(153 - 8 * i / 4));
+  s.at(50, "touch up 0 130 145");
+  settle();
+  tap(48, 708);  // format
+  tap(180, 708); // the align blade
+  tap(440, 740); // merge
+  s.at(0, "screenshot " + d + "/merged.png");
+  s.at(0, "exit");
+  s.at(0, "wait idle 20000");
+  tap(394, 763);
+  s.at(0, "wait idle 120000");
+  ASSERT_TRUE(s.write(d + "/script"));
+  ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", d + "/script", "--size", "480x800", "rows.xlsx"},
+                                 {"KELDA_DIRECTORY=" + d, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  EXPECT_TRUE(WIFEXITED(app.status) && WEXITSTATUS(app.status) == 0) << app.out;
+  EXPECT_EQ(app.out.find("out of memory"), std::string::npos) << app.out;
+  EXPECT_EQ(OpenHarness_findings(app.out), "") << app.out;
+  OpenHarness_Image selected, merged;
+  ASSERT_TRUE(OpenHarness_readPng(d + "/selected.png", &selected)) << app.out;
+  ASSERT_TRUE(OpenHarness_readPng(d + "/merged.png", &merged)) << app.out;
+  auto gridPixels = [](const OpenHarness_Image &image) {
+    int n = 0;
+    for (int x = 83; x <= 85; x++)
+      for (int y = 129; y < 146; y++) {
+        uint32_t p = image.at(x, y);
+        n += ((p >> 16) & 255) < 200 && ((p >> 8) & 255) < 200 && (p & 255) < 200;
+      }
+    return n;
+  };
+  EXPECT_GT(gridPixels(selected), 10);
+  EXPECT_EQ(gridPixels(merged), 0);
+  EXPECT_TRUE(OpenHarness_nearColour(merged.at(420, 760), 0xFFCA28)); // the merge button is on
+  // The saved sheet: the merge, A1's shared string and B1 without a value,
+  // and its 300,000 rows.
+  std::string check = d + "/check.py";
+  FILE *f = fopen(check.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f,
+          "import re, sys, zipfile\n"
+          "s = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode()\n"
+          "row = re.search(r'<row r=\"1\"[^>]*>(.*?)</row>', s).group(1)\n"
+          "a1 = re.search(r'<c r=\"A1\"[^>]*t=\"s\"[^>]*><v>(\\d+)</v>', row)\n"
+          "b1 = re.search(r'<c r=\"B1\"[^>]*?(/>|>(.*?)</c>)', row)\n"
+          "print(re.findall(r'<mergeCell ref=\"([^\"]+)\"', s), a1.group(1) if a1 else None,\n"
+          "      'B1 empty' if b1 and '<v>' not in b1.group(0) else 'B1 ' + str(b1 and b1.group(0)),\n"
+          "      s.count('<row '))\n");
+  fclose(f);
+  std::string saved = ViewerRun_output("/usr/bin/python3 " + check + " " + path + " 2>&1");
+  fs::remove_all(d);
+  EXPECT_EQ(saved, "['A1:B1'] 4 B1 empty 300000\n") << app.out;
+}
