@@ -819,6 +819,7 @@ int sortChunks(Ssml_Worksheet *ws) {
     uint8_t *types;
   } s = {ws, (uint8_t *)Pal_Mem_malloc((size_t)n)};
   if (s.types == nullptr) return Error_OutOfMemory;
+  memcpy(s.types, ws->valueTypes, (size_t)n); // cells the sort leaves in place keep theirs
   int err = CompactTable_CellStore_sort(
       &ws->cells, 4,
       [](void *d, int32_t i, const CompactTable_CellData *) { return ((Sorting *)d)->types[i] == Ssml_Value_Packed ? 1 : 0; },

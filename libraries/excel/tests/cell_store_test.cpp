@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -452,5 +453,61 @@ TEST(CellStore, AMergeGivesRecordsOnlyToTheChunksItCovers) {
         ASSERT_NE(e, nullptr) << r << "," << col;
         EXPECT_EQ(e->type, CompactTable_CellType_Empty) << r << "," << col;
       }
+  }
+}
+
+// Cells appended out of order (rows shuffled, some rows backwards, an
+// address given twice) and packed as they come are sorted into the chunks
+// the same cells appended in order make, the cells of one address in the
+// order they came, each cell's move told.
+TEST(CellStore, CellsAppendedOutOfOrderAreSortedIntoPackedChunks) {
+  std::vector<CompactTable_CellData> ordered = someRows(600);
+  std::vector<int32_t> rows;
+  for (int32_t r = 0; r <= 600; r++) rows.push_back(r);
+  uint32_t seed = 99;
+  for (size_t i = rows.size() - 1; i > 0; i--) {
+    seed = seed * 1103515245u + 12345u;
+    std::swap(rows[i], rows[(seed >> 8) % (uint32_t)(i + 1)]);
+  }
+  std::vector<CompactTable_CellData> shuffled;
+  for (int32_t r : rows) {
+    std::vector<CompactTable_CellData> row;
+    for (const CompactTable_CellData &c : ordered)
+      if (c.row == r) row.push_back(c);
+    if (r % 3 == 0) std::reverse(row.begin(), row.end());
+    shuffled.insert(shuffled.end(), row.begin(), row.end());
+  }
+  for (const CompactTable_CellData &c : ordered)
+    if (c.row == 1048575) shuffled.push_back(c);
+  // Row 7's column 2 once more, later: it follows the first one.
+  CompactTable_CellData again = number(7, 2, -1);
+  shuffled.push_back(again);
+  ordered.insert(ordered.begin() + 7 * 8 + 3, again);
+
+  Sheet in, out;
+  fill(in.t->store, ordered);
+  fill(out.t->store, shuffled);
+  struct Moves {
+    std::vector<CompactTable_CellData> *from;
+    std::vector<int32_t> to;
+  } moves = {&shuffled, std::vector<int32_t>(shuffled.size(), -1)};
+  ASSERT_EQ(CompactTable_CellStore_sort(out.t->store, 4, nullptr,
+                                        [](void *d, int32_t from, int32_t to) { ((Moves *)d)->to[from] = to; },
+                                        nullptr, &moves),
+            0);
+  EXPECT_EQ(numberChunks(out.t->store), numberChunks(in.t->store));
+  EXPECT_EQ(CompactTable_CellStore_bytes(out.t->store), CompactTable_CellStore_bytes(in.t->store));
+  const int32_t Twice = 7 * 8 + 3;
+  EXPECT_EQ(CompactTable_CellStore_copy(out.t->store, Twice - 1).held.integer, 72);
+  EXPECT_EQ(CompactTable_CellStore_copy(out.t->store, Twice).held.number, -1);
+  // Without the second, every cell is where the ordered list has it.
+  ASSERT_EQ(CompactTable_CellStore_remove(out.t->store, Twice), 0);
+  std::vector<CompactTable_CellData> once = ordered;
+  once.erase(once.begin() + Twice);
+  expectCells(out.t, once);
+  for (size_t i = 0; i < shuffled.size(); i++) {
+    ASSERT_GE(moves.to[i], 0) << i;
+    EXPECT_EQ(ordered[moves.to[i]].row, shuffled[i].row);
+    EXPECT_EQ(ordered[moves.to[i]].column, shuffled[i].column);
   }
 }
