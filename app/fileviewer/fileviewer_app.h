@@ -156,6 +156,11 @@ typedef struct UE2FileViewerApp {
   struct UE2Image *busyImage;
   struct UE2Animation *busyAnimation;
   uint32_t busyReasons;
+  // The loaded document's entry in the index, written once the load has been
+  // reported (its first page drawn as its picture): pending, the delay that
+  // writes it, and whether it takes the picture and the counts.
+  int indexPending, indexThumbnail, indexCounts;
+  struct UE2Animation *indexDelay;
   int busyPositionFixed, busyX, busyY;
   // The three dialog slots.
   struct UE2FileViewerDialog *questionDialog, *warningDialog, *messageDialog;

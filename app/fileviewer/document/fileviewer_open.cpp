@@ -144,6 +144,8 @@ int caseBlindEqual(const char *a, const char *b) {
 }
 
 UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
+  // The document shown until now goes into the index before it goes.
+  UE2FileViewerApp_writeIndexEntry(app);
   UE2FileViewerApp_OpenSettings settings;
   UE2FileViewerApp_openSettings(app, path, &settings);
   app->onDemandRendering = settings.onDemandRendering;
@@ -171,6 +173,46 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
 
 void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp_busyDelayDone((UE2FileViewerApp *)data, (int)status);
+}
+
+// Drops the index entry's delay (it has fired, or the entry is written now).
+void dropIndexDelay(UE2FileViewerApp *app) {
+  UE2Animation *delay = app->indexDelay;
+  app->indexDelay = nullptr;
+  if (delay == nullptr) return;
+  UE2Error_report(UE2Animation_stop(delay));
+  UE2Animation_destroy(delay);
+}
+
+void indexDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  // A delay stopped because the entry was written at once has gone with its field.
+  if (app == nullptr || (status != 2 && status != 3) || app->indexDelay == nullptr) return;
+  UE2Animation_destroy(app->indexDelay);
+  app->indexDelay = nullptr;
+  UE2FileViewerApp_writeIndexEntry(app);
+}
+
+// The index entry of the document just loaded, written by a delay of no
+// length, so that the load is reported and its screen drawn first; when the
+// delay cannot be started, at once.
+void scheduleIndexEntry(UE2FileViewerApp *app, int thumbnail, int counts) {
+  // An entry still pending belongs to this same document (a new open writes
+  // the last one's first): the later flags hold.
+  app->indexPending = 1;
+  app->indexThumbnail = thumbnail;
+  app->indexCounts = counts;
+  if (app->indexDelay != nullptr) return;
+  UE2Animation *delay = nullptr;
+  UE2Error *e = UE2Animation_createDelay(app->application, 0, &delay);
+  if (e == nullptr) {
+    app->indexDelay = delay;
+    e = UE2Animation_start(delay, indexDelayCallback, app);
+  }
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    UE2FileViewerApp_writeIndexEntry(app);
+  }
 }
 
 } // namespace
@@ -432,6 +474,15 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
   app->openStarted = 0;
 }
 
+void UE2FileViewerApp_writeIndexEntry(UE2FileViewerApp *app) {
+  if (app == nullptr || !app->indexPending) return;
+  app->indexPending = 0;
+  dropIndexDelay(app);
+  UE2Error_report(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+                                                    app->indexThumbnail, app->indexCounts));
+  traceAddress("FileViewer: indexed %s\n", app->documentPath);
+}
+
 void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr_t, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
@@ -464,13 +515,13 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already. A
   // protected document's page is not kept outside it: its picture stays
-  // the placeholder. A load that failed has nothing to index.
+  // the placeholder. A load that failed has nothing to index. The picture
+  // (the first page laid out and drawn again) is made once the loaded
+  // document is on screen, not before the load ends.
   if (!app->documentFailed && (app->currentRestore == nullptr || !app->currentRestore->reopened)) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
-    UE2Error_report(
-        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
-                                          app->documentProtected ? 0 : 1, infoShown ? 0 : 1));
+    scheduleIndexEntry(app, app->documentProtected ? 0 : 1, infoShown ? 0 : 1);
   }
   // A load that ended in an error (its dialog is up) did not load.
   if (!app->documentFailed) traceAddress("FileViewer: loaded %s\n", app->documentPath);
