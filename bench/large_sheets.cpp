@@ -211,6 +211,40 @@
 // rows laid out, and the document list's picture of them (about 20 ms of
 // the time between "attributes 6" and "loaded", their texts laid out and
 // drawn into 12 x 500 pixels).
+// The document list's picture made once the load has been reported (a
+// delay of no length after it, so that the loaded screen comes first), a
+// sheet's cells looking for a shut-down every 256 cells (each look read
+// the clock), a compound-file stream reading on in the page its last read
+// ended in while the depot still caches it (each record's header and body
+// looked the page up again), and a vertical border line broken only where
+// the formats beside it change on a sheet without merge areas (each row
+// was a break, its segment worked out and joined with the next): main's
+// build (KELDA_BENCH_VIEWER) against the build with them, both release
+// viewers, KELDA_BENCH_RUNS=5, two rounds in turn each time:
+//   xls_grid 100x / 1x     load 142 / 46 ms (3.09x), cpu 429 / 253 ms (1.69x)
+//                          -> load 76 / 49 ms (1.55x), cpu 421 / 279 ms (1.51x);
+//                          load 114 / 54 ms (2.11x), cpu 388 / 253 ms (1.53x)
+//                          -> load 79 / 45 ms (1.76x), cpu 440 / 270 ms (1.63x)
+//                          (load average 3 to 6), and on a quieter machine (1 to 2):
+//                          load 118 / 50 ms (2.36x), cpu 400 / 268 ms (1.49x)
+//                          -> load 59 / 47 ms (1.26x), cpu 379 / 262 ms (1.45x);
+//                          load 104 / 50 ms (2.08x), cpu 359 / 250 ms (1.44x)
+//                          -> load 58 / 43 ms (1.35x), cpu 340 / 227 ms (1.50x)
+// The application's lines for grid-100x.xls (from "loading", medians of 7,
+// the quieter machine), main's build -> the build with them:
+//   read ("attributes 2")     38 -> 26 ms      the small sheet: 5-6 ms
+//   first page ("page 1/1")   53 -> 34 ms                       10-12 ms
+//   "attributes 6"            70 -> 50 ms                       21-25 ms
+//   loaded                   127 -> 67 ms                       42 -> 42 ms
+// and the read's parts by the profile (perf, three runs): the kernel's
+// first touch of the heap's new memory about 40 % of the reader's time
+// after (its 80,000 cells held three times over as they pass from the
+// records to the table and its content list, some 7.7 MB), the border
+// lists 22-25 -> 10 % of the read's samples (the vertical lines took
+// 6.3 ms by the clock, the horizontal 1 ms), the stream's reads 17 -> 8 %.
+// The processor time is about the same: the picture is still made, after
+// the load. What is left beyond the small sheet is most of all that first
+// touch, then the first page's 1,250 rows laid out.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -223,6 +223,46 @@ TEST_F(FileViewerOpen, AnInvokedDocumentReplacesTheFirst) {
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
 }
 
+// Each document opened goes into the document index with its first page as
+// its picture once its load has been reported, not before: the picture (the
+// first page laid out and drawn again) would hold the load up. A document
+// replaced by the next one is written before the next begins to load.
+TEST_F(FileViewerOpen, EachDocumentIsIndexedWithItsPictureAfterItsLoadIsReported) {
+  fs::path documents = folder / "documents";
+  fs::create_directories(documents / "home" / "Documents");
+  std::ofstream(documents / "home" / "Documents" / "first.txt") << "The first document.\n";
+  std::ofstream(documents / "home" / "Documents" / "second.txt") << "The second document, with more text on it.\n";
+  ViewerRun run = open(documents, "home/Documents/first.txt",
+                       {"0 wait idle 60000", "0 invoke home/Documents/second.txt", "0 wait idle 60000", "0 exit"},
+                       {"HOME=/home"});
+  ASSERT_TRUE(clean(run)) << run.out;
+  for (const char *name : {"first.txt", "second.txt"}) {
+    SCOPED_TRACE(name);
+    std::string url = std::string("file://localhost/home/Documents/") + name;
+    size_t loaded = run.out.find("FileViewer: loaded " + url + "\n");
+    size_t indexed = run.out.find("FileViewer: indexed " + url + "\n");
+    ASSERT_NE(loaded, std::string::npos) << run.out;
+    ASSERT_NE(indexed, std::string::npos) << run.out;
+    EXPECT_LT(loaded, indexed);
+    EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: indexed " + url + "\n"), 1) << run.out;
+  }
+  EXPECT_LT(run.out.find("FileViewer: indexed file://localhost/home/Documents/first.txt"),
+            run.out.find("FileViewer: loading file://localhost/home/Documents/second.txt"));
+  // Both pictures are in the index, JPEG snapshots of their recorded sizes.
+  std::ofstream(folder / "query.py")
+      << "import sqlite3, io\nfrom PIL import Image\nc = sqlite3.connect('"
+      << (documents / "home" / ".config" / "kelda" / "files.db").string()
+      << "')\nfor n, w, h, b in c.execute('SELECT name, thumbWidth, thumbHeight, thumb FROM Thumbnail JOIN File ON "
+         "File.id = file_id ORDER BY name'):\n    i = Image.open(io.BytesIO(b))\n    print(n, w > 0 and h > 0 and "
+         "(w, h) == i.size, i.format)\n";
+  FILE *p = popen(("/usr/bin/python3 " + (folder / "query.py").string() + " 2>&1").c_str(), "r");
+  std::string rows;
+  char line[512];
+  while (p != nullptr && fgets(line, sizeof line, p) != nullptr) rows += line;
+  if (p != nullptr) pclose(p);
+  EXPECT_EQ(rows, "first.txt True JPEG\nsecond.txt True JPEG\n") << run.out;
+}
+
 // A stored ZIP package of the given members; with lie, the last member's
 // central record claims (through a ZIP64 field) 2^40 bytes.
 std::string storedZip(const std::vector<std::pair<std::string, std::string>> &members, bool lie) {

@@ -146,9 +146,9 @@ typedef struct UE2FileViewerApp {
   int currentPage, pageCount;
   // The page count this open wrote into the document's index entry (set
   // with indexed), brought up to date as the pages settle after the load,
-  // a moment after they change (indexDelay running).
+  // a moment after they change (pagesDelay running).
   int indexedPages, indexed;
-  struct UE2Animation *indexDelay;
+  struct UE2Animation *pagesDelay;
   // The load flags of the open this controller started.
   int openStarted, loadPending, infoPending, firstPageShown;
   int documentEdited, documentEditable, documentDisplayed, documentFailed;
@@ -161,6 +161,11 @@ typedef struct UE2FileViewerApp {
   struct UE2Image *busyImage;
   struct UE2Animation *busyAnimation;
   uint32_t busyReasons;
+  // The loaded document's entry in the index, written once the load has been
+  // reported (its first page drawn as its picture): pending, the delay that
+  // writes it, and whether it takes the picture and the counts.
+  int indexPending, indexThumbnail, indexCounts;
+  struct UE2Animation *indexDelay;
   int busyPositionFixed, busyX, busyY;
   // The three dialog slots.
   struct UE2FileViewerDialog *questionDialog, *warningDialog, *messageDialog;

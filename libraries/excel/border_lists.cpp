@@ -333,6 +333,37 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
         for (int64_t p = c - (row == line); p <= c + 1 + (row == line) && err == 0; p++) err = push(breaks, p, count);
       }
     }
+  } else if (st != nullptr && sweep != nullptr && sweep->byColumn != nullptr && st->mergeCount == 0) {
+    // Without merge areas a position's value follows from the formats of
+    // the two cells beside it alone: where a column's cell has a neighbour
+    // in the row above (below) of its own format, the value there is the
+    // same and no break is needed. Empty cells keep theirs (text centred
+    // across them is looked for cell by cell).
+    const int32_t *by = sweep->byColumn;
+    int32_t k = firstInColumn(st, by, line - 1);
+    // Each cell with the one before it and the one after it along the list.
+    struct Near {
+      bool held;
+      int32_t row, column;
+      uint16_t xf;
+      bool empty; // an empty cell of the line's own column
+    };
+    auto at = [&](int32_t j) {
+      if (j < 0 || j >= st->count) return Near{false, 0, 0, 0, false};
+      const CompactTable_CellData c = CompactTable_CellStore_copy(st, by[j]);
+      return Near{true, c.row, c.column, c.xfIndex, c.column == line && c.type == CompactTable_CellType_Empty};
+    };
+    auto alike = [](const Near &a, const Near &b, int32_t row) {
+      return a.held && b.held && a.column == b.column && b.row == row && a.xf == b.xf && !a.empty && !b.empty;
+    };
+    Near before = at(k - 1), c = at(k);
+    for (; c.held && c.column <= line && err == 0; k++) {
+      Near after = at(k + 1);
+      if (!alike(c, before, c.row - 1)) err = push(breaks, c.row, count);
+      if (err == 0 && !alike(c, after, c.row + 1)) err = push(breaks, (int64_t)c.row + 1, count);
+      before = c;
+      c = after;
+    }
   } else if (st != nullptr && sweep != nullptr && sweep->byColumn != nullptr) {
     for (int32_t k = firstInColumn(st, sweep->byColumn, line - 1); k < st->count && err == 0; k++) {
       const CompactTable_CellData copy = CompactTable_CellStore_copy(st, sweep->byColumn[k]), *c = &copy;

@@ -418,7 +418,9 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       const Excel_Cell *c = &row->cells[column];
       if (c->type == Excel_Value_Unknown || c->xf >= wb->xfCount) continue;
       if (made == nonEmpty) break;
-      err = Pal_Thread_testShutdown(reader->context);
+      // A shut-down asked for is seen within a few hundred cells (each look
+      // reads the clock).
+      if (made % 256 == 0) err = Pal_Thread_testShutdown(reader->context);
       if (err != 0) break;
       const CompactTable_XF *xf = &wb->xfs[c->xf];
       CompactTable_CellData *cell = &cells[made];

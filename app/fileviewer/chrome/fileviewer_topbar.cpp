@@ -329,6 +329,7 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     case FileViewerOption_InsertPhoto: addImagesPhotos(app, optionId); break;
     case FileViewerOption_Back: e = commandClose(app); break;
     case FileViewerOption_CloseDocument:
+      UE2FileViewerApp_writeIndexEntry(app);
       if (app->documentView != nullptr) e = DocumentView_closeDocument(app->documentView);
       break;
     case FileViewerOption_Keyboard: e = commandKeyboard(app); break;

@@ -233,6 +233,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   int explorerToDashboard =
       app->explorer.explorerDashboard && UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app));
   // A close that fails is said; the view is left all the same.
+  UE2FileViewerApp_writeIndexEntry(app);
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
   UE2Error_report(e);
   // A document asked to open again (help whose open had not begun, or

@@ -188,6 +188,10 @@ void UE2FileViewerApp_focusFileviewer(struct UE2Application *application);
 // the UE2 event thread calls them).
 void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t control, uintptr_t url, void *data);
 void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t control, uintptr_t url, void *data);
+// Writes the loaded document's index entry now when it is still pending (the
+// load has ended and the document is about to go: another opens, it closes,
+// the application ends); nothing otherwise.
+void UE2FileViewerApp_writeIndexEntry(UE2FileViewerApp *app);
 void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t control, uintptr_t a, uintptr_t mime,
                                      uintptr_t url, void *data);
 void UE2FileViewerApp_onDocumentLayout(uintptr_t application, uintptr_t control, uintptr_t state, void *data);

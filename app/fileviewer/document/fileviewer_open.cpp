@@ -145,6 +145,8 @@ int caseBlindEqual(const char *a, const char *b) {
 }
 
 UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
+  // The document shown until now goes into the index before it goes.
+  UE2FileViewerApp_writeIndexEntry(app);
   UE2FileViewerApp_OpenSettings settings;
   UE2FileViewerApp_openSettings(app, path, &settings);
   app->onDemandRendering = settings.onDemandRendering;
@@ -172,6 +174,46 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
 
 void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp_busyDelayDone((UE2FileViewerApp *)data, (int)status);
+}
+
+// Drops the index entry's delay (it has fired, or the entry is written now).
+void dropIndexDelay(UE2FileViewerApp *app) {
+  UE2Animation *delay = app->indexDelay;
+  app->indexDelay = nullptr;
+  if (delay == nullptr) return;
+  UE2Error_report(UE2Animation_stop(delay));
+  UE2Animation_destroy(delay);
+}
+
+void indexDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  // A delay stopped because the entry was written at once has gone with its field.
+  if (app == nullptr || (status != 2 && status != 3) || app->indexDelay == nullptr) return;
+  UE2Animation_destroy(app->indexDelay);
+  app->indexDelay = nullptr;
+  UE2FileViewerApp_writeIndexEntry(app);
+}
+
+// The index entry of the document just loaded, written by a delay of no
+// length, so that the load is reported and its screen drawn first; when the
+// delay cannot be started, at once.
+void scheduleIndexEntry(UE2FileViewerApp *app, int thumbnail, int counts) {
+  // An entry still pending belongs to this same document (a new open writes
+  // the last one's first): the later flags hold.
+  app->indexPending = 1;
+  app->indexThumbnail = thumbnail;
+  app->indexCounts = counts;
+  if (app->indexDelay != nullptr) return;
+  UE2Animation *delay = nullptr;
+  UE2Error *e = UE2Animation_createDelay(app->application, 0, &delay);
+  if (e == nullptr) {
+    app->indexDelay = delay;
+    e = UE2Animation_start(delay, indexDelayCallback, app);
+  }
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    UE2FileViewerApp_writeIndexEntry(app);
+  }
 }
 
 } // namespace
@@ -434,6 +476,19 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
   app->openStarted = 0;
 }
 
+void UE2FileViewerApp_writeIndexEntry(UE2FileViewerApp *app) {
+  if (app == nullptr || !app->indexPending) return;
+  app->indexPending = 0;
+  dropIndexDelay(app);
+  UE2Error_report(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+                                                    app->indexThumbnail, app->indexCounts));
+  // Pages found behind the load (a tall sheet's, a text's) go in once they
+  // settle, where the entry took the counts.
+  app->indexed = app->indexCounts;
+  app->indexedPages = app->pageCount;
+  traceAddress("FileViewer: indexed %s\n", app->documentPath);
+}
+
 void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr_t, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
@@ -466,17 +521,13 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already. A
   // protected document's page is not kept outside it: its picture stays
-  // the placeholder. A load that failed has nothing to index.
+  // the placeholder. A load that failed has nothing to index. The picture
+  // (the first page laid out and drawn again) is made once the loaded
+  // document is on screen, not before the load ends.
   if (!app->documentFailed && (app->currentRestore == nullptr || !app->currentRestore->reopened)) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
-    UE2Error_report(
-        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
-                                          app->documentProtected ? 0 : 1, infoShown ? 0 : 1));
-    // Pages found behind the load (a tall sheet's, a text's) go in once
-    // they settle.
-    app->indexed = !infoShown;
-    app->indexedPages = app->pageCount;
+    scheduleIndexEntry(app, app->documentProtected ? 0 : 1, infoShown ? 0 : 1);
   }
   // A load that ended in an error (its dialog is up) did not load.
   if (!app->documentFailed) traceAddress("FileViewer: loaded %s\n", app->documentPath);
@@ -548,11 +599,11 @@ void writeIndexedPages(UE2FileViewerApp *app) {
   app->indexedPages = app->pageCount;
 }
 
-void indexDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+void pagesDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || (status != 2 && status != 3) || app->indexDelay == nullptr) return;
-  UE2Animation_destroy(app->indexDelay);
-  app->indexDelay = nullptr;
+  if (app == nullptr || (status != 2 && status != 3) || app->pagesDelay == nullptr) return;
+  UE2Animation_destroy(app->pagesDelay);
+  app->pagesDelay = nullptr;
   if (status == 2) writeIndexedPages(app);
 }
 
@@ -560,23 +611,24 @@ void indexDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
 // moment after they are reported, so that a run of them is one write; the
 // close writes what is still waiting.
 void pagesFoundAfterLoad(UE2FileViewerApp *app) {
-  if (!app->indexed || app->loadPending || app->indexDelay != nullptr || app->pageCount == app->indexedPages) return;
+  if (!app->indexed || app->loadPending || app->pagesDelay != nullptr || app->pageCount == app->indexedPages) return;
   UE2Animation *delay = nullptr;
   UE2Error *e = UE2Animation_createDelay(app->application, IndexedPagesDelayMs, &delay);
-  if (e == nullptr) e = UE2Animation_start(delay, indexDelayCallback, app);
+  if (e == nullptr) e = UE2Animation_start(delay, pagesDelayCallback, app);
   if (e != nullptr) {
     if (delay != nullptr) UE2Animation_destroy(delay);
     UE2Error_report(e);
     writeIndexedPages(app); // at once, then
     return;
   }
-  app->indexDelay = delay;
+  app->pagesDelay = delay;
 }
 
 void flushIndexedPages(UE2FileViewerApp *app) {
-  if (app->indexDelay != nullptr) {
-    UE2Animation *delay = app->indexDelay;
-    app->indexDelay = nullptr;
+  UE2FileViewerApp_writeIndexEntry(app); // an entry still waiting goes first
+  if (app->pagesDelay != nullptr) {
+    UE2Animation *delay = app->pagesDelay;
+    app->pagesDelay = nullptr;
     UE2Error_report(UE2Animation_stop(delay));
     UE2Animation_destroy(delay);
   }

@@ -847,6 +847,8 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
 
 void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   if (app == nullptr) return;
+  // The shown document's index entry, if its load ended just now.
+  UE2FileViewerApp_writeIndexEntry(app);
   UE2FileViewerApp_destroySplashScreen(app);
   UE2FileViewerPrint_destroy(app, &app->printing);
   UE2FileViewerPrint_onDocumentClose(app);

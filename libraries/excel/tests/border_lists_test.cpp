@@ -544,3 +544,62 @@ TEST(BorderLists, RowsOfEqualCellsGiveTheLinesOfTheWalkOfEveryAddress) {
   ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
   for (int n = 0; n <= 8; n++) EXPECT_EQ(segmentsOf(s.t->borders->vertical[n]), walkEveryAddress(s.t, 0, n)) << n;
 }
+
+// Sheets without merge areas whose columns hold runs of cells of one format
+// (a long table's columns), with empty cells among them (some centred
+// across from the cell before), rotations, fills and default runs: every
+// vertical line of the whole list's rebuild, and each rebuilt alone, has
+// the segments the walk of every address gives; a column of thousands of
+// equal cells costs its line a few positions.
+TEST(BorderLists, ColumnsOfEqualCellsGiveTheLinesOfTheWalkOfEveryAddress) {
+  std::mt19937 random(41);
+  auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+  for (int round = 0; round < 150; round++) {
+    int rows = 1 + pick(40), columns = 1 + pick(10);
+    Sheet s(rows, columns);
+    CompactTable_XF kinds[5];
+    for (int i = 0; i < 5; i++) {
+      kinds[i] = border(pick(6), pick(8));
+      kinds[i].fls = (uint32_t)(pick(4) == 0);
+      if (pick(4) == 0) CompactTable_XF_setRotationAngle(&kinds[i], pick(181) - 90);
+      if (pick(4) == 0) kinds[i].grbit2 = 6;
+      kinds[i].font = (uint16_t)i;
+    }
+    // Each column in runs: no cell, or cells of one kind, empty or not.
+    for (int c = 0; c < columns + 1; c++)
+      for (int r = 0; r < rows + 1;) {
+        int n = 1 + pick(8), kind = pick(6), type = pick(5) == 0 ? CompactTable_CellType_Empty
+                                                                  : CompactTable_CellType_Unicode;
+        for (; n > 0 && r < rows + 1; n--, r++)
+          if (kind < 5) s.put(r, c, kinds[kind], type);
+      }
+    for (int i = pick(3); i > 0; i--) {
+      int r = pick(rows + 1) - 1, c = pick(columns + 1) - 1, shape = pick(3);
+      CompactTable_DefaultRun run = {shape == 2 ? 0 : r, shape == 1 ? 0 : c,
+                                     shape == 2 ? rows - 1 : r + pick(8) - 1,
+                                     shape == 1 ? columns - 1 : c + pick(5) - 1,
+                                     (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &kinds[pick(5)], 1)};
+      ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
+    }
+    ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+    for (int n = 0; n <= columns; n++) {
+      std::string expected = walkEveryAddress(s.t, 0, n);
+      EXPECT_EQ(segmentsOf(s.t->borders->vertical[n]), expected) << "round " << round << " column line " << n;
+      ASSERT_EQ(createVerticalBorder(s.t, n, 0), 0);
+      EXPECT_EQ(segmentsOf(s.t->borders->vertical[n]), expected) << "alone: round " << round << " line " << n;
+    }
+  }
+  // 10,000 rows of 8 bordered cells, a header row of its own format above
+  // them and every cell of column 5 from row 5,000 on unbordered.
+  Sheet s(10001, 8);
+  CompactTable_XF boxed = {}, header = border(CompactTable_Border_Bottom, 2);
+  for (int side = 0; side < 4; side++) boxed.borderStyle[side] = 1;
+  for (int c = 0; c < 8; c++) s.put(0, c, header);
+  for (int r = 1; r <= 10000; r++)
+    for (int c = 0; c < 8; c++) s.put(r, c, boxed);
+  for (int r = 5000; r <= 10000; r++) s.cell(r, 5)->xfIndex = 0;
+  s.t->borders->lineWork = 0;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  EXPECT_LT(s.t->borders->lineWork, 100); // each row a position: about 180,000
+  for (int n = 0; n <= 8; n++) EXPECT_EQ(segmentsOf(s.t->borders->vertical[n]), walkEveryAddress(s.t, 0, n)) << n;
+}

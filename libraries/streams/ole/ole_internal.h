@@ -124,6 +124,11 @@ struct Ole_stream {
   uint32_t position;
   Ole_ppsentry *entry;
   Ole_stream *next;
+  // The big page the last read ended in (the stream's page index and its
+  // sector), read again from the depot's cache while the depot still holds
+  // it there: null before the first read.
+  const unsigned char *lastPage;
+  uint32_t lastIndex, lastSector;
 };
 
 struct Ole_docFile {

@@ -66,8 +66,21 @@ int Ole_stream_readBlock(Ole_stream *stream, uint32_t length, uint32_t *count, v
   unsigned char *out = (unsigned char *)buffer;
   uint32_t copied = 0;
   while (copied < length) {
+    uint32_t offset = stream->position + copied;
+    // Within the page the last read ended in, while the depot (reading, not
+    // writing) still caches it: its bytes at once, no look-up of the chain.
+    if (stream->lastPage != nullptr && r->big && !d->writing && offset / r->pageSize == stream->lastIndex &&
+        stream->lastSector < d->bigLength && d->big[stream->lastSector].page == stream->lastPage &&
+        !d->big[stream->lastSector].consumed) {
+      uint32_t at = offset % r->pageSize, take = r->pageSize - at;
+      if (take > length - copied) take = length - copied;
+      memcpy(out + copied, stream->lastPage + at, take);
+      copied += take;
+      continue;
+    }
+    stream->lastPage = nullptr;
     uint32_t sector = 0, inPage = 0;
-    int err = Ole_ppsentry_readPage(r, d, stream->position + copied, &sector, &inPage);
+    int err = Ole_ppsentry_readPage(r, d, offset, &sector, &inPage);
     if (err != 0) {
       *count = copied;
       return err;
@@ -87,6 +100,12 @@ int Ole_stream_readBlock(Ole_stream *stream, uint32_t length, uint32_t *count, v
     if (take > length - copied) take = length - copied;
     if (got < inPage + take) err = Ole_Err_ShortPage;
     else memcpy(out + copied, page + inPage, take);
+    // A page the depot caches whole may serve the next read of this stream.
+    if (err == 0 && r->big && !d->writing && got == r->pageSize && d->big[sector].page == page) {
+      stream->lastPage = page;
+      stream->lastIndex = offset / r->pageSize;
+      stream->lastSector = sector;
+    }
     int released = r->big ? Ole_depot_releaseBigPage(d, sector, &page) : Ole_depot_releaseLittlePage(d, sector, &page);
     if (err == 0) err = released;
     if (err != 0) {

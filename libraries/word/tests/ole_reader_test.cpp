@@ -291,6 +291,51 @@ TEST_F(OleReader, ReadsSeeksAndStrings) {
   Ole_docFile_close(&doc); // closes the open cursors too
 }
 
+// Two streams of big pages read by turns in short pieces, one of them
+// seeking back and forth: the depot keeps one page, so each read drops the
+// other stream's page; every piece holds the stream's own bytes.
+TEST_F(OleReader, StreamsReadByTurnsReadTheirOwnBytes) {
+  Url *url = MemFs_url("two");
+  Ole_docFile *doc = nullptr;
+  ASSERT_EQ(Ole_docFile_create(url, &doc, ctx), 0);
+  Url_destroy(url);
+  std::vector<uint8_t> want[2] = {pattern(5000, 3), pattern(5000, 4)};
+  const char *names[2] = {"one", "two"};
+  for (int i = 0; i < 2; i++) {
+    Ole_stream *s = nullptr;
+    std::u16string n = U(names[i]);
+    ASSERT_EQ(Ole_stream_createByName(doc, &s, 0, W(n)), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(s, want[i].data(), 5000), 0);
+  }
+  ASSERT_EQ(Ole_docFile_sync(doc), 0);
+  ASSERT_EQ(Ole_docFile_close(&doc), 0);
+  for (bool randomAccess : {true, false}) {
+    SCOPED_TRACE(randomAccess);
+    ASSERT_EQ(open(MemFs_files()["two"].data, &doc, randomAccess), 0);
+    Ole_stream *s[2] = {};
+    for (int i = 0; i < 2; i++) ASSERT_EQ(Ole_stream_openByName(doc, &s[i], 0, W(U(names[i]))), 0);
+    ASSERT_TRUE(s[0]->entry->big && s[1]->entry->big);
+    uint32_t at[2] = {0, 0};
+    for (int step = 0; at[0] < 5000 || at[1] < 5000; step++) {
+      int i = step % 2;
+      if (at[i] >= 5000) continue;
+      // The first stream goes back over what it read now and then (forward
+      // only files cannot: they read on).
+      if (randomAccess && i == 0 && step % 20 == 4 && at[0] > 100) {
+        at[0] -= 100;
+        ASSERT_EQ(Ole_stream_seek(s[0], at[0], 0), 0);
+      }
+      uint8_t piece[13];
+      uint32_t n = 5000 - at[i] < 13 ? 5000 - at[i] : 13, count = 0;
+      ASSERT_EQ(Ole_stream_readBlock(s[i], n, &count, piece), 0) << at[i];
+      ASSERT_EQ(count, n);
+      ASSERT_EQ(memcmp(piece, want[i].data() + at[i], n), 0) << "stream " << i << " at " << at[i];
+      at[i] += n;
+    }
+    Ole_docFile_close(&doc);
+  }
+}
+
 TEST_F(OleReader, EntriesAndTheWalk) {
   std::vector<uint8_t> b = base();
   Ole_docFile *doc = nullptr;
