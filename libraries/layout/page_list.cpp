@@ -699,6 +699,8 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
 
 int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
   if (doc == nullptr || keep < 1 || keep > MostKept) return 0;
+  Edr_VisualData *held = Edr_Internal_getVisualData(doc);
+  if (held == nullptr || __atomic_load_n(&held->readersHolding, __ATOMIC_SEQ_CST) > 0) return 0;
   if (Edr_writeLockVisualData(doc) != 0) return 0;
   // Pages are given back in batches: only once twice keep pages hold
   // content, down to keep, so that the walks below run once a batch.
@@ -743,6 +745,49 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
   }
   Edr_writeUnlockVisualData(doc);
   return given;
+}
+
+void Edr_Layout_holdPages(Edr *doc) {
+  Edr_VisualData *vd = doc != nullptr ? Edr_Internal_getVisualData(doc) : nullptr;
+  if (vd != nullptr) __atomic_add_fetch(&vd->readersHolding, 1, __ATOMIC_SEQ_CST);
+}
+
+void Edr_Layout_releaseHeldPages(Edr *doc) {
+  Edr_VisualData *vd = doc != nullptr ? Edr_Internal_getVisualData(doc) : nullptr;
+  if (vd != nullptr) __atomic_sub_fetch(&vd->readersHolding, 1, __ATOMIC_SEQ_CST);
+}
+
+int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last) {
+  if (doc == nullptr || Edr_Internal_getVisualData(doc) == nullptr) return 0;
+  if (first < 0) first = 0;
+  int32_t from = first;
+  for (;;) {
+    // The next page in range still given back, from the list as it is now:
+    // laying one out again may make the pages before it again too.
+    int32_t section = 0, number = 0, index = -1;
+    Edr_readLockVisualData(doc);
+    int32_t i = 0;
+    for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && (last < 0 || i <= last); p = p->next, i++) {
+      if (i < from || !p->evicted) continue;
+      section = p->section;
+      number = p->page;
+      index = i;
+      break;
+    }
+    Edr_readUnlockVisualData(doc);
+    if (index < 0) return 0;
+    int err = Edr_DocManager_layOutPageNow(doc, section, number);
+    int still = 0; // a page gone from the list holds nothing to restore
+    Edr_readLockVisualData(doc);
+    for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next)
+      if (p->section == section && p->page == number) {
+        still = p->evicted != 0;
+        break;
+      }
+    Edr_readUnlockVisualData(doc);
+    if (still) return err != 0 ? err : 1;
+    from = index + 1;
+  }
 }
 
 int Edr_Layout_outdatePages(Edr *doc, int32_t section) {

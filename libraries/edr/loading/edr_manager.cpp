@@ -717,6 +717,14 @@ int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page) {
   return queued;
 }
 
+int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page) {
+  if (doc == nullptr) return 1;
+  Layout_Mutation m = {section, page};
+  int r = layoutOf(doc)->applyMutation(doc, &m);
+  layoutOf(doc)->releaseMutation(doc);
+  return (r & 1) == 0 ? 0 : 1;
+}
+
 int Edr_pauseLayoutTimer(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
   // A timer that has fired already has nothing left to pause.
