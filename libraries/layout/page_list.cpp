@@ -162,8 +162,12 @@ void evictContent(Edr_Layout_Page *p) {
 }
 
 // Pages kept while memory runs short: the 12 most recently taken or laid
-// out, and the 12 most recently taken.
-enum { KeepPages = 12, MostKept = 64, LowWater = 12 << 20 };
+// out, and the 12 most recently taken. As the load ends, the pages far
+// from the screen give their content back whatever memory is left: the 4
+// most recently taken or laid out and the 4 most recently taken stay.
+enum { KeepPages = 12, SettledKeepPages = 4, MostKept = 64, LowWater = 12 << 20 };
+
+bool loadEnded(Edr *doc) { return __atomic_load_n(&doc->loadingState, __ATOMIC_SEQ_CST) == 2; }
 
 } // namespace
 
@@ -695,6 +699,10 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
   if ((inserted || (doomed != nullptr && doomed != root)) && Pal_Mem_isShort(LowWater))
     Edr_Layout_evictPages(doc, KeepPages);
   return 0;
+}
+
+void Edr_Layout_settlePages(Edr *doc) {
+  if (doc != nullptr && loadEnded(doc)) Edr_Layout_evictPages(doc, SettledKeepPages);
 }
 
 int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {

@@ -103,6 +103,9 @@ typedef struct Edr_DocManager_LayoutFns {
   void (*releaseMutation)(Edr *doc);
   int (*isLaidOut)(Edr *doc);
   int (*pruneSections)(Edr *doc, int32_t section);
+  // Once the document's load has ended (its loading-complete event sent):
+  // layout lets go of what it need not keep. May be null.
+  void (*loadEnded)(Edr *doc);
 } Edr_DocManager_LayoutFns;
 // Test seam: the documents of ctx's engine are laid out by fns (null: the
 // engine's own again); other engines are untouched. 0, or Error_OutOfMemory.
