@@ -537,7 +537,8 @@ int remakePages(Edr *doc, const Layout_Mutation *m) {
 // each page of the range asked for, from the restart of the first one still
 // given back (which makes the pages between again too); a page that cannot
 // be made again fails the restore and stays given back. While a reader
-// holds the pages, none gives its content back.
+// holds the pages, none gives its content back; the load's end gives back
+// all but a few.
 TEST_F(PageList, PagesGivenBackAreLaidOutAgainOnDemandAndHeldPagesAreKept) {
   static const Edr_DocManager_LayoutFns fns = {
       .walk = [](Edr *, const Layout_RestartRequest *) { return 0; },
@@ -597,6 +598,17 @@ TEST_F(PageList, PagesGivenBackAreLaidOutAgainOnDemandAndHeldPagesAreKept) {
     for (Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages; p != nullptr; p = p->next)
       EXPECT_NE(p->root->content, nullptr) << "page " << p->page;
     EXPECT_EQ(Edr_Layout_restorePages(nullptr, 0, -1), 0);
+    // The load's end gives back all but the four most recently laid out
+    // (10, 9, 8 and 7, made again last); while loading, nothing.
+    int state = doc->loadingState;
+    doc->loadingState = 0;
+    Edr_Layout_settlePages(doc);
+    EXPECT_EQ(given(), std::vector<int>{});
+    doc->loadingState = 2;
+    Edr_Layout_settlePages(doc);
+    EXPECT_EQ(given(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 11}));
+    doc->loadingState = state;
+    Edr_Layout_settlePages(nullptr);
     Edr_Obj_releaseHandle(doc, para);
     drain();
   });
