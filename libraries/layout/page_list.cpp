@@ -784,6 +784,11 @@ int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last) {
     }
     Edr_readUnlockVisualData(doc);
     if (index < 0) return 0;
+    // Held pages give nothing back: their layout stops while memory is
+    // short rather than use up what is left.
+    if (__atomic_load_n(&Edr_Internal_getVisualData(doc)->readersHolding, __ATOMIC_SEQ_CST) > 0 &&
+        Pal_Mem_isShort(LowWater))
+      return Error_OutOfMemory;
     int err = Edr_DocManager_layOutPageNow(doc, section, number);
     int still = 0; // a page gone from the list holds nothing to restore
     Edr_readLockVisualData(doc);

@@ -151,7 +151,9 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep);
 // Lays out again, now and in the caller's thread, each page from index
 // first to last (0-based; last -1: to the end) whose content was given
 // back. The caller holds neither lock of the document. 0, or 1 when a page
-// could not be made again (it stays given back).
+// could not be made again (it stays given back): its layout failed, or the
+// pages are held (nothing can be given back meanwhile) and memory runs
+// short.
 int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last);
 // A reader of every page at once (a search over the whole document) holds
 // the pages while it restores and reads them: meanwhile no page gives its
