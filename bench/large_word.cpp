@@ -178,18 +178,6 @@
 // cell's record slot 19), the layout 317 (the run's and the mark's text
 // objects 103 each, the cell's box 98, the boxes of the paragraphs between
 // the tables 13), the rest 21.
-// Then the pages far from the screen giving their layout back as the load
-// ends (all but the 4 most recently laid out and the 4 most recently
-// shown; a page that begins inside a table is made again from the start of
-// one at most four before it: of the 54 pages of tables-500 at 800 x 1000,
-// 11 have a start of their own and 48 are given back), in the test viewer,
-// what the heap holds once the screen has settled, above tables-10, before
-// -> after: tables-500 769 -> 463 B a cell (7.97 -> 5.67 MiB), tables-2000
-// 769 -> 453 B a cell (25.57 -> 15.97 MiB). The peak, which the counters
-// here give, is the load's and stays (773 and 769 B a cell): the layout is
-// given back after it. First and End screens of the corpus's .docx and
-// .doc files unchanged; tables-5000 in the release program (64 MiB cap,
-// 800 x 600, End pressed) opens and shows the last table, as before.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
