@@ -169,12 +169,10 @@ TEST(FileViewerSave, APresentationExportedAsPdfOpensInPdfinfo) {
 }
 
 // A made word-processing document of 40 pages exported as PDF through the
-// same road: once the load has ended the pages far from the screen give
-// their laid-out content back, and the export lays each out again before
-// it writes it. Every page of the PDF, read back by pdftotext, holds its
-// own heading, and the 33rd its one "Zanzibar" (the export refused such a
-// document before, as out of memory).
-TEST(FileViewerSave, AWordDocumentWhoseFarPagesWereGivenBackExportsEveryPage) {
+// same road, the export laying out again first any page whose content was
+// given back: every page of the PDF, read back by pdftotext, holds its own
+// heading, and the 33rd its one "Zanzibar".
+TEST(FileViewerSave, AWordDocumentOfManyPagesExportsEveryPage) {
   const int pages = 40, far = 33;
   std::string body;
   for (int page = 1; page <= pages; page++) {

@@ -408,12 +408,10 @@ TEST(FileViewerSearch, AMatchOnALaterPageStaysInViewOnceThePanEnds) {
 }
 
 // A made word-processing document of 40 pages, its one "Zanzibar" on the
-// 33rd: once the load has ended the pages far from the screen give their
-// laid-out content back, and the search lays them out again before it
-// reads them. The search finds the word there (the page counter goes to
-// it, the match is lit on the screen) rather than answer that it is not
-// in the document.
-TEST(FileViewerSearch, AWordOnAFarPageGivenBackIsFound) {
+// 33rd: the search finds the word there (the page counter goes to it, the
+// match is lit on the screen), the search laying out again first any page
+// whose content was given back.
+TEST(FileViewerSearch, AWordOnAFarPageIsFound) {
   char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;

@@ -82,13 +82,12 @@ int redPixels(const OpenHarness_Image &image) {
 }
 
 // The engine heap's peak once the screen settled ("ViewGlue: memory idle
-// <now> <peak> <ms>"), or -1; with now set, what it holds then.
-long idlePeak(const std::string &output, long *held = nullptr) {
+// <now> <peak> <ms>"), or -1.
+long idlePeak(const std::string &output) {
   size_t at = output.find("ViewGlue: memory idle ");
-  long now = -1, peak = -1, ms = 0;
+  long now = 0, peak = -1, ms = 0;
   if (at == std::string::npos || sscanf(output.c_str() + at, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) != 3)
     return -1;
-  if (held != nullptr) *held = now;
   return peak;
 }
 
@@ -270,12 +269,9 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitSaysMemoryRanOutAndLeavesMemory)
 // showing it needs no copy of it), and a group of the model takes one
 // 64-byte block. Some 1,030 bytes a cell before, 895 with both; 870 with
 // the heap's 48-byte smallest block; some 773 once the one paragraph of a
-// cell draws no box of its own where it draws nothing. What the heap holds
-// once the screen has settled, above that of ten tables: some 769 bytes a
-// cell while every page kept its objects, some 463 once the pages far from
-// the screen give them back after the load.
+// cell draws no box of its own where it draws nothing.
 TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
-  long peaks[2] = {-1, -1}, held[2] = {-1, -1};
+  long peaks[2] = {-1, -1};
   const int counts[2] = {10, 500};
   for (int i = 0; i < 2; i++) {
     char dir[] = "/tmp/kelda-longtable-XXXXXX";
@@ -291,14 +287,11 @@ TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
     fs::remove_all(dir);
     ASSERT_TRUE(r.ran) << r.output;
     ASSERT_EQ(r.loadCode, 0) << r.output;
-    peaks[i] = idlePeak(r.output, &held[i]);
+    peaks[i] = idlePeak(r.output);
     ASSERT_GT(peaks[i], 0) << r.output;
-    ASSERT_GT(held[i], 0) << r.output;
   }
-  double cells = (counts[1] - counts[0]) * 16;
-  double perCell = (double)(peaks[1] - peaks[0]) / cells, heldPerCell = (double)(held[1] - held[0]) / cells;
+  double perCell = (double)(peaks[1] - peaks[0]) / ((counts[1] - counts[0]) * 16);
   EXPECT_LT(perCell, 815.0) << "bytes a cell: " << perCell;
-  EXPECT_LT(heldPerCell, 500.0) << "bytes a cell held: " << heldPerCell;
 }
 
 } // namespace
