@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_folder.h"
+#include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -63,6 +64,18 @@ fs::path copyOf(const std::string &corpusName, const std::string &name) {
 }
 
 fs::path documents(const fs::path &folder) { return folder / "files" / "home" / "Documents"; }
+
+// As copyOf, with the document's bytes given.
+fs::path folderWith(const std::string &bytes, const std::string &name) {
+  char dir[] = "/tmp/kelda-fvsave-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  fs::path folder = dir, home = folder / "files" / "home";
+  fs::create_directories(home / "Documents");
+  fs::create_directories(home / ".config" / "kelda");
+  fs::create_directories(home / ".local" / "share" / "kelda");
+  std::ofstream(home / "Documents" / name, std::ios::binary) << bytes;
+  return folder;
+}
 
 ViewerRun runSteps(const fs::path &folder, const std::string &document,
                    const std::vector<std::vector<std::string>> &steps) {
@@ -152,6 +165,42 @@ TEST(FileViewerSave, APresentationExportedAsPdfOpensInPdfinfo) {
   EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
   // The deck itself is unchanged and still the document.
   EXPECT_TRUE(fs::exists(documents(folder) / "deck.pptx"));
+  KeldaTest_dropFolder(folder);
+}
+
+// A made word-processing document of 40 pages exported as PDF through the
+// same road, the export laying out again first any page whose content was
+// given back: every page of the PDF, read back by pdftotext, holds its own
+// heading, and the 33rd its one "Zanzibar".
+TEST(FileViewerSave, AWordDocumentOfManyPagesExportsEveryPage) {
+  const int pages = 40, far = 33;
+  std::string body;
+  for (int page = 1; page <= pages; page++) {
+    body += "<w:p><w:r><w:t>Heading" + std::to_string(page) + "</w:t></w:r></w:p>";
+    for (int line = 0; line < 4; line++)
+      body += "<w:p><w:r><w:t>Filler text on this page, line " + std::to_string(line) + ".</w:t></w:r></w:p>";
+    if (page == far) body += "<w:p><w:r><w:t>The word to find is Zanzibar.</w:t></w:r></w:p>";
+    if (page < pages) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  }
+  fs::path folder = folderWith(MadeDocuments_wordPackage(body), "far.docx");
+  ASSERT_FALSE(folder.empty());
+  ViewerRun run = runSteps(folder, "far.docx",
+                           {{"0 wait idle 120000"}, tap(W / 2, BarY), tap(File, BarY), tap(PdfX, PopupY),
+                            {"0 wait idle 30000"}, tap(BladeSaveX, BladeSaveY),
+                            {"0 wait idle 60000", "0 screenshot %s/exported.png", "0 exit"}});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  keep(folder, {"exported"}, "save-far-pdf-");
+  fs::path pdf = documents(folder) / "far.pdf";
+  ASSERT_TRUE(fs::exists(pdf)) << run.out;
+  std::string info = ViewerRun_output("/usr/bin/pdfinfo '" + pdf.string() + "' 2>&1");
+  EXPECT_NE(info.find("Pages:           " + std::to_string(pages)), std::string::npos) << info;
+  for (int page = 1; page <= pages; page++) {
+    std::string text = ViewerRun_output("/usr/bin/pdftotext -f " + std::to_string(page) + " -l " +
+                                        std::to_string(page) + " '" + pdf.string() + "' - 2>&1");
+    EXPECT_NE(text.find("Heading" + std::to_string(page) + "\n"), std::string::npos) << "page " << page << ": " << text;
+    EXPECT_EQ(text.find("Zanzibar") != std::string::npos, page == far) << "page " << page << ": " << text;
+  }
   KeldaTest_dropFolder(folder);
 }
 

@@ -407,4 +407,58 @@ TEST(FileViewerSearch, AMatchOnALaterPageStaysInViewOnceThePanEnds) {
   KeldaTest_dropFolder(folder);
 }
 
+// A made word-processing document of 40 pages, its one "Zanzibar" on the
+// 33rd: the search finds the word there (the page counter goes to it, the
+// match is lit on the screen), the search laying out again first any page
+// whose content was given back.
+TEST(FileViewerSearch, AWordOnAFarPageIsFound) {
+  char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  const int pages = 40, far = 33;
+  std::string body;
+  for (int page = 1; page <= pages; page++) {
+    body += "<w:p><w:r><w:t>Page " + std::to_string(page) + "</w:t></w:r></w:p>";
+    for (int line = 0; line < 4; line++)
+      body += "<w:p><w:r><w:t>Filler text on this page, line " + std::to_string(line) + ".</w:t></w:r></w:p>";
+    if (page == far) body += "<w:p><w:r><w:t>The word to find is Zanzibar.</w:t></w:r></w:p>";
+    if (page < pages) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  }
+  std::ofstream(folder / "far.docx", std::ios::binary) << MadeDocuments_wordPackage(body);
+  // The top bar, its file popup's search, the question's field, the word
+  // and Return.
+  ViewerScript s("wait idle 120000");
+  for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) {
+    s.tap(100, x, y);
+    s.at(0, "wait idle 30000");
+  }
+  for (char c : std::string("Zanzibar")) {
+    s.at(0, std::string("key down ") + c);
+    s.at(50, std::string("key up ") + c);
+  }
+  s.at(0, "wait idle 30000");
+  s.at(0, "key down 0xF00D");
+  s.at(50, "key up 0xF00D");
+  s.settledShot(1500, (folder / "found.png").string(), 30000);
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "far.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  std::vector<std::string> counter = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(counter.empty()) << run.out;
+  std::string want = "FileViewer: page " + std::to_string(far) + "/" + std::to_string(pages);
+  EXPECT_NE(counter.back().find(want), std::string::npos) << run.out;
+  OpenHarness_Image found;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "found.png").string(), &found)) << run.out;
+  if (const char *keep = getenv("KELDA_VIEW_PNG"))
+    fs::copy_file(folder / "found.png", fs::path(keep) / "search-far-page.png", fs::copy_options::overwrite_existing);
+  Rect lit = highlighted(found);
+  ASSERT_FALSE(lit.empty()) << run.out;
+  EXPECT_LT(lit.y1 - lit.y0, 30); // one word
+  KeldaTest_dropFolder(folder);
+}
+
 } // namespace

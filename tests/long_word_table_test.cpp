@@ -202,6 +202,67 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   EXPECT_GT(count, 400); // some 439 pages
 }
 
+// A search over 5,000 small tables through the application: the search
+// reads every page at once, and this document's layout does not fit in the
+// engine's memory whole. Laying its pages out again stops once memory runs
+// short, and the search says memory ran out; it neither answers that the
+// text is not in the document (a search over the pages still laid out
+// did) nor uses up what memory is left (some 8,000 allocations were
+// refused while every page was made again).
+TEST(LongWordTable, ASearchOverMoreTablesThanFitSaysMemoryRanOutAndLeavesMemory) {
+  char dir[] = "/tmp/kelda-longtable-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/small.docx";
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(5000));
+  OpenHarness_Options options;
+  options.width = 1024;
+  options.height = 768;
+  options.waitMs = 240000;
+  // The top bar, its file popup's search, the question's field, the word
+  // (eight keys at a time) and Return.
+  std::string then;
+  int t = 0;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    then += "+" + std::to_string(t) + " " + what + "\n";
+  };
+  auto wait = [&] {
+    at(0, "wait idle 60000");
+    t = 0;
+  };
+  for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) {
+    at(100, "touch down 0 " + std::to_string(x) + " " + std::to_string(y));
+    at(60, "touch up 0 " + std::to_string(x) + " " + std::to_string(y));
+    wait();
+  }
+  const std::string word = "LASTCELL";
+  for (char c : word) {
+    at(20, std::string("key down ") + c);
+    at(50, std::string("key up ") + c);
+  }
+  wait();
+  at(20, "key down 0xF00D");
+  at(50, "key up 0xF00D");
+  at(1500, "wait idle 120000");
+  options.then = then;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  fs::remove_all(dir);
+  ASSERT_TRUE(r.ran) << r.output;
+  size_t asked = r.output.find("FileViewer: top bar action 118");
+  ASSERT_NE(asked, std::string::npos) << r.output;
+  // Out of memory said to the user once the search was asked for; not
+  // "not found" (10002).
+  EXPECT_NE(r.output.find("AlienError_error: 65542", asked), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("FileViewer: search 10002"), std::string::npos) << r.output;
+  size_t at2 = r.output.rfind(" engine allocations refused");
+  long refused = 0;
+  if (at2 != std::string::npos) {
+    size_t from = r.output.rfind(' ', at2 - 1);
+    refused = atol(r.output.c_str() + from + 1);
+  }
+  EXPECT_LT(refused, 100) << r.output;
+}
+
 // The heap a cell of small tables costs while the document is open, the
 // peak above that of ten tables over the extra cells: a short text stays
 // 16-bit where narrow it would take as large a block (so that the line

@@ -836,10 +836,8 @@ int writePages(const char *dir) {
   Edr_slot(g.ctx)->cde->thumbMinSize = Edr_slot(g.ctx)->cde->thumbMaxSize = 0;
   int written = 0;
   for (int32_t n = 0;; n++) {
-    Edr_Layout_Page *page = nullptr;
-    if (Edr_Layout_getPageContainer(&page, g.doc, n, Edr_Layout_Lock_Read) != 0) break;
-    int32_t section = page->section, number = page->page;
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    int32_t section = 0, number = 0;
+    if (Edr_Layout_getSectionAndPage(&section, &number, g.doc, n) != 0) break;
     Wasp_Bitmap *b = nullptr;
     if (Edr_Visual_thumbnailPage(g.doc, section, number, 0, 0, &b) != 0 || b == nullptr) return -1;
     std::vector<unsigned char> rgba((size_t)b->width * b->height * 4);

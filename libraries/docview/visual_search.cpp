@@ -1582,11 +1582,21 @@ void opDestroy(Edr *doc) {
 void searchWorker(void *data) {
   Session *s = (Session *)data;
   Edr *doc = s->doc;
+  // A run reads every page: those whose content was given back are laid
+  // out again first, and none gives its content back until the run ends.
+  // A run over pages that could not be made again fails as out of memory
+  // rather than miss what they show.
+  Edr_Layout_holdPages(doc);
+  int restored = Edr_Layout_restorePages(doc, 0, -1);
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
   int err = 0, skip = 0;
+  if (restored != 0 && sessionOf(doc) == s) {
+    err = failRun(doc, s, s->user, s->result, Error_OutOfMemory);
+    skip = 1;
+  }
   void *token = nullptr;
-  if (s->claim != nullptr) {
+  if (!skip && s->claim != nullptr) {
     // The page the run will search is claimed without the locks.
     int32_t page = s->perPage == nullptr ? s->startPage
                    : s->runDirection == 2 && s->perPage->lastResultPage >= 0
@@ -1630,6 +1640,7 @@ void searchWorker(void *data) {
   if (last) freeSession(s);
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
+  Edr_Layout_releaseHeldPages(doc);
 }
 
 void workerStart(void *data) {

@@ -89,10 +89,20 @@ int Edr_Visual_thumbnailPage(Edr *doc, int32_t section, int32_t pageNumber, int 
   *bitmap = nullptr;
   if (doc == nullptr) return Error_MissingArgument;
   Kelda_Context *ctx = Edr_getContext(doc);
+  // A page whose content was given back is laid out again first; one that
+  // cannot be made again gives no picture rather than an empty one.
+  int32_t index = 0;
+  if (Edr_Layout_getDocumentPageNumber(&index, doc, section, pageNumber) == 0 &&
+      Edr_Layout_restorePages(doc, index, index) != 0)
+    return Error_OutOfMemory;
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_Read);
   if (err == Layout_Status_NoSuchPage) return 0;
   if (err != 0) return err;
+  if (page->evicted) {
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    return Error_OutOfMemory;
+  }
   if (skipPlaceholder && Edr_Layout_Page_isPlaceHolder(page)) {
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
     return Error_NotFound;

@@ -28,6 +28,8 @@ int renderContainerTree(struct Layout_Container *chain, const BoundingBox *clip,
 // thumbnail size (scaled: the scaled size) at the thumbnail resolution.
 // *bitmap is null unless 0 is returned with a bitmap; a missing page, an
 // empty page box or an unusable size give 0 and no bitmap. 19 for a
-// placeholder page when skipPlaceholder is set; else 0 or an error.
+// placeholder page when skipPlaceholder is set; else 0 or an error. A page
+// whose content was given back is laid out again first (the caller holds
+// neither lock of the document); Error_OutOfMemory when it cannot be.
 int Edr_Visual_thumbnailPage(struct Edr *doc, int32_t section, int32_t page, int scaled,
                              int skipPlaceholder, struct Wasp_Bitmap **bitmap);

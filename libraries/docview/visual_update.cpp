@@ -601,6 +601,13 @@ int Edr_Layout_generateThumbnailForPage(Edr *doc, int32_t pageNumber, Wasp_Bitma
     if (given == nullptr) *bitmap = nullptr;
     return err;
   }
+  if (page->evicted) {
+    // Its content was given back: taking it asked for it to be laid out
+    // again, which asks for its thumbnail anew. No empty picture meanwhile.
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (given == nullptr) *bitmap = nullptr;
+    return Error_NotFound;
+  }
   Layout_Container *root = page->root;
   int32_t W = root->box.x1, H = -root->box.y0;
   int32_t width = 0, height = 0;

@@ -94,7 +94,8 @@ int Edr_Layout_thumbnailSize(int32_t w, int32_t h, int32_t maxWidth, int32_t max
                              int32_t scale, int32_t maxAspect, int32_t *width, int32_t *height,
                              int64_t *d);
 // Renders page pageNumber into *bitmap (the caller's when not null, else a
-// new one). 0 or an error, *bitmap null on failure for a new bitmap.
+// new one). 0 or an error, *bitmap null on failure for a new bitmap; 19 for
+// a page whose content was given back (asked for again by the call).
 int Edr_Layout_generateThumbnailForPage(struct Edr *doc, int32_t pageNumber,
                                         struct Wasp_Bitmap **bitmap, int32_t maxWidth,
                                         int32_t maxHeight, int32_t scale, const BoundingBox *clip,

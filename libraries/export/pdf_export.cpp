@@ -1195,8 +1195,8 @@ void *pageFn(Edr_Layout_Page *page, void *data, int *) {
       if (w->pageList[i] == w->pagesSeen) listed = true;
     if (!listed) return nullptr;
   }
-  // A page whose content was given back while memory ran short holds
-  // nothing to write: the export fails rather than write it empty.
+  // A page whose content was given back and could not be laid out again
+  // holds nothing to write: the export fails rather than write it empty.
   if (page->evicted) return (void *)(intptr_t)PdfExport_Err_NoMemory;
   Layout_Container *base = Edr_Layout_getPageBase(page);
   if (base == nullptr) return nullptr;
@@ -1472,14 +1472,17 @@ int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageLi
   Kelda_Context *ctx = Edr_getKeldaContext(doc);
   PdfExportContext *pc = PdfExportContext_create(ctx);
   if (pc == nullptr) return PdfExport_Err_NoMemory;
-  // The list is held through its first page, whichever section it is of:
-  // a hidden first section (a workbook's hidden first sheet) has no page.
+  // Pages are taken by position, whichever section they are of (a hidden
+  // first section, a workbook's hidden first sheet, has no page), one at a
+  // time: a page whose content was given back is laid out again before it
+  // is taken, and may give it back again once written.
   Edr_Layout_Page *first = nullptr;
   int err = Edr_Layout_getPageContainer(&first, doc, 0, Edr_Layout_Lock_Read);
   if (err) {
     PdfExportContext_destroy(pc);
     return err;
   }
+  Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
   int stop = 0;
   Walk w = {};
   w.pc = pc;
@@ -1488,8 +1491,22 @@ int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageLi
   w.pageCount = (int32_t)pageCount;
   w.doc = doc;
   if (mode != 0 && Edr_getSourceUrl(doc, &w.source) != 0) w.source = nullptr;
-  void *r = Edr_Visual_traversePagesInPageList(Edr_Layout_firstPage(first),
-                                               mode == 0 ? pageFn : picturePageFn, &w, &stop);
+  void *r = nullptr;
+  for (int32_t i = 0; r == nullptr && !(stop & 1); i++) {
+    bool wanted = true;
+    if (w.pageList != nullptr) {
+      wanted = false;
+      for (int32_t k = 0; k < w.pageCount; k++)
+        if (w.pageList[k] == i + 1) wanted = true;
+    }
+    // A page that cannot be made again stays given back: pageFn refuses it
+    // (the export fails), so the restore's own failure is left to it.
+    if (wanted) (void)Edr_Layout_restorePages(doc, i, i);
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) break;
+    r = (mode == 0 ? pageFn : picturePageFn)(page, &w, &stop);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
   err = (int)(intptr_t)r;
   if (!err && w.nameTree != nullptr) {
     uint32_t n = 0;
@@ -1502,7 +1519,6 @@ int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageLi
     if (!err) w.names = nullptr;
   }
   if (!err) err = finishPicturePage(&w);
-  Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
   PdfExportContext_destroyEntry(pc, w.annots);
   PdfExportContext_destroyEntry(pc, w.page);
   PdfExportContext_destroyEntry(pc, w.names);

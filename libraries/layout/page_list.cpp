@@ -162,8 +162,12 @@ void evictContent(Edr_Layout_Page *p) {
 }
 
 // Pages kept while memory runs short: the 12 most recently taken or laid
-// out, and the 12 most recently taken.
-enum { KeepPages = 12, MostKept = 64, LowWater = 12 << 20 };
+// out, and the 12 most recently taken. As the load ends, the pages far
+// from the screen give their content back whatever memory is left: the 4
+// most recently taken or laid out and the 4 most recently taken stay.
+enum { KeepPages = 12, SettledKeepPages = 4, MostKept = 64, LowWater = 12 << 20 };
+
+bool loadEnded(Edr *doc) { return __atomic_load_n(&doc->loadingState, __ATOMIC_SEQ_CST) == 2; }
 
 } // namespace
 
@@ -697,8 +701,14 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
   return 0;
 }
 
+void Edr_Layout_settlePages(Edr *doc) {
+  if (doc != nullptr && loadEnded(doc)) Edr_Layout_evictPages(doc, SettledKeepPages);
+}
+
 int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
   if (doc == nullptr || keep < 1 || keep > MostKept) return 0;
+  Edr_VisualData *held = Edr_Internal_getVisualData(doc);
+  if (held == nullptr || __atomic_load_n(&held->readersHolding, __ATOMIC_SEQ_CST) > 0) return 0;
   if (Edr_writeLockVisualData(doc) != 0) return 0;
   // Pages are given back in batches: only once twice keep pages hold
   // content, down to keep, so that the walks below run once a batch.
@@ -743,6 +753,54 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
   }
   Edr_writeUnlockVisualData(doc);
   return given;
+}
+
+void Edr_Layout_holdPages(Edr *doc) {
+  Edr_VisualData *vd = doc != nullptr ? Edr_Internal_getVisualData(doc) : nullptr;
+  if (vd != nullptr) __atomic_add_fetch(&vd->readersHolding, 1, __ATOMIC_SEQ_CST);
+}
+
+void Edr_Layout_releaseHeldPages(Edr *doc) {
+  Edr_VisualData *vd = doc != nullptr ? Edr_Internal_getVisualData(doc) : nullptr;
+  if (vd != nullptr) __atomic_sub_fetch(&vd->readersHolding, 1, __ATOMIC_SEQ_CST);
+}
+
+int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last) {
+  if (doc == nullptr || Edr_Internal_getVisualData(doc) == nullptr) return 0;
+  if (first < 0) first = 0;
+  int32_t from = first;
+  for (;;) {
+    // The next page in range still given back, from the list as it is now:
+    // laying one out again may make the pages before it again too.
+    int32_t section = 0, number = 0, index = -1;
+    Edr_readLockVisualData(doc);
+    int32_t i = 0;
+    for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && (last < 0 || i <= last); p = p->next, i++) {
+      if (i < from || !p->evicted) continue;
+      section = p->section;
+      number = p->page;
+      index = i;
+      break;
+    }
+    Edr_readUnlockVisualData(doc);
+    if (index < 0) return 0;
+    // Held pages give nothing back: their layout stops while memory is
+    // short rather than use up what is left.
+    if (__atomic_load_n(&Edr_Internal_getVisualData(doc)->readersHolding, __ATOMIC_SEQ_CST) > 0 &&
+        Pal_Mem_isShort(LowWater))
+      return Error_OutOfMemory;
+    int err = Edr_DocManager_layOutPageNow(doc, section, number);
+    int still = 0; // a page gone from the list holds nothing to restore
+    Edr_readLockVisualData(doc);
+    for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next)
+      if (p->section == section && p->page == number) {
+        still = p->evicted != 0;
+        break;
+      }
+    Edr_readUnlockVisualData(doc);
+    if (still) return err != 0 ? err : 1;
+    from = index + 1;
+  }
 }
 
 int Edr_Layout_outdatePages(Edr *doc, int32_t section) {

@@ -143,10 +143,27 @@ int Edr_Layout_outdatePages(Edr *doc, int32_t section);
 // screen's pages are drawn again and again); a page given back keeps its
 // box and is laid out again when it is next taken, from its start or from
 // that of a page a few before it. Pages that such a layout cannot make
-// again (no start near enough, flowing, animated, placeholders) are kept.
-// Adding a page calls this while the engine's memory runs short. The
-// number of pages given back.
+// again (no start near enough, flowing, animated, placeholders) are kept,
+// and none is given back while a reader holds the pages. Adding a page
+// calls this while the engine's memory runs short, and the load's end
+// once. The number of pages given back.
 int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep);
+// Lays out again, now and in the caller's thread, each page from index
+// first to last (0-based; last -1: to the end) whose content was given
+// back. The caller holds neither lock of the document. 0, or 1 when a page
+// could not be made again (it stays given back): its layout failed, or the
+// pages are held (nothing can be given back meanwhile) and memory runs
+// short.
+int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last);
+// A reader of every page at once (a search over the whole document) holds
+// the pages while it restores and reads them: meanwhile no page gives its
+// content back. Holds nest; each hold is released once.
+void Edr_Layout_holdPages(Edr *doc);
+void Edr_Layout_releaseHeldPages(Edr *doc);
+// As the document's load ends: the pages far from the screen give their
+// content back (as Edr_Layout_evictPages, keeping a few), whatever memory
+// is left. Pages laid out again later keep theirs until memory runs short.
+void Edr_Layout_settlePages(Edr *doc);
 // Where a layout that makes the page (section, pageNumber) again begins:
 // the page itself when it has a start, else the latest of the few pages
 // before it in its section that has one (a page that begins inside a table

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/docview/docview_slot.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
@@ -435,6 +436,64 @@ TEST_F(Search, RunsOnTheWorkerAndCallbacksMayRestartOrStop) {
     EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 0);
     delete p;
   });
+}
+
+// The stand-in layout of the case below: making the page again gives it
+// back the objects kept aside.
+struct Kept {
+  Edr_Layout_Page *page;
+  void *content;
+  int asked;
+} kept;
+
+const Edr_DocManager_LayoutFns keptLayout = {
+    .walk = [](Edr *, const Layout_RestartRequest *) { return 0; },
+    .applyMutation =
+        [](Edr *doc, const Layout_Mutation *m) {
+          kept.asked++;
+          if (kept.page == nullptr || m->page != kept.page->page || !kept.page->evicted) return 1;
+          EXPECT_EQ(Edr_writeLockVisualData(doc), 0);
+          kept.page->root->content = kept.content;
+          kept.page->evicted = 0;
+          Edr_writeUnlockVisualData(doc);
+          return 4;
+        },
+    .releaseMutation = [](Edr *) {},
+    .isLaidOut = [](Edr *) { return 1; },
+    .pruneSections = [](Edr *, int32_t) { return 0; },
+};
+
+// A word on a page whose content was given back is found: the run lays the
+// page out again before it reads the pages (it found nothing before).
+TEST_F(Search, AWordOnAPageGivenBackIsFound) {
+  Paragraphs *p = nullptr;
+  std::vector<Layout_SearchResultInfo> got;
+  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &keptLayout), 0); });
+  run([&] {
+    p = new Paragraphs(ctx, {{"cat"}, {"x"}, {"y"}, {"dog"}, {"zebra"}});
+    Edr_Layout_Page *second = p->d.pageAt(1);
+    ASSERT_NE(second, nullptr);
+    kept = {second, second->root->content, 0};
+    second->root->content = nullptr;
+    second->evicted = 1;
+    ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
+    ASSERT_EQ(Edr_Layout_searchStart(p->d.doc, (const uint16_t *)u"zebra", 0, 0, 0, 0, 0, 0), 0);
+    reports.clear();
+    ASSERT_EQ(Edr_Layout_search(p->d.doc, 0, nullptr, record, nullptr, nullptr), 0);
+  });
+  got = reports;
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].kind, Layout_Search_Found);
+  EXPECT_EQ(got[0].page, 1);
+  EXPECT_EQ(kept.asked, 1);
+  run([&] {
+    if (p->d.pageAt(1)->evicted) { // put back for the document's end
+      p->d.pageAt(1)->root->content = kept.content;
+      p->d.pageAt(1)->evicted = 0;
+    }
+    delete p;
+  });
+  run([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
 }
 
 struct Replace {

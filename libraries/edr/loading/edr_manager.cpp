@@ -98,12 +98,15 @@ bool completionDue(Edr *doc) {
 // the mutex, and the state moves to 2 with the event queued.
 void dispatchLoadingCompleteEvent(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
+  bool ended = false;
   if (completionDue(doc)) {
     int kind = doc->loadFailed || doc->managerStopped ? Info_LoadingCompleteFailed : Info_LoadingComplete;
     Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, kind, doc, 0));
-    doc->loadingState = 2;
+    __atomic_store_n(&doc->loadingState, 2, __ATOMIC_SEQ_CST);
+    ended = kind == Info_LoadingComplete;
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  if (ended && layoutOf(doc)->loadEnded != nullptr) layoutOf(doc)->loadEnded(doc);
 }
 
 } // namespace
@@ -715,6 +718,14 @@ int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page) {
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   return queued;
+}
+
+int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page) {
+  if (doc == nullptr) return 1;
+  Layout_Mutation m = {section, page};
+  int r = layoutOf(doc)->applyMutation(doc, &m);
+  layoutOf(doc)->releaseMutation(doc);
+  return (r & 1) == 0 ? 0 : 1;
 }
 
 int Edr_pauseLayoutTimer(Edr *doc) {

@@ -41,6 +41,11 @@ int Edr_DocManager_layoutOnDemand(Edr *doc);
 // full, the manager stopped); the caller asks again later then. Callers
 // may hold the document and visual-data locks.
 int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page);
+// Lays the page (section, page) out again now, in the caller's thread, as a
+// queued request would (from its start or that of a page a few before it).
+// The caller holds neither of the document's locks. 0, or 1 when the layout
+// failed or could not begin.
+int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page);
 
 // Nest around the use of a laid-out page so the layout timer does not fire
 // meanwhile; 0.
@@ -98,6 +103,9 @@ typedef struct Edr_DocManager_LayoutFns {
   void (*releaseMutation)(Edr *doc);
   int (*isLaidOut)(Edr *doc);
   int (*pruneSections)(Edr *doc, int32_t section);
+  // Once the document's load has ended (its loading-complete event sent):
+  // layout lets go of what it need not keep. May be null.
+  void (*loadEnded)(Edr *doc);
 } Edr_DocManager_LayoutFns;
 // Test seam: the documents of ctx's engine are laid out by fns (null: the
 // engine's own again); other engines are untouched. 0, or Error_OutOfMemory.

@@ -26,6 +26,7 @@ typedef struct Edr_VisualData {
   int32_t pageCount;             // the pages in it, kept with it
   int32_t passDepth;             // layout passes running (page_list.h)
   int32_t heldAdded;             // 1 + the first position of a placeholder page not announced yet; 0: none
+  int32_t readersHolding;        // readers of every page at once: no page gives its content back meanwhile
   Pal_Thread_Mutex focusLock;
   struct Edr_Object *focus; // claimed handle, or null
   void *focusArea;          // laid-out area the focus came through; null: the whole object

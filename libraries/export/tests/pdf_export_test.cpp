@@ -23,6 +23,7 @@
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tree/edr_visual_data.h"
 #include "libraries/edr/loading/edr_translation.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/export/pdf_export.h"
 #include "libraries/export/pdf_export_context.h"
@@ -206,25 +207,86 @@ TEST_F(PdfExportTest, PageListPicksPagesAndAnUnlistedListGivesNoKids) {
   expectClean();
 }
 
-// A page whose content was given back while memory ran short fails the
-// export (out of memory) rather than being written empty; a list without
-// it is written.
-TEST_F(PdfExportTest, APageGivenBackFailsTheExportUnlessLeftOut) {
+// The stand-in layout of the pages given back below: making the page again
+// gives it back the objects kept aside, or fails.
+struct GivenBack {
+  Edr_Layout_Page *page;
+  void *content;
+  int works, asked;
+} givenBack;
+
+const Edr_DocManager_LayoutFns restoringLayout = {
+    .walk = [](Edr *, const Layout_RestartRequest *) { return 0; },
+    .applyMutation =
+        [](Edr *doc, const Layout_Mutation *m) {
+          givenBack.asked++;
+          if (!givenBack.works || m->section != givenBack.page->section || m->page != givenBack.page->page) return 1;
+          EXPECT_EQ(Edr_writeLockVisualData(doc), 0);
+          givenBack.page->root->content = givenBack.content;
+          givenBack.page->evicted = 0;
+          Edr_writeUnlockVisualData(doc);
+          return 4;
+        },
+    .releaseMutation = [](Edr *) {},
+    .isLaidOut = [](Edr *) { return 1; },
+    .pruneSections = [](Edr *, int32_t) { return 0; },
+};
+
+// A page whose content was given back is laid out again before it is
+// written, and its text comes back; one that cannot be made again fails the
+// export (out of memory) rather than being written empty, and a list
+// without it is written.
+TEST_F(PdfExportTest, APageGivenBackIsLaidOutAgainOrFailsTheExportUnlessLeftOut) {
+  bool fonts = false;
+  int32_t count[2] = {-1, -1};
+  std::string text[2];
+  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &restoringLayout), 0); });
   run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
     VisualDoc d(ctx);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    Edr_Obj t = d.text(d.group(d.section()), "FARPAGE");
     d.page(0, 0, 5, 4);
-    d.page(0, 1, 5, 4);
+    Layout_Container *r = d.page(0, 1, 5, 4);
+    Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0.5, 0.5, 3, 0.2));
+    a->dx = in(0.5);
+    a->dy = -in(1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
     d.commit();
-    Edr_Layout_Page *second = Edr_Internal_getVisualData(d.doc)->pages->next;
+    Edr_Layout_Page *second = d.visual()->pages->next;
     ASSERT_NE(second, nullptr);
-    second->evicted = 1;
-    EXPECT_EQ(exportDoc(d.doc), PdfExport_Err_NoMemory);
-    const int32_t first[] = {1};
-    EXPECT_EQ(exportDoc(d.doc, first, 1), 0);
-    second->evicted = 0;
+    for (int works : {1, 0}) {
+      givenBack = {second, second->root->content, works, 0};
+      second->root->content = nullptr;
+      second->evicted = 1;
+      if (works) {
+        EXPECT_EQ(exportDoc(d.doc), 0);
+        EXPECT_EQ(second->evicted, 0);
+        text[0] = shell("pdftotext -f 2 -l 2 " + path + " -");
+      } else {
+        EXPECT_EQ(exportDoc(d.doc), PdfExport_Err_NoMemory);
+        const int32_t first[] = {1};
+        EXPECT_EQ(exportDoc(d.doc, first, 1), 0);
+        second->root->content = givenBack.content;
+        second->evicted = 0;
+      }
+      EXPECT_EQ(givenBack.asked, 1) << "works " << works;
+      std::string f = slurp(path);
+      count[works] = f.find("/Count 2\n") != std::string::npos ? 2 : f.find("/Count 1\n") != std::string::npos ? 1 : 0;
+      if (works) expectClean();
+    }
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
   });
-  EXPECT_NE(slurp(path).find("/Count 1\n"), std::string::npos);
+  run([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  EXPECT_EQ(count[1], 2);
+  EXPECT_EQ(count[0], 1);
   expectClean();
+  if (have("pdftotext")) EXPECT_NE(text[0].find("FARPAGE"), std::string::npos) << text[0];
 }
 
 // A hidden first section (a workbook whose first sheets are hidden) lays

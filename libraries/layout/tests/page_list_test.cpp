@@ -505,6 +505,116 @@ TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
   run([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
 }
 
+// The stand-in layout of the restoring case: making a page again lays out
+// the pages from the restart's first page to it, as the layout does, unless
+// told to fail; the pages asked for are noted.
+struct Remade {
+  int fail;
+  std::vector<std::pair<int32_t, int32_t>> asked;
+} remade;
+
+int remakePages(Edr *doc, const Layout_Mutation *m) {
+  remade.asked.push_back({m->section, m->page});
+  if (remade.fail) return 1;
+  int32_t firstPage = 0;
+  Edr_Layout_StartPosition start;
+  if (Edr_Layout_getRestart(doc, m->section, m->page, &firstPage, &start) != 0) return 1;
+  for (int32_t i = firstPage; i <= m->page; i++) {
+    Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages;
+    while (p != nullptr && p->page != i) p = p->next;
+    Layout_Container *c = nullptr;
+    EXPECT_EQ(Layout_Container_create(&c, nullptr, nullptr), 0);
+    c->doc = doc;
+    c->box = p->root->box;
+    c->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    Edr_Layout_StartPosition at = p->start;
+    EXPECT_EQ(Edr_Layout_addPage(doc, m->section, i, 0, c, 0, 0, 0, 0, &at), 0);
+  }
+  return 4;
+}
+
+// Pages given back are laid out again on demand, in the caller's thread:
+// each page of the range asked for, from the restart of the first one still
+// given back (which makes the pages between again too); a page that cannot
+// be made again fails the restore and stays given back. While a reader
+// holds the pages, none gives its content back; the load's end gives back
+// all but a few.
+TEST_F(PageList, PagesGivenBackAreLaidOutAgainOnDemandAndHeldPagesAreKept) {
+  static const Edr_DocManager_LayoutFns fns = {
+      .walk = [](Edr *, const Layout_RestartRequest *) { return 0; },
+      .applyMutation = remakePages,
+      .releaseMutation = [](Edr *) {},
+      .isLaidOut = [](Edr *) { return 1; },
+      .pruneSections = [](Edr *, int32_t) { return 0; },
+  };
+  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &fns), 0); });
+  withDoc([&](Edr *&doc, Edr_Obj rootObj) {
+    Edr_Obj para = group(doc, rootObj, 2);
+    const int count = 12;
+    // Every third page has a start of its own; the two after it begin
+    // inside a table.
+    for (int i = 0; i < count; i++) {
+      Layout_Container *r = root(doc, 1, 2, i);
+      r->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+      Edr_Layout_StartPosition start = {};
+      start.words[0] = i % 3 == 0 ? (intptr_t)para : 0;
+      ASSERT_EQ(Edr_Layout_addPage(doc, 0, i, 0, r, 0, 0, 0, 0, &start), 0);
+    }
+    auto given = [&] {
+      std::vector<int> v;
+      for (Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages; p != nullptr; p = p->next)
+        if (p->evicted) v.push_back(p->page);
+      return v;
+    };
+    // Held: nothing is given back; released: all but the most recent.
+    Edr_Layout_holdPages(doc);
+    Edr_Layout_holdPages(doc);
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 1), 0);
+    Edr_Layout_releaseHeldPages(doc);
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 1), 0);
+    Edr_Layout_releaseHeldPages(doc);
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 1), 11);
+    EXPECT_EQ(given(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    // Nothing is held while pages are made again: pages 4 and 5 come from
+    // page 3's start (one request makes 3 to 5), page 6 has its own.
+    remade = {};
+    EXPECT_EQ(Edr_Layout_restorePages(doc, 4, 6), 0);
+    EXPECT_EQ(remade.asked, (std::vector<std::pair<int32_t, int32_t>>{{0, 4}, {0, 5}, {0, 6}}));
+    EXPECT_EQ(given(), (std::vector<int>{0, 1, 2, 7, 8, 9, 10}));
+    // Page 2 comes from page 0's start, with the two before it.
+    remade = {};
+    EXPECT_EQ(Edr_Layout_restorePages(doc, 2, 3), 0);
+    EXPECT_EQ(remade.asked, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
+    EXPECT_EQ(given(), (std::vector<int>{7, 8, 9, 10}));
+    // A layout that fails: the restore says so at the first page.
+    remade = {1, {}};
+    EXPECT_EQ(Edr_Layout_restorePages(doc, 0, -1), 1);
+    EXPECT_EQ(remade.asked, (std::vector<std::pair<int32_t, int32_t>>{{0, 7}}));
+    EXPECT_EQ(given(), (std::vector<int>{7, 8, 9, 10}));
+    // To the end: every page holds content again.
+    remade = {};
+    EXPECT_EQ(Edr_Layout_restorePages(doc, 0, -1), 0);
+    EXPECT_EQ(given(), std::vector<int>{});
+    for (Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages; p != nullptr; p = p->next)
+      EXPECT_NE(p->root->content, nullptr) << "page " << p->page;
+    EXPECT_EQ(Edr_Layout_restorePages(nullptr, 0, -1), 0);
+    // The load's end gives back all but the four most recently laid out
+    // (10, 9, 8 and 7, made again last); while loading, nothing.
+    int state = doc->loadingState;
+    doc->loadingState = 0;
+    Edr_Layout_settlePages(doc);
+    EXPECT_EQ(given(), std::vector<int>{});
+    doc->loadingState = 2;
+    Edr_Layout_settlePages(doc);
+    EXPECT_EQ(given(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 11}));
+    doc->loadingState = state;
+    Edr_Layout_settlePages(nullptr);
+    Edr_Obj_releaseHandle(doc, para);
+    drain();
+  });
+  run([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
+}
+
 TEST_F(PageList, ClipObjectsPushAndPopClipLevels) {
   withDoc([&](Edr *&doc, Edr_Obj rootObj) {
     Wasp_Path *path = nullptr;
