@@ -46,34 +46,38 @@ std::vector<std::string> type(const std::string &text) {
   return steps;
 }
 
+// A new folder of a home with its documents, settings and data folders;
+// empty when it cannot be made.
+fs::path newHomeFolder() {
+  char dir[] = "/tmp/kelda-fvsave-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  fs::path folder = dir, home = folder / "files" / "home";
+  fs::create_directories(home / "Documents");
+  fs::create_directories(home / ".config" / "kelda");
+  fs::create_directories(home / ".local" / "share" / "kelda");
+  return folder;
+}
+
+fs::path documents(const fs::path &folder) { return folder / "files" / "home" / "Documents"; }
+
 // A new folder laid out as the viewer's file system (the home folder's
 // documents, settings and data) with a copy of the corpus document as name
 // among the documents; empty when the corpus is not there.
 fs::path copyOf(const std::string &corpusName, const std::string &name) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / corpusName;
   if (access(corpus.c_str(), R_OK) != 0) return {};
-  char dir[] = "/tmp/kelda-fvsave-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return {};
-  fs::path folder = dir, home = folder / "files" / "home";
-  fs::create_directories(home / "Documents");
-  fs::create_directories(home / ".config" / "kelda");
-  fs::create_directories(home / ".local" / "share" / "kelda");
-  fs::copy_file(corpus, home / "Documents" / name);
-  fs::permissions(home / "Documents" / name, fs::perms::owner_read | fs::perms::owner_write);
+  fs::path folder = newHomeFolder();
+  if (folder.empty()) return {};
+  fs::copy_file(corpus, documents(folder) / name);
+  fs::permissions(documents(folder) / name, fs::perms::owner_read | fs::perms::owner_write);
   return folder;
 }
 
-fs::path documents(const fs::path &folder) { return folder / "files" / "home" / "Documents"; }
-
 // As copyOf, with the document's bytes given.
 fs::path folderWith(const std::string &bytes, const std::string &name) {
-  char dir[] = "/tmp/kelda-fvsave-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return {};
-  fs::path folder = dir, home = folder / "files" / "home";
-  fs::create_directories(home / "Documents");
-  fs::create_directories(home / ".config" / "kelda");
-  fs::create_directories(home / ".local" / "share" / "kelda");
-  std::ofstream(home / "Documents" / name, std::ios::binary) << bytes;
+  fs::path folder = newHomeFolder();
+  if (folder.empty()) return {};
+  std::ofstream(documents(folder) / name, std::ios::binary) << bytes;
   return folder;
 }
 

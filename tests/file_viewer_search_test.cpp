@@ -340,6 +340,36 @@ TEST(FileViewerSearch, AMatchOnALaterPageIsBroughtIntoView) {
   KeldaTest_dropFolder(folder);
 }
 
+// The body of a made word-processing document of pages pages, each its
+// number and lines lines of filler, "Zanzibar" on page wordPage alone.
+std::string pagesWithWordOn(int pages, int lines, int wordPage) {
+  std::string body;
+  for (int page = 1; page <= pages; page++) {
+    body += "<w:p><w:r><w:t>Page " + std::to_string(page) + "</w:t></w:r></w:p>";
+    for (int line = 0; line < lines; line++)
+      body += "<w:p><w:r><w:t>Filler text on this page, line " + std::to_string(line) + ".</w:t></w:r></w:p>";
+    if (page == wordPage) body += "<w:p><w:r><w:t>The word to find is Zanzibar.</w:t></w:r></w:p>";
+    if (page < pages) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  }
+  return body;
+}
+
+// The script's taps on the top bar, its file popup's search and the
+// question's field on the tablet layout, the word typed and Return.
+void searchFor(ViewerScript &s, const std::string &word) {
+  for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) {
+    s.tap(100, x, y);
+    s.at(0, "wait idle 30000");
+  }
+  for (char c : word) {
+    s.at(0, std::string("key down ") + c);
+    s.at(50, std::string("key up ") + c);
+  }
+  s.at(0, "wait idle 30000");
+  s.at(0, "key down 0xF00D");
+  s.at(50, "key up 0xF00D");
+}
+
 // A made word-processing document of six pages, its one "Zanzibar" on the
 // fourth, on the tablet layout (1024 x 768): the search's pan brings the
 // match into view over about a second and makes its page the current one
@@ -353,32 +383,13 @@ TEST(FileViewerSearch, AMatchOnALaterPageStaysInViewOnceThePanEnds) {
   char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;
-  std::string body;
-  for (int page = 1; page <= 6; page++) {
-    body += "<w:p><w:r><w:t>Page " + std::to_string(page) + "</w:t></w:r></w:p>";
-    for (int line = 0; line < 6; line++)
-      body += "<w:p><w:r><w:t>Filler text on this page, line " + std::to_string(line) + ".</w:t></w:r></w:p>";
-    if (page == 4) body += "<w:p><w:r><w:t>The word to find is Zanzibar.</w:t></w:r></w:p>";
-    if (page < 6) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-  }
-  std::ofstream(folder / "long.docx", std::ios::binary) << MadeDocuments_wordPackage(body);
-  // The top bar, its file popup's search, the question's field, the word
-  // and Return; then the blade's Done.
+  std::ofstream(folder / "long.docx", std::ios::binary) << MadeDocuments_wordPackage(pagesWithWordOn(6, 6, 4));
+  // The search for the word; then the blade's Done.
   ViewerScript s("wait idle 120000");
-  auto tapAt = [&](int x, int y) {
-    s.tap(100, x, y);
-    s.at(0, "wait idle 30000");
-  };
-  for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) tapAt(x, y);
-  for (char c : std::string("Zanzibar")) {
-    s.at(0, std::string("key down ") + c);
-    s.at(50, std::string("key up ") + c);
-  }
-  s.at(0, "wait idle 30000");
-  s.at(0, "key down 0xF00D");
-  s.at(50, "key up 0xF00D");
+  searchFor(s, "Zanzibar");
   s.settledShot(0, (folder / "found.png").string(), 30000);
-  tapAt(852, 676);
+  s.tap(100, 852, 676);
+  s.at(0, "wait idle 30000");
   s.settledShot(1500, (folder / "later.png").string(), 30000);
   s.at(0, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));
@@ -416,29 +427,9 @@ TEST(FileViewerSearch, AWordOnAFarPageIsFound) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;
   const int pages = 40, far = 33;
-  std::string body;
-  for (int page = 1; page <= pages; page++) {
-    body += "<w:p><w:r><w:t>Page " + std::to_string(page) + "</w:t></w:r></w:p>";
-    for (int line = 0; line < 4; line++)
-      body += "<w:p><w:r><w:t>Filler text on this page, line " + std::to_string(line) + ".</w:t></w:r></w:p>";
-    if (page == far) body += "<w:p><w:r><w:t>The word to find is Zanzibar.</w:t></w:r></w:p>";
-    if (page < pages) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-  }
-  std::ofstream(folder / "far.docx", std::ios::binary) << MadeDocuments_wordPackage(body);
-  // The top bar, its file popup's search, the question's field, the word
-  // and Return.
+  std::ofstream(folder / "far.docx", std::ios::binary) << MadeDocuments_wordPackage(pagesWithWordOn(pages, 4, far));
   ViewerScript s("wait idle 120000");
-  for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) {
-    s.tap(100, x, y);
-    s.at(0, "wait idle 30000");
-  }
-  for (char c : std::string("Zanzibar")) {
-    s.at(0, std::string("key down ") + c);
-    s.at(50, std::string("key up ") + c);
-  }
-  s.at(0, "wait idle 30000");
-  s.at(0, "key down 0xF00D");
-  s.at(50, "key up 0xF00D");
+  searchFor(s, "Zanzibar");
   s.settledShot(1500, (folder / "found.png").string(), 30000);
   s.at(0, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));
