@@ -273,7 +273,7 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitSaysMemoryRanOutAndLeavesMemory)
 // 64-byte block. Some 1,030 bytes a cell before, 895 with both; 870 with
 // the heap's 48-byte smallest block; some 773 once the one paragraph of a
 // cell draws no box of its own where it draws nothing. Once the load has
-// ended, the pages far from the screen give their layout back: some 460
+// ended, the pages far from the screen give their layout back: some 470
 // bytes a cell are held then, 769 while every page keeps its own.
 TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
   long peaks[2] = {-1, -1}, held[2] = {-1, -1};
