@@ -83,13 +83,16 @@ int redPixels(const OpenHarness_Image &image) {
 
 // The engine heap's peak once the screen settled ("ViewGlue: memory idle
 // <now> <peak> <ms>"), or -1.
-long idlePeak(const std::string &output) {
+// The heap the viewer says it held once idle (held) and its peak until then.
+long idleMemory(const std::string &output, bool held) {
   size_t at = output.find("ViewGlue: memory idle ");
   long now = 0, peak = -1, ms = 0;
   if (at == std::string::npos || sscanf(output.c_str() + at, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) != 3)
     return -1;
-  return peak;
+  return held ? now : peak;
 }
+
+long idlePeak(const std::string &output) { return idleMemory(output, false); }
 
 // 4,000 rows of 4 cells: a table whose layout held every cell's style
 // context (some 1.5 KB each, with its row's) ran out of the 64 MiB.
@@ -269,9 +272,11 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitSaysMemoryRanOutAndLeavesMemory)
 // showing it needs no copy of it), and a group of the model takes one
 // 64-byte block. Some 1,030 bytes a cell before, 895 with both; 870 with
 // the heap's 48-byte smallest block; some 773 once the one paragraph of a
-// cell draws no box of its own where it draws nothing.
+// cell draws no box of its own where it draws nothing. Once the load has
+// ended, the pages far from the screen give their layout back: some 470
+// bytes a cell are held then, 769 while every page keeps its own.
 TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
-  long peaks[2] = {-1, -1};
+  long peaks[2] = {-1, -1}, held[2] = {-1, -1};
   const int counts[2] = {10, 500};
   for (int i = 0; i < 2; i++) {
     char dir[] = "/tmp/kelda-longtable-XXXXXX";
@@ -288,10 +293,14 @@ TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
     ASSERT_TRUE(r.ran) << r.output;
     ASSERT_EQ(r.loadCode, 0) << r.output;
     peaks[i] = idlePeak(r.output);
+    held[i] = idleMemory(r.output, true);
     ASSERT_GT(peaks[i], 0) << r.output;
+    ASSERT_GT(held[i], 0) << r.output;
   }
   double perCell = (double)(peaks[1] - peaks[0]) / ((counts[1] - counts[0]) * 16);
-  EXPECT_LT(perCell, 815.0) << "bytes a cell: " << perCell;
+  EXPECT_LT(perCell, 815.0) << "bytes a cell at the peak: " << perCell;
+  double heldPerCell = (double)(held[1] - held[0]) / ((counts[1] - counts[0]) * 16);
+  EXPECT_LT(heldPerCell, 500.0) << "bytes a cell held once settled: " << heldPerCell;
 }
 
 } // namespace

@@ -126,6 +126,11 @@ struct Edr_Hooks {
   int (*searchSetCurrentListResult)(struct Edr *doc, int32_t id);
   int (*searchGetText)(struct Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
                        int32_t *offset);
+  // Whether a search session is open, and its hits drawn again once a pass
+  // has laid the pages out anew (the manager calls these; either may be
+  // null).
+  int (*searchInProgress)(struct Edr *doc);
+  void (*searchRestoreHighlight)(struct Edr *doc);
 
   // Filled by editing (libraries/editing): the undo history (Edr_ChangeSet_*).
   int (*changeSetInitialise)(struct Edr *doc);

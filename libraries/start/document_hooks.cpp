@@ -62,6 +62,7 @@ const Edr_DocManager_LayoutFns ManagerLayout = {
     .releaseMutation = Layout_Mutation_release,
     .isLaidOut = Edr_Layout_isLaidOut,
     .pruneSections = Edr_Layout_pruneSections,
+    .loadEnded = Edr_Layout_settlePages,
 };
 
 int createVisualData(Kelda_Context *ctx, Edr *doc, Edr_VisualData **visualData) {
@@ -114,6 +115,8 @@ const Edr_Hooks EdrHooks = {
     .searchGetResultInfo = Edr_Layout_searchGetResultInfo,
     .searchSetCurrentListResult = Edr_Layout_searchSetCurrentListResult,
     .searchGetText = Edr_Layout_searchGetText,
+    .searchInProgress = Edr_Layout_searchInProgress,
+    .searchRestoreHighlight = Edr_Layout_searchRestoreHighlight,
     .changeSetInitialise = Edr_ChangeSet_initialise,
     .changeSetFinalise = Edr_ChangeSet_finalise,
     .changeSetStartTransaction = Edr_ChangeSet_startTransaction,

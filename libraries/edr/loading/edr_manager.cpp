@@ -399,6 +399,12 @@ void Edr_manager(void *data) {
       if (err == 0) {
         destroyRemovableObjects(doc, &c);
         dispatchInfoEvent(doc, Info_PassEnded);
+        // The pass made the pages anew: an open search's hits are drawn on
+        // them again.
+        const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+        if (hooks != nullptr && hooks->searchInProgress != nullptr && hooks->searchRestoreHighlight != nullptr &&
+            hooks->searchInProgress(doc))
+          hooks->searchRestoreHighlight(doc);
       } else {
         restoreRemovableObjects(doc, &c);
         dispatchInfoEvent(doc, Info_PassEnded);

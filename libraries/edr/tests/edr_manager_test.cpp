@@ -10,6 +10,8 @@
 
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_sections.h"
@@ -210,6 +212,40 @@ TEST_F(Manager, PagesAskedForDuringAPassAreLaidOutWhenItEnds) {
   at(70010);
   EXPECT_EQ(layoutSpy.mutationsApplied, 3);
   EXPECT_EQ(layoutSpy.walks, walks);
+}
+
+// The search the hooks below stand for: open or not, and how often its
+// hits were drawn again.
+struct Searching {
+  int open, redrawn;
+} searching;
+
+// A pass lays the pages out anew: once it succeeds, an open search's hits
+// are drawn again on them; a failed pass, or no search open, draws none.
+TEST_F(Manager, ASuccessfulPassDrawsAnOpenSearchsHitsAgain) {
+  const Edr_Hooks *engine = Edr_slot(ctx)->edrHooks;
+  ASSERT_NE(engine, nullptr);
+  static Edr_Hooks hooks;
+  hooks = *engine;
+  hooks.searchInProgress = [](Edr *) { return searching.open; };
+  hooks.searchRestoreHighlight = [](Edr *) { searching.redrawn++; };
+  Edr_slot(ctx)->edrHooks = &hooks;
+  searching = {1, 0};
+  Edr *doc = make();
+  layoutSpy.walkResults = {7};
+  at(2000);
+  EXPECT_EQ(layoutSpy.walks, 1);
+  EXPECT_EQ(searching.redrawn, 0) << "a failed pass";
+  run([&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); });
+  at(4000);
+  EXPECT_EQ(layoutSpy.walks, 2);
+  EXPECT_EQ(searching.redrawn, 1);
+  searching.open = 0;
+  run([&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); });
+  at(6000);
+  EXPECT_EQ(layoutSpy.walks, 3);
+  EXPECT_EQ(searching.redrawn, 1) << "no search open";
+  Edr_slot(ctx)->edrHooks = engine;
 }
 
 TEST_F(Manager, AFailedPassPutsThePurgedObjectsBack) {
