@@ -81,9 +81,9 @@ int redPixels(const OpenHarness_Image &image) {
   return n;
 }
 
-// The engine heap's peak once the screen settled ("ViewGlue: memory idle
-// <now> <peak> <ms>"), or -1.
-// The heap the viewer says it held once idle (held) and its peak until then.
+// What the test viewer says of the engine heap once the screen settled
+// ("ViewGlue: memory idle <now> <peak> <ms>"): the heap held then (held),
+// else its peak until then; -1 when it says nothing.
 long idleMemory(const std::string &output, bool held) {
   size_t at = output.find("ViewGlue: memory idle ");
   long now = 0, peak = -1, ms = 0;
