@@ -149,12 +149,6 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
     if (err == 1) Error_setIgnoreErrOom();
     return 1;
   }
-  // A page that holds its content again (another request's layout made it
-  // meanwhile) needs none.
-  if (!page->evicted) {
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-    return 2;
-  }
   Layout_RestartRequest restart = {};
   intptr_t *request = restart.words;
   request[Layout_Request_Section] = page->section;
@@ -183,9 +177,7 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
   err = Layout_walkEdr(doc, &restart);
   Edr_readUnlockDocument(doc);
   if (err == 1) Error_setIgnoreErrOom();
-  // The page is made from what it held before: nothing changed that a pass
-  // over the whole document would have to follow.
-  return err == 0 ? 2 : 1;
+  return err == 0 ? 4 : 1;
 }
 
 void Layout_Mutation_release(Edr *) {}

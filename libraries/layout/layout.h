@@ -81,10 +81,8 @@ void Layout_ObjData_destroy(void *data);
 // (51 when the thread is being shut down); pages already handed over stay.
 int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *request);
 
-// Lays out again a page whose content was given back: 2 when done or when
-// the page holds its content already (no pass over the document follows:
-// nothing in it changed), 1 when it could not be (the page was never laid
-// out, or has no start to restart from).
+// Lays the page out again: 4 when done, 1 when it could not be (the page
+// was never laid out, or has no start to restart from).
 int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation);
 void Layout_Mutation_release(Edr *doc);
 
