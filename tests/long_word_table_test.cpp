@@ -82,12 +82,14 @@ int redPixels(const OpenHarness_Image &image) {
 }
 
 // What the test viewer says of the engine heap once the screen settled
-// ("ViewGlue: memory idle <now> <peak> <ms>"): the heap held then (held),
-// else its peak until then; -1 when it says nothing.
-long idleMemory(const std::string &output, bool held) {
-  size_t at = output.find("ViewGlue: memory idle ");
+// ("ViewGlue: memory idle <now> <peak> <ms>"; stage "shown": once it
+// settled with a middle page shown): the heap held then (held), else its
+// peak until then; -1 when it says nothing.
+long idleMemory(const std::string &output, bool held, const std::string &stage = "idle") {
+  std::string line = "ViewGlue: memory " + stage + " ";
+  size_t at = output.find(line);
   long now = 0, peak = -1, ms = 0;
-  if (at == std::string::npos || sscanf(output.c_str() + at, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) != 3)
+  if (at == std::string::npos || sscanf(output.c_str() + at + line.size(), "%ld %ld %ld", &now, &peak, &ms) != 3)
     return -1;
   return held ? now : peak;
 }
@@ -276,7 +278,7 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitSaysMemoryRanOutAndLeavesMemory)
 // ended, the pages far from the screen give their layout back: some 470
 // bytes a cell are held then, 769 while every page keeps its own.
 TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
-  long peaks[2] = {-1, -1}, held[2] = {-1, -1};
+  long peaks[2] = {-1, -1}, held[2] = {-1, -1}, shown[2] = {-1, -1};
   const int counts[2] = {10, 500};
   for (int i = 0; i < 2; i++) {
     char dir[] = "/tmp/kelda-longtable-XXXXXX";
@@ -288,19 +290,26 @@ TEST(LongWordTable, ACellOfSmallTablesCostsUnderABoundOfHeap) {
     options.height = 1000;
     options.waitMs = 240000;
     options.framework = true; // the test viewer, which says the heap's peak
+    // Then a middle page shown: it gave its layout back, and is laid out
+    // again, which a pass over the whole document follows.
+    options.then = "+100 key down m\n+100 key up m\n";
     OpenHarness_Result r = OpenHarness_open(path, options);
     fs::remove_all(dir);
     ASSERT_TRUE(r.ran) << r.output;
     ASSERT_EQ(r.loadCode, 0) << r.output;
     peaks[i] = idlePeak(r.output);
     held[i] = idleMemory(r.output, true);
+    shown[i] = idleMemory(r.output, true, "shown");
     ASSERT_GT(peaks[i], 0) << r.output;
     ASSERT_GT(held[i], 0) << r.output;
+    ASSERT_GT(shown[i], 0) << r.output;
   }
   double perCell = (double)(peaks[1] - peaks[0]) / ((counts[1] - counts[0]) * 16);
   EXPECT_LT(perCell, 815.0) << "bytes a cell at the peak: " << perCell;
   double heldPerCell = (double)(held[1] - held[0]) / ((counts[1] - counts[0]) * 16);
   EXPECT_LT(heldPerCell, 500.0) << "bytes a cell held once settled: " << heldPerCell;
+  double shownPerCell = (double)(shown[1] - shown[0]) / ((counts[1] - counts[0]) * 16);
+  EXPECT_LT(shownPerCell, 500.0) << "bytes a cell held with a middle page shown: " << shownPerCell;
 }
 
 } // namespace

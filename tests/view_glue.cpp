@@ -49,6 +49,10 @@
 // with the text its first page shows on the screen in <n>.txt (runs that
 // meet on a line joined into words, as a reader of a page joins them).
 //
+// Opened through the framework, the key 'm' shows the middle one of the
+// pages laid out so far, and the heap is reported again once the screen
+// settles after it ("ViewGlue: memory shown <bytes in use> <peak> <ms>").
+//
 // Opened through the framework, the key 'b' steps back in the slot's
 // history ("ViewGlue: back <position>", -1 without a history); the load of
 // the entry it comes to is reported as the first one was.
@@ -183,6 +187,7 @@ struct Glue {
   Edr_Obj root = nullptr;
   Edr_Obj picture = nullptr;
   int idleSaid = 0;
+  bool memoryAsked = false; // the heap is said once the screen settles ('m')
   CommonDispman *facade = nullptr;
   UnidispDocView *view = nullptr;
   SimpleLib *lib = nullptr; // the framework's handle, when a file is opened
@@ -489,6 +494,16 @@ void openNext() {
 
 // One step back in the framework's slot's history; the entry's reload
 // follows on the core thread and is reported as a load.
+void showMiddlePage() {
+  SimpleDocument *slot = SimpleDocument_getCurrent(g.lib);
+  if (slot == nullptr || slot->pageCount < 1) return;
+  int err = AppSimple_gotoPage(g.lib, slot, slot->pageCount / 2);
+  char line[64];
+  usnprintfchar(line, sizeof line, "ViewGlue: middle page %d of %d: %d\n", slot->pageCount / 2, slot->pageCount, err);
+  say(line);
+  g.memoryAsked = true;
+}
+
 void goBack() {
   if (g.lib == nullptr) return;
   SimpleDocument *slot = SimpleDocument_getCurrent(g.lib);
@@ -925,6 +940,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
     if (a == '+' || a == '-') zoomStep(a == '+');
     if (a == 'n') openNext();
     if (a == 'b') goBack();
+    if (a == 'm' && g.lib != nullptr) showMiddlePage();
     if (a == 'f' && g.lib != nullptr) ViewGlue_findKey(g.lib);
     if (a == 's' && g.lib != nullptr) ViewGlue_saveKey(g.lib);
     if (a == 'w' && g.lib != nullptr) ViewGlue_selectKey(g.lib);
@@ -1018,6 +1034,8 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
         }
       }
       g.idleSaid = 1;
+      if (g.memoryAsked) sayMemory("shown");
+      g.memoryAsked = false;
       if (g.dragEnded && getenv("KELDA_VIEW_DRAG_COST") != nullptr) {
         char line[96];
         usnprintfchar(line, sizeof line, "ViewGlue: drag cost %ld frames %ld cpu-us %ld peak\n", g.frames - g.costFrames,

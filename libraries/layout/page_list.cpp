@@ -701,15 +701,19 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
   return 0;
 }
 
-void Edr_Layout_settlePages(Edr *doc) {
-  if (doc != nullptr && loadEnded(doc)) Edr_Layout_evictPages(doc, SettledKeepPages);
-}
+namespace {
 
-int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
+// Edr_Layout_evictPages; settling, the pages taken since the last settle
+// stay as well (the screen's, however many it shows: one given back would
+// be laid out again at the next redraw, and the pass after it settle
+// again), and the settle is noted.
+int32_t givePagesBack(Edr *doc, int32_t keep, bool settling) {
   if (doc == nullptr || keep < 1 || keep > MostKept) return 0;
   Edr_VisualData *held = Edr_Internal_getVisualData(doc);
   if (held == nullptr || __atomic_load_n(&held->readersHolding, __ATOMIC_SEQ_CST) > 0) return 0;
   if (Edr_writeLockVisualData(doc) != 0) return 0;
+  uint64_t takenSince = settling && held->settledAt != 0 ? held->settledAt : UINT64_MAX;
+  if (settling) held->settledAt = pageClock != 0 ? pageClock : 1;
   // Pages are given back in batches: only once twice keep pages hold
   // content, down to keep, so that the walks below run once a batch.
   int32_t holding = 0;
@@ -746,7 +750,9 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
     anchor = nullptr;
     for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
       anchor = anchorFor(p, anchor);
-      if (!evictable(p, anchor) || p->used >= usedSince || (p->shown != 0 && p->shown >= shownSince)) continue;
+      if (!evictable(p, anchor) || p->used >= usedSince || (p->shown != 0 && p->shown >= shownSince) ||
+          p->shown > takenSince)
+        continue;
       evictContent(p);
       given++;
     }
@@ -754,6 +760,14 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
   Edr_writeUnlockVisualData(doc);
   return given;
 }
+
+} // namespace
+
+void Edr_Layout_settlePages(Edr *doc) {
+  if (doc != nullptr && loadEnded(doc)) givePagesBack(doc, SettledKeepPages, true);
+}
+
+int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) { return givePagesBack(doc, keep, false); }
 
 void Edr_Layout_holdPages(Edr *doc) {
   Edr_VisualData *vd = doc != nullptr ? Edr_Internal_getVisualData(doc) : nullptr;

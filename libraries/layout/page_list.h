@@ -160,9 +160,10 @@ int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last);
 // content back. Holds nest; each hold is released once.
 void Edr_Layout_holdPages(Edr *doc);
 void Edr_Layout_releaseHeldPages(Edr *doc);
-// As the document's load ends: the pages far from the screen give their
-// content back (as Edr_Layout_evictPages, keeping a few), whatever memory
-// is left. Pages laid out again later keep theirs until memory runs short.
+// As the document's load ends, and after each pass over the whole document
+// from then on: the pages far from the screen give their content back (as
+// Edr_Layout_evictPages, keeping a few, and after the first settle every
+// page taken since the one before), whatever memory is left.
 void Edr_Layout_settlePages(Edr *doc);
 // Where a layout that makes the page (section, pageNumber) again begins:
 // the page itself when it has a start, else the latest of the few pages

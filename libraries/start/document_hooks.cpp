@@ -62,7 +62,7 @@ const Edr_DocManager_LayoutFns ManagerLayout = {
     .releaseMutation = Layout_Mutation_release,
     .isLaidOut = Edr_Layout_isLaidOut,
     .pruneSections = Edr_Layout_pruneSections,
-    .loadEnded = Edr_Layout_settlePages,
+    .settle = Edr_Layout_settlePages,
 };
 
 int createVisualData(Kelda_Context *ctx, Edr *doc, Edr_VisualData **visualData) {

@@ -176,22 +176,47 @@ void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp_busyDelayDone((UE2FileViewerApp *)data, (int)status);
 }
 
-// Drops the index entry's delay (it has fired, or the entry is written now).
-void dropIndexDelay(UE2FileViewerApp *app) {
-  UE2Animation *delay = app->indexDelay;
-  app->indexDelay = nullptr;
-  if (delay == nullptr) return;
-  UE2Error_report(UE2Animation_stop(delay));
-  UE2Animation_destroy(delay);
+// Starts a delay of ms that calls handler back with app, held in *held
+// (set before it starts: a delay of no length may end at once). When it
+// cannot be started nothing is held and the error is returned.
+UE2Error *startDelay(UE2FileViewerApp *app, uint32_t ms, UE2Animation_Handler handler, UE2Animation **held) {
+  UE2Animation *delay = nullptr;
+  UE2Error *e = UE2Animation_createDelay(app->application, ms, &delay);
+  if (e != nullptr) return e;
+  *held = delay;
+  e = UE2Animation_start(delay, handler, app);
+  if (e != nullptr && *held == delay) {
+    *held = nullptr;
+    UE2Animation_destroy(delay);
+  }
+  return e;
 }
+
+// Stops and frees the animation *held holds, if any.
+void dropAnimation(UE2Animation **held) {
+  UE2Animation *animation = *held;
+  *held = nullptr;
+  if (animation == nullptr) return;
+  UE2Error_report(UE2Animation_stop(animation));
+  UE2Animation_destroy(animation);
+}
+
+// An animation's handler at its end (status 2) or stop (3): frees the one
+// *held holds and says whether there was one (one dropped by its owner has
+// gone with its field).
+bool endAnimation(uintptr_t status, UE2Animation **held) {
+  if ((status != 2 && status != 3) || *held == nullptr) return false;
+  UE2Animation_destroy(*held);
+  *held = nullptr;
+  return true;
+}
+
+// Drops the index entry's delay (it has fired, or the entry is written now).
+void dropIndexDelay(UE2FileViewerApp *app) { dropAnimation(&app->indexDelay); }
 
 void indexDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  // A delay stopped because the entry was written at once has gone with its field.
-  if (app == nullptr || (status != 2 && status != 3) || app->indexDelay == nullptr) return;
-  UE2Animation_destroy(app->indexDelay);
-  app->indexDelay = nullptr;
-  UE2FileViewerApp_writeIndexEntry(app);
+  if (app != nullptr && endAnimation(status, &app->indexDelay)) UE2FileViewerApp_writeIndexEntry(app);
 }
 
 // The index entry of the document just loaded, written by a delay of no
@@ -204,12 +229,7 @@ void scheduleIndexEntry(UE2FileViewerApp *app, int thumbnail, int counts) {
   app->indexThumbnail = thumbnail;
   app->indexCounts = counts;
   if (app->indexDelay != nullptr) return;
-  UE2Animation *delay = nullptr;
-  UE2Error *e = UE2Animation_createDelay(app->application, 0, &delay);
-  if (e == nullptr) {
-    app->indexDelay = delay;
-    e = UE2Animation_start(delay, indexDelayCallback, app);
-  }
+  UE2Error *e = startDelay(app, 0, indexDelayCallback, &app->indexDelay);
   if (e != nullptr) {
     UE2Error_destroy(e);
     UE2FileViewerApp_writeIndexEntry(app);
@@ -601,10 +621,7 @@ void writeIndexedPages(UE2FileViewerApp *app) {
 
 void pagesDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || (status != 2 && status != 3) || app->pagesDelay == nullptr) return;
-  UE2Animation_destroy(app->pagesDelay);
-  app->pagesDelay = nullptr;
-  if (status == 2) writeIndexedPages(app);
+  if (app != nullptr && endAnimation(status, &app->pagesDelay) && status == 2) writeIndexedPages(app);
 }
 
 // Pages found after the load (a tall sheet's, a text's) reach the index a
@@ -612,26 +629,16 @@ void pagesDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
 // close writes what is still waiting.
 void pagesFoundAfterLoad(UE2FileViewerApp *app) {
   if (!app->indexed || app->loadPending || app->pagesDelay != nullptr || app->pageCount == app->indexedPages) return;
-  UE2Animation *delay = nullptr;
-  UE2Error *e = UE2Animation_createDelay(app->application, IndexedPagesDelayMs, &delay);
-  if (e == nullptr) e = UE2Animation_start(delay, pagesDelayCallback, app);
+  UE2Error *e = startDelay(app, IndexedPagesDelayMs, pagesDelayCallback, &app->pagesDelay);
   if (e != nullptr) {
-    if (delay != nullptr) UE2Animation_destroy(delay);
     UE2Error_report(e);
     writeIndexedPages(app); // at once, then
-    return;
   }
-  app->pagesDelay = delay;
 }
 
 void flushIndexedPages(UE2FileViewerApp *app) {
   UE2FileViewerApp_writeIndexEntry(app); // an entry still waiting goes first
-  if (app->pagesDelay != nullptr) {
-    UE2Animation *delay = app->pagesDelay;
-    app->pagesDelay = nullptr;
-    UE2Error_report(UE2Animation_stop(delay));
-    UE2Animation_destroy(delay);
-  }
+  dropAnimation(&app->pagesDelay);
   writeIndexedPages(app);
   app->indexed = 0;
 }
@@ -973,14 +980,7 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
     UE2Error_report(UE2Window_addControl((UE2Window *)app->blades.mainWindow, (UE2Control *)image));
   UE2FileViewerApp_bringBusyToFront(app);
   UE2Animation *delay = nullptr;
-  e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusyDelayMs, &delay);
-  if (e == nullptr) {
-    e = UE2Animation_start(delay, busyDelayCallback, app);
-    if (e != nullptr) {
-      UE2Animation_destroy(delay);
-      delay = nullptr;
-    }
-  }
+  e = startDelay(app, UE2FileViewerApp_BusyDelayMs, busyDelayCallback, &delay);
   if (e != nullptr) {
     UE2Error_report(e);
     return;
@@ -1024,11 +1024,8 @@ void startBusySpin(UE2FileViewerApp *app) {
 
 void busySpinDone(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || (status != 2 && status != 3)) return;
   // A spin stopped by the indicator's destruction has gone with its field.
-  if (app->busyAnimation == nullptr) return;
-  UE2Animation_destroy(app->busyAnimation);
-  app->busyAnimation = nullptr;
+  if (app == nullptr || !endAnimation(status, &app->busyAnimation)) return;
   if (status == 2 && app->busyImage != nullptr) startBusySpin(app);
 }
 
@@ -1036,10 +1033,7 @@ void busySpinDone(uintptr_t, uintptr_t, uintptr_t status, void *data) {
 
 void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
   if (app == nullptr || (status != 2 && status != 3)) return;
-  if (app->busyAnimation != nullptr) {
-    UE2Animation_destroy(app->busyAnimation);
-    app->busyAnimation = nullptr;
-  }
+  endAnimation((uintptr_t)status, &app->busyAnimation);
   if (status == 2 && app->busyImage != nullptr) {
     UE2Error_report(UE2Image_setVisible(app->busyImage, 1));
     AlienDebug_output("FileViewer: busy shown\n");
@@ -1070,11 +1064,7 @@ void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
 
 void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app) {
   if (app == nullptr) return;
-  if (app->busyAnimation != nullptr) {
-    UE2Error_report(UE2Animation_stop(app->busyAnimation));
-    UE2Animation_destroy(app->busyAnimation);
-    app->busyAnimation = nullptr;
-  }
+  dropAnimation(&app->busyAnimation);
   UE2Image_destroy(app->busyImage);
   app->busyImage = nullptr;
 }

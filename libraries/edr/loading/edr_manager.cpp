@@ -106,7 +106,7 @@ void dispatchLoadingCompleteEvent(Edr *doc) {
     ended = kind == Info_LoadingComplete;
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
-  if (ended && layoutOf(doc)->loadEnded != nullptr) layoutOf(doc)->loadEnded(doc);
+  if (ended && layoutOf(doc)->settle != nullptr) layoutOf(doc)->settle(doc);
 }
 
 } // namespace
@@ -402,9 +402,14 @@ void Edr_manager(void *data) {
         // The pass made the pages anew: an open search's hits are drawn on
         // them again.
         const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
-        if (hooks != nullptr && hooks->searchInProgress != nullptr && hooks->searchRestoreHighlight != nullptr &&
-            hooks->searchInProgress(doc))
-          hooks->searchRestoreHighlight(doc);
+        bool searching = hooks != nullptr && hooks->searchInProgress != nullptr && hooks->searchInProgress(doc);
+        if (searching && hooks->searchRestoreHighlight != nullptr) hooks->searchRestoreHighlight(doc);
+        // Once loaded, the pass laid every page out again (a page shown
+        // that had given its layout back is followed by one): the far pages
+        // give theirs back again, unless a search's hits are drawn on them.
+        if (!searching && __atomic_load_n(&doc->loadingState, __ATOMIC_SEQ_CST) == 2 &&
+            layoutOf(doc)->settle != nullptr)
+          layoutOf(doc)->settle(doc);
       } else {
         restoreRemovableObjects(doc, &c);
         dispatchInfoEvent(doc, Info_PassEnded);

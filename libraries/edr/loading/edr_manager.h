@@ -103,9 +103,10 @@ typedef struct Edr_DocManager_LayoutFns {
   void (*releaseMutation)(Edr *doc);
   int (*isLaidOut)(Edr *doc);
   int (*pruneSections)(Edr *doc, int32_t section);
-  // Once the document's load has ended (its loading-complete event sent):
+  // Once the document's load has ended (its loading-complete event sent),
+  // and after each successful pass over the whole document from then on:
   // layout lets go of what it need not keep. May be null.
-  void (*loadEnded)(Edr *doc);
+  void (*settle)(Edr *doc);
 } Edr_DocManager_LayoutFns;
 // Test seam: the documents of ctx's engine are laid out by fns (null: the
 // engine's own again); other engines are untouched. 0, or Error_OutOfMemory.

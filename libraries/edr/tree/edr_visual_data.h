@@ -27,6 +27,7 @@ typedef struct Edr_VisualData {
   int32_t passDepth;             // layout passes running (page_list.h)
   int32_t heldAdded;             // 1 + the first position of a placeholder page not announced yet; 0: none
   int32_t readersHolding;        // readers of every page at once: no page gives its content back meanwhile
+  uint64_t settledAt;            // the page clock at the pages' last settle (page_list.h); 0: none yet
   Pal_Thread_Mutex focusLock;
   struct Edr_Object *focus; // claimed handle, or null
   void *focusArea;          // laid-out area the focus came through; null: the whole object

@@ -607,6 +607,18 @@ TEST_F(PageList, PagesGivenBackAreLaidOutAgainOnDemandAndHeldPagesAreKept) {
     doc->loadingState = 2;
     Edr_Layout_settlePages(doc);
     EXPECT_EQ(given(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 11}));
+    // Settling again (after a pass): every page taken since the last settle
+    // stays, more than the four taken last (a screen of columns shows six);
+    // the pages only laid out since go.
+    remade = {};
+    EXPECT_EQ(Edr_Layout_restorePages(doc, 0, -1), 0);
+    for (int i = 0; i < 6; i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, i, 0), 0);
+      Edr_Layout_releasePage(page, 0);
+    }
+    Edr_Layout_settlePages(doc);
+    EXPECT_EQ(given(), (std::vector<int>{6, 7, 8, 9, 10, 11}));
     doc->loadingState = state;
     Edr_Layout_settlePages(nullptr);
     Edr_Obj_releaseHandle(doc, para);
