@@ -189,6 +189,14 @@ int CompactTable_CellStore_isPlainString(const CompactTable_CellData *cell) {
          cell->fontIndex == 0 && cell->sharedString >= 0 && inRunRange(cell);
 }
 
+int CompactTable_isPackableXf(const CompactTable_Workbook *wb, const CompactTable_XF *xf, int number, uint32_t noLine) {
+  if (wb == nullptr || xf == nullptr) return 0;
+  for (int s = 0; s < 4; s++)
+    if (xf->borderStyle[s] != noLine) return 0;
+  if ((xf->grbit2 & 7) == 6 || (xf->grbit2 >> 8) != 0) return 0;
+  return !number || CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt)) != 0;
+}
+
 const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_CellStore *st, int32_t index,
                                                          CompactTable_CellData *scratch) {
   if (st->chunks == nullptr) return &st->flat[index];

@@ -324,6 +324,14 @@ int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell);
 // shared-string cell holding its string as a constant, with a text (that
 // of the string, which the caller vouches for), no runs and the XF's font.
 int CompactTable_CellStore_isPlainString(const CompactTable_CellData *cell);
+// Whether a reader may keep the plain cells of the XF in runs as it reads
+// them: none of its four sides draws a line (each is of style noLine, the
+// style the reader gives a side without one), its text is neither turned
+// nor centred across cells (both worked out cell by cell as the table is
+// built) and, for numbers, its format has one plain section (a format of
+// more sections makes its text up front).
+int CompactTable_isPackableXf(const CompactTable_Workbook *workbook, const CompactTable_XF *xf, int number,
+                              uint32_t noLine);
 // Turns the records of the store's last chunk (of full records, in a store
 // in chunks) that are plain numbers (CompactTable_CellStore_isPlainNumber)
 // or, with the store's strings set, plain shared strings of them

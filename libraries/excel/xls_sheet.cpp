@@ -393,6 +393,44 @@ int Excel_tableGetRuleIndex(CompactTable *table, Excel_Reader *, CompactTable_Ru
 
 /* ---- cells ---- */
 
+namespace {
+
+// Whether a plain cell of the store's last chunk may be kept in a run: a
+// number, or a shared string shown as it is, whose XF and format the runs
+// allow.
+int keepInRun(void *data, int32_t, const CompactTable_CellData *cell) {
+  auto *wb = (const CompactTable_Workbook *)data;
+  if (cell->xfIndex >= wb->xfCount) return 0;
+  if (cell->type == CompactTable_CellType_SharedString) {
+    if (cell->sharedString < 0 || cell->sharedString >= wb->sharedStringCount) return 0;
+    const CompactTable_SharedString *string = &wb->sharedStrings[cell->sharedString];
+    if (string->runCount != 0 || cell->text != string->text) return 0;
+  }
+  return CompactTable_isPackableXf(wb, &wb->xfs[cell->xfIndex], cell->type == CompactTable_CellType_Number,
+                                   CompactTable_Line_None);
+}
+
+// Packs the store's last chunk, when it holds records, as a full chunk is
+// packed (runs of fewer cells save less than their chunk costs).
+int packLast(CompactTable_CellStore *store, CompactTable_Workbook *wb) {
+  return CompactTable_CellStore_packLast(store, 4, keepInRun, wb);
+}
+
+// Appends the made cell after the store's last (the store takes what it
+// owns) and clears it for the next; a full last chunk is packed first.
+int addCell(CompactTable_CellStore *store, CompactTable_Workbook *wb, CompactTable_CellData *cell) {
+  const CompactTable_CellChunk *last = store->chunkCount > 0 ? &store->chunks[store->chunkCount - 1] : nullptr;
+  if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells) {
+    int err = packLast(store, wb);
+    if (err != 0) return err;
+  }
+  if (CompactTable_CellStore_append(store, cell) == nullptr) return 1;
+  memset(cell, 0, sizeof *cell);
+  return 0;
+}
+
+} // namespace
+
 int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, uint32_t nonEmpty, uint32_t,
                  int32_t flags) {
   CompactTable_Workbook *wb = reader->workbook;
@@ -400,11 +438,13 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   if (locale == nullptr) return 1;
   CompactTable_RuleCache cache = {};
   NumberClasses classes = {};
-  CompactTable_CellData *cells = nullptr;
-  if (nonEmpty > 0) {
-    cells = (CompactTable_CellData *)Pal_Mem_calloc(nonEmpty, sizeof(CompactTable_CellData));
-    if (cells == nullptr) return 1;
-  }
+  // The cells go into the store's chunks as they are made, rows in order
+  // and each row's cells left to right; each full chunk has its plain
+  // numbers and shared strings packed into runs.
+  CompactTable_CellStore *store = table->store;
+  store->strings = &wb->sharedStrings;
+  CompactTable_CellData record = {};
+  CompactTable_CellData *cell = &record;
   const CompactTable_TableSizes *sizes = table->sizes;
   uint32_t made = 0;
   MergeWalk mergeWalk;
@@ -423,7 +463,6 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       if (made % 256 == 0) err = Pal_Thread_testShutdown(reader->context);
       if (err != 0) break;
       const CompactTable_XF *xf = &wb->xfs[c->xf];
-      CompactTable_CellData *cell = &cells[made];
       cell->xfIndex = c->xf;
       cell->row = (int32_t)row->row;
       cell->column = (int32_t)column;
@@ -431,6 +470,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       if (c->type == Excel_Value_Empty) {
         cell->type = CompactTable_CellType_Empty;
         err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, 0);
+        if (err == 0) err = addCell(store, wb, cell);
         if (err == 0) made++;
         continue;
       }
@@ -476,6 +516,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
           cell->text = nullptr;
           err = storeValue(table, cell, c, xf, row->row, column, nullptr);
           if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, plain ? 0 : seen->colour);
+          if (err == 0) err = addCell(store, wb, cell);
           if (err != 0) break;
           made++;
           continue;
@@ -522,6 +563,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       }
       if (ownText) Pal_Mem_free(result.text);
       if (err == 0) err = storeValue(table, cell, c, xf, row->row, column, string);
+      if (err == 0) err = addCell(store, wb, cell);
       if (err == 0) made++;
     }
     // Read into a document, a row is no longer needed once its cells are
@@ -529,6 +571,8 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
     // alone): its memory goes back to the heap for what follows.
     if (err == 0 && reader->doc != nullptr) releaseRow(sheet, ri);
   }
+  // The last chunk is done with too.
+  if (err == 0) err = packLast(store, wb);
   if (reader->doc != nullptr) packRows(sheet);
   CompactTable_RuleCache_destroy(&cache);
   mergeWalk.finish();
@@ -545,13 +589,10 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
     }
   }
   if (err != 0) {
-    for (uint32_t i = 0; i <= made && i < nonEmpty; i++) freeRecord(&cells[i]);
-    Pal_Mem_free(cells);
+    freeRecord(cell);
+    CompactTable_CellStore_clear(store, [](void *, CompactTable_CellData *c) { freeRecord(c); }, nullptr);
     return err;
   }
-  table->store->flat = cells;
-  table->store->count = (int32_t)made;
-  table->store->capacity = (int32_t)nonEmpty;
   if (reader->context != nullptr && Excel_slot(reader->context)->validateSheetTables) CompactTable_validateTableStructure(table);
   return 0;
 }
@@ -645,7 +686,8 @@ int Excel_tableInsert(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal, uin
   table->displayFlags = flags;
   if (err == 0 && nonEmpty > 0) err = addTableData(reader, sheet, table, nonEmpty, filled, flags);
   if (err == 0) err = CompactTable_buildBorders(reader->context, table, (sheet->windowOptions & 0x02) != 0);
-  if (err == 0) err = CompactTable_FillContentArray(table);
+  // The content array (an entry per cell, over a flat store) is left to the
+  // code that asks for it: the cells stay in their chunks.
   for (uint32_t i = 0; i < sheet->hlinkCount && err == 0; i++) {
     const Excel_HlinkEntry &h = sheet->hlinks[i];
     err = CompactTable_attachObject(table, Excel_Hlink_destructor, h.firstRow, h.firstColumn, h.lastRow,

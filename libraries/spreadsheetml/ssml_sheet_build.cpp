@@ -1493,8 +1493,7 @@ int Ssml_Worksheet_packCells(Ssml_Context *c) {
     int32_t valueType = ws->valueTypes[i];
     if (valueType == CompactTable_Value_String && plainString(wb, cell)) {
       // As numbers, but the format does not matter: a text is shown as it is.
-      const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
-      if (hasBorder(xf) || (xf->grbit2 & 7) == 6 || (xf->grbit2 >> 8) != 0) continue;
+      if (!CompactTable_isPackableXf(wb, xfOf(wb, cell->xfIndex), 0, (uint32_t)LineNone)) continue;
       int err = packString(c, cell);
       if (err != 0) return err;
       ws->valueTypes[i] = Ssml_Value_Packed;
@@ -1504,13 +1503,7 @@ int Ssml_Worksheet_packCells(Ssml_Context *c) {
     if (cell->type != CompactTable_CellType_Number || cell->fontIndex != 0 || cell->sharedString != -1 ||
         CompactTable_CellData_nextRun(cell) != nullptr)
       continue;
-    // Borders, turned text and centring across cells are worked out cell by
-    // cell when the table is built; a format of more than one section makes
-    // its text up front.
-    const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
-    if (hasBorder(xf) || (xf->grbit2 & 7) == 6 || (xf->grbit2 >> 8) != 0 ||
-        !plainFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt)))
-      continue;
+    if (!CompactTable_isPackableXf(wb, xfOf(wb, cell->xfIndex), 1, (uint32_t)LineNone)) continue;
     int err = packNumber(c, cell, valueType);
     if (err != 0) return err;
     ws->valueTypes[i] = Ssml_Value_Packed;

@@ -29,6 +29,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/streams/ole/ole.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/sheet_build.h"
@@ -815,8 +816,10 @@ std::string narrow(const uint16_t *s) {
 }
 
 // Gives the sheet's numbers the texts they show with: a number in a plain
-// format is read without one, its text made when it is first shown.
+// format is read without one, its text made when it is first shown. The
+// store is made flat first, its records then walked as one array.
 void showNumbers(CompactTable *t) {
+  ASSERT_EQ(CompactTable_CellStore_flatten(t->store), 0);
   for (int32_t i = 0; i < t->store->count; i++) ASSERT_EQ(CompactTable_showCellText(t, &t->store->flat[i]), 0);
 }
 
@@ -1225,6 +1228,148 @@ wb.save('made.xlsx')
   if (ownProperties) Pal_Properties_finalise(ctx, ctx->properties), ctx->properties = nullptr;
   RecordProperty("lazy", road.lazy);
   RecordProperty("told", road.told);
+}
+
+// 300 rows of a shared string and seven numbers, made by an independent
+// writer. Of the first 40 rows, every fifth is plain; in the others column
+// H (a number) takes one thing a run cannot hold: a border, a format of two
+// sections, turned text or centring across cells; so does column A (a
+// string) but for the format, which a string ignores. The other rows are
+// plain.
+const char *const PackedSheet = R"(import openpyxl
+from openpyxl.styles import Alignment, Border, Side
+wb = openpyxl.Workbook()
+s = wb.active
+thin = Side(style='thin')
+for r in range(1, 301):
+    s.cell(row=r, column=1, value='Item %d' % (r % 7))
+    for c in range(2, 9):
+        s.cell(row=r, column=c, value=r * 10 + c + 0.5)
+    kind = r % 5 if r <= 40 else 0
+    for c in (1, 8):
+        cell = s.cell(row=r, column=c)
+        if kind == 1: cell.border = Border(left=thin, right=thin, top=thin, bottom=thin)
+        elif kind == 2 and c == 8: cell.number_format = '0.00;[Red]-0.00'
+        elif kind == 3: cell.alignment = Alignment(text_rotation=90)
+        elif kind == 4: cell.alignment = Alignment(horizontal='centerContinuous')
+wb.save('packed.xlsx')
+)";
+
+class XlsPacking : public XlsReader {
+protected:
+  void SetUp() override {
+    XlsReader::SetUp();
+    if (HasFatalFailure()) return;
+    if (system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0 || access("/usr/bin/ssconvert", X_OK) != 0)
+      GTEST_SKIP() << "no openpyxl or ssconvert";
+    FILE *f = fopen((dir + "/packed.py").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(PackedSheet, f);
+    fclose(f);
+    std::string made = "cd '" + dir + "' && /usr/bin/python3 packed.py && ssconvert packed.xlsx packed.xls >/dev/null 2>&1";
+    ASSERT_EQ(system(made.c_str()), 0);
+  }
+};
+
+// The read leaves the cells in chunks, those a run can hold in runs (the
+// last chunk's too; a stretch too short to pack may lie across the end of
+// a chunk), the others as records: the store takes under half the bytes
+// of its records, and no content array (an entry per cell) is made. Every
+// cell reads back in order with the value the file gave it.
+TEST_F(XlsPacking, PlainCellsAreHeldInRunsAsTheyAreRead) {
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(read("packed.xls", &reader), 0);
+  std::vector<std::pair<Excel_Sheet *, CompactTable *>> tables;
+  readTables(ctx, reader, &tables);
+  ASSERT_EQ(tables.size(), 1u);
+  const Excel_Sheet *sheet = tables[0].first;
+  CompactTable *t = tables[0].second;
+  const CompactTable_CellStore *st = t->store;
+  CompactTable_Workbook *wb = reader->workbook;
+  ASSERT_EQ(st->count, 2400);
+  EXPECT_EQ(st->flat, nullptr);
+  EXPECT_EQ(t->content, nullptr);
+  EXPECT_LT(CompactTable_CellStore_bytes(st), (int64_t)st->count * (int64_t)sizeof(CompactTable_CellData) / 2);
+  int32_t index = 0, packed = 0, keepable = 0;
+  for (uint32_t ri = 0; ri < sheet->rowCount; ri++) {
+    const Excel_Row *row = sheet->rows[ri];
+    for (uint32_t column = row->firstColumn; column < row->count; column++) {
+      const Excel_Cell *c = &row->cells[column];
+      if (c->type == Excel_Value_Unknown) continue;
+      SCOPED_TRACE(testing::Message() << "cell " << row->row << "," << column);
+      ASSERT_LT(index, st->count);
+      ASSERT_EQ(CompactTable_CellStore_row(st, index), (int32_t)row->row);
+      ASSERT_EQ(CompactTable_CellStore_column(st, index), (int32_t)column);
+      int kind = row->row < 40 ? (int)((row->row + 1) % 5) : 0;
+      bool kept = column == 0 ? kind == 0 || kind == 2 : column != 7 || kind == 0;
+      bool inRuns = CompactTable_CellStore_inRuns(st, index) != 0;
+      if (!kept) EXPECT_FALSE(inRuns);
+      packed += inRuns;
+      keepable += kept;
+      CompactTable_CellAddress a = {(int32_t)row->row, (int32_t)column};
+      CompactTable_CellFormat held;
+      const CompactTable_CellFormat *value = CompactTable_getCellValue(t, &a, &held);
+      ASSERT_NE(value, nullptr);
+      ASSERT_EQ(value->type, c->type);
+      if (c->type == Excel_Value_String) {
+        ASSERT_GE(c->sharedString, 0);
+        EXPECT_EQ(value->sharedString, c->sharedString);
+        const CompactTable_CellData cell = CompactTable_CellStore_copy(st, index);
+        EXPECT_EQ(narrow(cell.text), narrow(wb->sharedStrings[c->sharedString].text));
+        EXPECT_EQ(narrow(cell.text), "Item " + std::to_string((row->row + 1) % 7));
+      } else if (c->type == Excel_Value_Int) {
+        EXPECT_EQ(value->value.integer, c->value.integer);
+      } else {
+        ASSERT_EQ(c->type, Excel_Value_Double);
+        EXPECT_EQ(value->value.number, c->value.number);
+      }
+      index++;
+    }
+  }
+  EXPECT_EQ(index, st->count);
+  EXPECT_EQ(keepable, 2400 - 32 - 24);
+  EXPECT_GE(packed, keepable - keepable / 50);
+  for (auto &e : tables) CompactTable_destroy(e.second);
+  Excel_Reader_destroy(reader);
+}
+
+// A table build that runs out of memory at any allocation fails and frees
+// what it made: the cells in chunks and runs, and the one being made.
+TEST_F(XlsPacking, EveryAllocationFailureOfATableBuildFreesItsCells) {
+  for (unsigned long n = 1;; n++) {
+    SCOPED_TRACE(testing::Message() << "allocation " << n);
+    size_t blocks = Pal_Mem_Test_allocatedBlocks();
+    Excel_Reader *reader = nullptr;
+    ASSERT_EQ(read("packed.xls", &reader), 0);
+    CompactTable_Workbook *wb = reader->workbook;
+    ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
+    ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
+    ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
+                                                   wb->formats, wb->formatCount),
+              0);
+    Excel_Sheet *sheet = reader->sheets;
+    while (sheet != nullptr && !sheet->read) sheet = sheet->next;
+    ASSERT_NE(sheet, nullptr);
+    Pal_Mem_Test_failAllocation(n, 0);
+    int err = Excel_tableInsert(reader, sheet, 1, sheet->visibility);
+    unsigned long injected = Pal_Mem_Test_failuresInjected();
+    Pal_Mem_Test_disarm();
+    CompactTable *made = nullptr;
+    for (CompactTable_Worksheet *w = wb->sheets; w != nullptr; w = w->next)
+      if (w->kind == CompactTable_SheetKind_Worksheet && w->content != nullptr) made = (CompactTable *)w->content;
+    if (injected == 0) {
+      EXPECT_EQ(err, 0);
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->store->count, 2400);
+    } else {
+      EXPECT_NE(err, 0);
+      EXPECT_EQ(made, nullptr);
+    }
+    CompactTable_destroy(made);
+    Excel_Reader_destroy(reader);
+    ASSERT_EQ(Pal_Mem_Test_allocatedBlocks(), blocks);
+    if (injected == 0) break;
+  }
 }
 
 TEST(SheetBuild, RulesAreSharedPerXfAndValueType) {

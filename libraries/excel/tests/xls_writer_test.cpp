@@ -719,8 +719,10 @@ TEST_F(XlsWriter, EditedModelIsWritten) {
     ASSERT_EQ(load(doc, root, "in.xls"), 0);
     CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
     auto *table = (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
-    // Column B of rows 1-3 holds numbers: give them the limits.
+    // Column B of rows 1-3 holds numbers: give them the limits (the
+    // content array, made here, hands out the cells to change).
     const double numbers[3] = {536870911.0, 536870912.0, 1.5};
+    ASSERT_EQ(CompactTable_FillContentArray(table), 0);
     int changed = 0;
     for (int i = 0; i < ArrayListPtr_size(table->content); i++) {
       CompactTable_ContentEntry *c = nullptr;
