@@ -245,6 +245,18 @@
 // The processor time is about the same: the picture is still made, after
 // the load. What is left beyond the small sheet is most of all that first
 // touch, then the first page's 1,250 rows laid out.
+// The .xls read's cells put into the store's chunks as they are made (the
+// plain numbers and strings of each full chunk packed into runs, as the
+// .xlsx read packs them), without the content list: the engine heap the
+// test viewer reports once loaded (held / peak), before -> after:
+//   grid-100x.xls (every cell bordered: none packed)  9.1 / 9.6 -> 5.9 / 6.6 MB
+//   65,000 rows of 8 plain numbers                  40.7 / 42.2 -> 8.6 / 20.5 MB
+//   65,536 rows of 8 bordered numbers               41.1 / 42.5 -> 20.2 / 22.7 MB
+// and 65,536 rows of 16 numbers, plain or bordered, which the engine's cap
+// refused, open (13.0 / 34.1 and 37.1 / 42.2 MB); the peak is now the
+// reader's own rows of cells, all read before the table is made. The read's
+// time on this busy machine did not change beyond its noise (grid-100x,
+// "attributes 2" 20-29 -> 20-36 ms, five runs each).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
