@@ -1040,7 +1040,8 @@ TEST_F(XlsWriter, FormulasMovedByARowInsertAreSavedMoved) {
 
 // A row and a column inserted and deleted again give a corpus sheet back
 // as it was read: cells, values, formulas with their tokens, merges,
-// border lines and the content array.
+// border lines and the content array; so they do to its cells left in
+// their chunks and runs as read, without a content array.
 TEST_F(XlsWriter, CorpusSheetsSurviveAnInsertionAndADeletion) {
   auto state = [](CompactTable *t) {
     std::ostringstream o;
@@ -1099,13 +1100,14 @@ TEST_F(XlsWriter, CorpusSheetsSurviveAnInsertionAndADeletion) {
     SCOPED_TRACE(file);
     seen++;
     shell("cp '" + src + "' '" + dir + "/in.xls'");
-    withDoc([&](Edr *&doc, Edr_Obj root) {
+    for (int content = 0; content < 2; content++) withDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(content ? "with the content array" : "as read");
       ASSERT_EQ(SSheet_initialise(ctx), 0);
       ASSERT_EQ(load(doc, root, "in.xls"), 0);
       CompactTable *t = firstTable(doc);
       ASSERT_EQ(recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
       ASSERT_EQ(recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
-      ASSERT_EQ(CompactTable_FillContentArray(t), 0);
+      if (content) ASSERT_EQ(CompactTable_FillContentArray(t), 0);
       std::string before = state(t);
       ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 2, 1), 0);
       ASSERT_EQ(CompactTable_insertColumnAt(ctx, t, 1, 1), 0);
