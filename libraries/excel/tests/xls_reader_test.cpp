@@ -122,6 +122,17 @@ struct Book {
   }
 };
 
+// Gives a read workbook what its tables are built with: the default
+// formats, the table fonts, and each XF's font and format.
+void prepareForTables(Kelda_Context *ctx, Excel_Reader *reader) {
+  CompactTable_Workbook *wb = reader->workbook;
+  ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
+  ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
+  ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
+                                                 wb->formats, wb->formatCount),
+            0);
+}
+
 class XlsReader : public ::testing::Test {
 protected:
   Kelda_Context *ctx = KeldaTest_context();
@@ -848,11 +859,7 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
   Excel_Reader *reader = nullptr;
   ASSERT_EQ(read("Formate.xls", &reader), 0);
   CompactTable_Workbook *wb = reader->workbook;
-  ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
-  ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
-  ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
-                                                 wb->formats, wb->formatCount),
-            0);
+  ASSERT_NO_FATAL_FAILURE(prepareForTables(ctx, reader));
   int ordinal = 0;
   for (Excel_Sheet *s = reader->sheets; s != nullptr; s = s->next)
     if (s->read) ASSERT_EQ(Excel_tableInsert(reader, s, ++ordinal, s->visibility), 0);
@@ -990,11 +997,7 @@ TEST_F(XlsReader, CorpusShownTextsEqualAnIndependentExport) {
     Excel_Reader *reader = nullptr;
     ASSERT_EQ(read(name, &reader), 0);
     CompactTable_Workbook *wb = reader->workbook;
-    ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
-    ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
-    ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
-                                                   wb->formats, wb->formatCount),
-              0);
+    ASSERT_NO_FATAL_FAILURE(prepareForTables(ctx, reader));
     int ordinal = 0, index = 0;
     std::vector<CompactTable *> tables;
     for (Excel_Sheet *s = reader->sheets; s != nullptr; s = s->next, index++) {
@@ -1139,11 +1142,7 @@ void compareWithTheReadRoad(Kelda_Context *ctx, Excel_Reader *reader, Excel_Shee
 // Reads the workbook and builds its sheets' tables (the caller frees both).
 void readTables(Kelda_Context *ctx, Excel_Reader *reader, std::vector<std::pair<Excel_Sheet *, CompactTable *>> *out) {
   CompactTable_Workbook *wb = reader->workbook;
-  ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
-  ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
-  ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
-                                                 wb->formats, wb->formatCount),
-            0);
+  ASSERT_NO_FATAL_FAILURE(prepareForTables(ctx, reader));
   int ordinal = 0;
   for (Excel_Sheet *s = reader->sheets; s != nullptr; s = s->next) {
     if (!s->read) continue;
@@ -1342,11 +1341,7 @@ TEST_F(XlsPacking, EveryAllocationFailureOfATableBuildFreesItsCells) {
     Excel_Reader *reader = nullptr;
     ASSERT_EQ(read("packed.xls", &reader), 0);
     CompactTable_Workbook *wb = reader->workbook;
-    ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
-    ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
-    ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
-                                                   wb->formats, wb->formatCount),
-              0);
+    ASSERT_NO_FATAL_FAILURE(prepareForTables(ctx, reader));
     Excel_Sheet *sheet = reader->sheets;
     while (sheet != nullptr && !sheet->read) sheet = sheet->next;
     ASSERT_NE(sheet, nullptr);
