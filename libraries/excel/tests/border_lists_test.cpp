@@ -77,6 +77,22 @@ CompactTable_XF border(int side, int style) {
   return x;
 }
 
+enum { Centring = 1, Colouring = 2 };
+
+// A random format of the random sheets, its font its number: a side's
+// border, then each with one chance in odds a fill, a rotation and (with
+// Centring) centring across; with Colouring, one chance in four of a
+// side's colour.
+template <class Pick> CompactTable_XF randomKind(Pick &pick, int font, int odds, int what) {
+  CompactTable_XF x = border(pick(6), pick(8));
+  x.fls = (uint32_t)(pick(odds) == 0);
+  if (pick(odds) == 0) CompactTable_XF_setRotationAngle(&x, pick(181) - 90);
+  if ((what & Centring) && pick(odds) == 0) x.grbit2 = 6;
+  if ((what & Colouring) && pick(4) == 0) x.borderColour[pick(6)][0] = (uint8_t)pick(256);
+  x.font = (uint16_t)font;
+  return x;
+}
+
 } // namespace
 
 TEST(BorderLists, AnUnborderedSheetHasOneGridSegmentPerLine) {
@@ -368,14 +384,7 @@ TEST(BorderLists, LinesMatchTheWalkOfEveryAddress) {
     int rows = 1 + pick(30), columns = 1 + pick(20);
     Sheet s(rows, columns);
     CompactTable_XF kinds[7];
-    for (int i = 0; i < 7; i++) {
-      kinds[i] = border(pick(6), pick(8));
-      kinds[i].fls = (uint32_t)(pick(3) == 0);
-      if (pick(3) == 0) CompactTable_XF_setRotationAngle(&kinds[i], pick(181) - 90);
-      if (pick(3) == 0) kinds[i].grbit2 = 6;
-      if (pick(4) == 0) kinds[i].borderColour[pick(6)][0] = (uint8_t)pick(256);
-      kinds[i].font = (uint16_t)i;
-    }
+    for (int i = 0; i < 7; i++) kinds[i] = randomKind(pick, i, 3, Centring | Colouring);
     kinds[6] = {}; // plain
     for (int i = pick(30); i > 0; i--)
       s.put(pick(rows + 2), pick(columns + 2), kinds[pick(7)],
@@ -493,12 +502,7 @@ TEST(BorderLists, RowsOfEqualCellsGiveTheLinesOfTheWalkOfEveryAddress) {
     int rows = 1 + pick(40), columns = 1 + pick(12);
     Sheet s(rows, columns);
     CompactTable_XF kinds[5];
-    for (int i = 0; i < 5; i++) {
-      kinds[i] = border(pick(6), pick(8));
-      kinds[i].fls = (uint32_t)(pick(4) == 0);
-      if (pick(4) == 0) CompactTable_XF_setRotationAngle(&kinds[i], pick(181) - 90);
-      kinds[i].font = (uint16_t)i;
-    }
+    for (int i = 0; i < 5; i++) kinds[i] = randomKind(pick, i, 4, 0);
     // Three patterns of cells, each row one of them, in runs.
     std::vector<std::pair<int, int>> patterns[3];
     for (auto &p : patterns)
@@ -558,13 +562,7 @@ TEST(BorderLists, ColumnsOfEqualCellsGiveTheLinesOfTheWalkOfEveryAddress) {
     int rows = 1 + pick(40), columns = 1 + pick(10);
     Sheet s(rows, columns);
     CompactTable_XF kinds[5];
-    for (int i = 0; i < 5; i++) {
-      kinds[i] = border(pick(6), pick(8));
-      kinds[i].fls = (uint32_t)(pick(4) == 0);
-      if (pick(4) == 0) CompactTable_XF_setRotationAngle(&kinds[i], pick(181) - 90);
-      if (pick(4) == 0) kinds[i].grbit2 = 6;
-      kinds[i].font = (uint16_t)i;
-    }
+    for (int i = 0; i < 5; i++) kinds[i] = randomKind(pick, i, 4, Centring);
     // Each column in runs: no cell, or cells of one kind, empty or not.
     for (int c = 0; c < columns + 1; c++)
       for (int r = 0; r < rows + 1;) {
