@@ -170,8 +170,38 @@ int compareKeys(const void *a, const void *b) {
 }
 
 // Indexes 0..n-1 ordered by their position (equal positions in index
-// order). Positions within a span not much wider than n are counted into
-// place; others are sorted.
+// order), counted into place when every position lies in [low, high]
+// (a span not much wider than n). Null out of memory; *outside is set
+// (and null returned) when a position lies outside the span.
+int32_t *orderCounted(int32_t n, int32_t (*position)(const void *, int32_t), const void *data, int32_t low,
+                      int32_t high, bool *outside) {
+  *outside = false;
+  int64_t span = (int64_t)high - low + 1;
+  auto *starts = (int32_t *)Pal_Mem_calloc((size_t)span + 1, sizeof(int32_t));
+  auto *order = (int32_t *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(int32_t));
+  if (starts == nullptr || order == nullptr) {
+    Pal_Mem_free(starts);
+    Pal_Mem_free(order);
+    return nullptr;
+  }
+  for (int32_t k = 0; k < n; k++) {
+    int32_t p = position(data, k);
+    if (p < low || p > high) {
+      *outside = true;
+      Pal_Mem_free(starts);
+      Pal_Mem_free(order);
+      return nullptr;
+    }
+    starts[p - low + 1]++;
+  }
+  for (int64_t i = 0; i < span; i++) starts[i + 1] += starts[i];
+  for (int32_t k = 0; k < n; k++) order[starts[position(data, k) - low]++] = k;
+  Pal_Mem_free(starts);
+  return order;
+}
+
+// As orderCounted over the positions' own span; positions spread far
+// wider than n are sorted.
 int32_t *orderBy(int32_t n, int32_t (*position)(const void *, int32_t), const void *data) {
   int32_t low = 0, high = -1;
   for (int32_t k = 0; k < n; k++) {
@@ -181,18 +211,8 @@ int32_t *orderBy(int32_t n, int32_t (*position)(const void *, int32_t), const vo
   }
   int64_t span = (int64_t)high - low + 1;
   if (n > 0 && span <= 4 * (int64_t)n + 1024) {
-    auto *starts = (int32_t *)Pal_Mem_calloc((size_t)span + 1, sizeof(int32_t));
-    auto *order = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
-    if (starts == nullptr || order == nullptr) {
-      Pal_Mem_free(starts);
-      Pal_Mem_free(order);
-      return nullptr;
-    }
-    for (int32_t k = 0; k < n; k++) starts[position(data, k) - low + 1]++;
-    for (int64_t i = 0; i < span; i++) starts[i + 1] += starts[i];
-    for (int32_t k = 0; k < n; k++) order[starts[position(data, k) - low]++] = k;
-    Pal_Mem_free(starts);
-    return order;
+    bool outside = false;
+    return orderCounted(n, position, data, low, high, &outside);
   }
   auto *keys = (Key *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(Key));
   auto *order = (int32_t *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(int32_t));
@@ -314,9 +334,11 @@ int32_t firstInColumn(const CompactTable_CellStore *st, const int32_t *byColumn,
 // default runs beside it and at the ends of the merge areas cutting it.
 // Between two of them every position has the same cells (none) and default
 // runs on both sides, so the same value.
-// *nothing is set when no cell, default run or merge area lies beside it.
+// *nothing is set when no cell, default run or merge area lies beside it;
+// *empties is cleared when the cells of a vertical line's own column were
+// walked and none of them is empty.
 int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeSweep *sweep, int32_t count,
-               Points *breaks, int *nothing) {
+               Points *breaks, int *nothing, bool *empties) {
   const CompactTable_CellStore *st = t->store;
   int err = push(breaks, 0, count);
   // Column -1 always has the default format: the slant of position 0 may
@@ -350,20 +372,24 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
     };
     auto at = [&](int32_t j) {
       if (j < 0 || j >= st->count) return Near{false, 0, 0, 0, false};
-      const CompactTable_CellData c = CompactTable_CellStore_copy(st, by[j]);
-      return Near{true, c.row, c.column, c.xfIndex, c.column == line && c.type == CompactTable_CellType_Empty};
+      CompactTable_CellData scratch;
+      const CompactTable_CellData *c = CompactTable_CellStore_read(st, by[j], &scratch);
+      return Near{true, c->row, c->column, c->xfIndex, c->column == line && c->type == CompactTable_CellType_Empty};
     };
     auto alike = [](const Near &a, const Near &b, int32_t row) {
       return a.held && b.held && a.column == b.column && b.row == row && a.xf == b.xf && !a.empty && !b.empty;
     };
     Near before = at(k - 1), c = at(k);
+    bool empty = false;
     for (; c.held && c.column <= line && err == 0; k++) {
       Near after = at(k + 1);
+      empty = empty || c.empty;
       if (!alike(c, before, c.row - 1)) err = push(breaks, c.row, count);
       if (err == 0 && !alike(c, after, c.row + 1)) err = push(breaks, (int64_t)c.row + 1, count);
       before = c;
       c = after;
     }
+    if (err == 0) *empties = empty;
   } else if (st != nullptr && sweep != nullptr && sweep->byColumn != nullptr) {
     for (int32_t k = firstInColumn(st, sweep->byColumn, line - 1); k < st->count && err == 0; k++) {
       const CompactTable_CellData copy = CompactTable_CellStore_copy(st, sweep->byColumn[k]), *c = &copy;
@@ -413,9 +439,11 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
 }
 
 // The line's values run by run (runs[k] from starts[k] to the next start),
-// with the merge areas and centring across cells applied.
+// with the merge areas and centring across cells applied; a vertical line
+// whose column holds no empty cell (empties false) has none centred
+// across it.
 int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sweep, int32_t count,
-             const Points *breaks, CompactTable_LineSegment *runs) {
+             const Points *breaks, CompactTable_LineSegment *runs, bool empties) {
   int32_t n = breaks->n;
   // The default runs beside the line by their start along it, and a window
   // of those that may hold positions p - 1 to p + 1 following p.
@@ -484,7 +512,7 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
     Pal_Mem_free(over);
   }
   // Text centred across empty cells is not cut by the lines between them.
-  if (!horizontal && st != nullptr) {
+  if (!horizontal && st != nullptr && empties) {
     int32_t k = 0, end = st->count;
     if (sweep != nullptr && sweep->byColumn != nullptr) k = firstInColumn(st, sweep->byColumn, line);
     for (; k < end; k++) {
@@ -583,7 +611,8 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
     err = CompactTable_BorderLists_setLineAs(entry, CompactTable_BorderLists_row(lists, line - 1));
   } else if (count > 0) {
     int nothing = 0;
-    err = lineBreaks(t, line, horizontal, sweep, count, &breaks, &nothing);
+    bool empties = true;
+    err = lineBreaks(t, line, horizontal, sweep, count, &breaks, &nothing, &empties);
     if (err == 0) {
       runs = (CompactTable_LineSegment *)Pal_Mem_malloc((size_t)breaks.n * sizeof(CompactTable_LineSegment));
       if (runs == nullptr) err = 1;
@@ -593,7 +622,7 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
     if (plain && sweep->plainCount == breaks.n) {
       memcpy(runs, sweep->plain, (size_t)breaks.n * sizeof(CompactTable_LineSegment));
     } else {
-      if (err == 0) err = lineRuns(t, line, horizontal, sweep, count, &breaks, runs);
+      if (err == 0) err = lineRuns(t, line, horizontal, sweep, count, &breaks, runs, empties);
       if (err == 0 && plain) {
         memcpy(sweep->plain, runs, (size_t)breaks.n * sizeof(CompactTable_LineSegment));
         sweep->plainCount = breaks.n;
@@ -752,6 +781,16 @@ namespace {
 // in the same columns with the same formats.
 bool equalRows(const CompactTable_CellStore *st, int32_t a, int32_t aEnd, int32_t b, int32_t bEnd) {
   if (aEnd - a != bEnd - b) return false;
+  if (a == aEnd) return true;
+  int32_t heldA = 0, heldB = 0;
+  const CompactTable_CellData *ra = CompactTable_CellStore_records(st, a, &heldA);
+  const CompactTable_CellData *rb = CompactTable_CellStore_records(st, b, &heldB);
+  if (ra != nullptr && rb != nullptr && aEnd <= heldA && bEnd <= heldB) {
+    // Both rows held as records: compared in place.
+    for (int32_t i = 0; i < aEnd - a; i++)
+      if (ra[i].column != rb[i].column || ra[i].xfIndex != rb[i].xfIndex) return false;
+    return true;
+  }
   for (; a < aEnd; a++, b++)
     if (CompactTable_CellStore_column(st, a) != CompactTable_CellStore_column(st, b) || CompactTable_CellStore_copy(st, a).xfIndex != CompactTable_CellStore_copy(st, b).xfIndex) return false;
   return true;
@@ -759,7 +798,20 @@ bool equalRows(const CompactTable_CellStore *st, int32_t a, int32_t aEnd, int32_
 
 // The first of the store's cells from index at on in a row from row on.
 int32_t rowStart(const CompactTable_CellStore *st, int32_t at, int32_t row) {
-  while (st != nullptr && at < st->count && CompactTable_CellStore_row(st, at) < row) at++;
+  while (st != nullptr && at < st->count) {
+    int32_t end = 0;
+    const CompactTable_CellData *r = CompactTable_CellStore_records(st, at, &end);
+    if (r == nullptr) {
+      if (CompactTable_CellStore_row(st, at) >= row) break;
+      at++;
+      continue;
+    }
+    // A block of records walked in place.
+    int32_t i = 0;
+    while (at + i < end && r[i].row < row) i++;
+    at += i;
+    if (at < end) break;
+  }
   return at;
 }
 
@@ -808,10 +860,14 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   }
   if (!horizontal && st != nullptr && st->count > 0 && mode != CompactTable_Border_Mark) {
     // The cells by column (rows in order within one), for the cells beside
-    // each vertical line.
-    sweep.byColumn = orderBy(
-        st->count, [](const void *c, int32_t k) { return CompactTable_CellStore_column((const CompactTable_CellStore *)c, k); },
-        st);
+    // each vertical line. A sheet's cells lie in its columns: counted into
+    // place over them, without a first pass for their span.
+    int32_t (*column)(const void *, int32_t) = [](const void *c, int32_t k) {
+      return CompactTable_CellStore_column((const CompactTable_CellStore *)c, k);
+    };
+    bool counted = lines > 0 && lines <= 4 * (int64_t)st->count + 1024, outside = false;
+    if (counted) sweep.byColumn = orderCounted(st->count, column, st, 0, lines - 1, &outside);
+    if (!counted || outside) sweep.byColumn = orderBy(st->count, column, st);
     if (sweep.byColumn == nullptr) {
       freeSweep(&sweep);
       return 1;
@@ -869,8 +925,10 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
         starts[3] = rowStart(st, 0, 1);
       }
     }
-    // Lines like the plain one take little each: a yield every 16 of them.
-    if (ctx != nullptr && (!sweep.lastAlike || (line & 15) == 0)) Pal_Thread_allowYield(ctx);
+    // Lines like the plain one or the one before take little each: a yield
+    // every 16 of them.
+    bool cheap = sweep.lastAlike || sweep.sameAsPrevious;
+    if (ctx != nullptr && (!cheap || (line & 15) == 0)) Pal_Thread_allowYield(ctx);
     if (sweep.cellsSwept)
       while (st != nullptr && sweep.cellNext < st->count && CompactTable_CellStore_row(st, sweep.cellNext) < line - 1) sweep.cellNext++;
     if (sweep.runOrder != nullptr) {

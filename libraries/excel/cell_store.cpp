@@ -208,6 +208,18 @@ const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_Cell
   return scratch;
 }
 
+const CompactTable_CellData *CompactTable_CellStore_records(const CompactTable_CellStore *st, int32_t index,
+                                                            int32_t *end) {
+  if (st->chunks == nullptr) {
+    *end = st->count;
+    return &st->flat[index];
+  }
+  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  if (k->cells == nullptr) return nullptr;
+  *end = k->first + k->count;
+  return &k->cells[index - k->first];
+}
+
 int CompactTable_CellStore_inRuns(const CompactTable_CellStore *st, int32_t index) {
   if (st == nullptr || st->chunks == nullptr || index < 0 || index >= st->count) return 0;
   return st->chunks[chunkOf(st, index)].cells == nullptr;
@@ -374,20 +386,27 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
   if (minimum < 1) minimum = 1;
   const CompactTable_CellData *cells = last->cells;
   int32_t n = last->count, first = last->first;
+  // Which cells may go into a run; a chunk without a stretch of minimum
+  // of them is left as it is, before any working memory is taken.
+  bool packable[SplitCells];
+  int32_t stretch = 0, longest = 0;
+  for (int32_t j = 0; j < n; j++) {
+    packable[j] = (CompactTable_CellStore_isPlainNumber(&cells[j]) ||
+                   (st->strings != nullptr && CompactTable_CellStore_isPlainString(&cells[j]))) &&
+                  (keep == nullptr || keep(data, first + j, &cells[j]));
+    stretch = packable[j] ? stretch + 1 : 0;
+    if (stretch > longest) longest = stretch;
+  }
+  if (longest < minimum) return 0;
   // Pieces: stretches of at least minimum packable cells, and what lies
   // between them; the working arrays in one block.
-  size_t scratch = (size_t)n * (sizeof(CompactTable_CellChunk) + sizeof(int32_t) + 2) + sizeof(int32_t);
+  size_t scratch = (size_t)n * (sizeof(CompactTable_CellChunk) + sizeof(int32_t) + 1) + sizeof(int32_t);
   auto *work = (CompactTable_CellChunk *)Pal_Mem_malloc(scratch);
   if (work == nullptr) return 1;
   CompactTable_CellChunk *made = work;
   int32_t *starts = (int32_t *)(void *)(made + n);
-  bool *packable = (bool *)(starts + n + 1);
-  bool *numbers = packable + n;
-  for (int32_t j = 0; j < n; j++)
-    packable[j] = (CompactTable_CellStore_isPlainNumber(&cells[j]) ||
-                   (st->strings != nullptr && CompactTable_CellStore_isPlainString(&cells[j]))) &&
-                  (keep == nullptr || keep(data, first + j, &cells[j]));
-  int32_t pieces = 0, numberPieces = 0;
+  bool *numbers = (bool *)(starts + n + 1);
+  int32_t pieces = 0;
   for (int32_t j = 0; j < n;) {
     int32_t e = j;
     while (e < n && packable[e]) e++;
@@ -405,15 +424,10 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
     }
     starts[pieces] = j;
     numbers[pieces] = run;
-    numberPieces += run;
     pieces++;
     j = e;
   }
   starts[pieces] = n;
-  if (numberPieces == 0) {
-    Pal_Mem_free(work);
-    return 0;
-  }
   // The new chunks, built apart first so that nothing changes on failure.
   memset(made, 0, (size_t)pieces * sizeof(CompactTable_CellChunk));
   int err = 0;

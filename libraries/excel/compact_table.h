@@ -271,6 +271,11 @@ static inline CompactTable_CellData CompactTable_CellStore_copy(const CompactTab
   CompactTable_CellData scratch;
   return *CompactTable_CellStore_read(store, index, &scratch);
 }
+// The record of the cell at index (in range) where the store holds it as
+// one, *end the store index where its block of records ends (so records
+// [index, *end) lie one after another); null for a cell of a run.
+const CompactTable_CellData *CompactTable_CellStore_records(const CompactTable_CellStore *store, int32_t index,
+                                                            int32_t *end);
 // Whether the cell at index (in range) is held in a run, its record made
 // on each read.
 int CompactTable_CellStore_inRuns(const CompactTable_CellStore *store, int32_t index);

@@ -12,6 +12,7 @@
 
 #include "libraries/excel/compact_table.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace {
@@ -240,6 +241,26 @@ TEST(CellStore, AppendsGoOnAfterAPackedChunk) {
   cells.push_back(empty(1000, 1));
   for (int32_t c = 2; c < 300; c++) cells.push_back(empty(1000, c));
   fill(s.t->store, cells);
+  expectCells(s.t, cells);
+}
+
+// A full chunk without a stretch of numbers long enough for a run is left
+// as it is, and finding that out takes no memory: a sheet of cells that
+// never pack (bordered ones) pays nothing for the packing.
+TEST(CellStore, AChunkWithNothingToPackTakesNoMemory) {
+  Sheet s;
+  std::vector<CompactTable_CellData> cells;
+  // Rows of three numbers, an empty cell, three numbers and an empty cell.
+  for (int32_t i = 0; i < CompactTable_CellStore_ChunkCells; i++)
+    cells.push_back(i % 4 == 3 ? empty(i / 8, i % 8) : number(i / 8, i % 8, i));
+  for (const CompactTable_CellData &c : cells) ASSERT_NE(CompactTable_CellStore_append(s.t->store, &c), nullptr);
+  Pal_Mem_Test_failAllocation(1, 0);
+  int err = CompactTable_CellStore_packLast(s.t->store, 4, nullptr, nullptr);
+  unsigned long injected = Pal_Mem_Test_failuresInjected();
+  Pal_Mem_Test_disarm();
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(injected, 0u);
+  EXPECT_EQ(numberChunks(s.t->store), 0);
   expectCells(s.t, cells);
 }
 
