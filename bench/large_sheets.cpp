@@ -27,7 +27,8 @@
 //   txt          100 lines of text against 100,000
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
 // compare two builds on the same machine state); KELDA_BENCH_RUNS=N (1 to
-// 9, default 3) opens each file N times, each figure the median.
+// 9, default 3) opens each file N times, the set's files in turn, each
+// figure the median and each ratio the median of the rounds' own ratios.
 //
 // Figures measured on the lanes' shared machine (busy: compare the ratios),
 // KELDA_BENCH_RUNS=3, the build before the sheets' fill, area and .xls
@@ -257,6 +258,28 @@
 // reader's own rows of cells, all read before the table is made. The read's
 // time on this busy machine did not change beyond its noise (grid-100x,
 // "attributes 2" 20-29 -> 20-36 ms, five runs each).
+// A sheet's border lines built with fewer passes over its cells (the
+// cells by column counted into place over the sheet's columns, rows of
+// records compared in place, a vertical line's column walked for centred
+// text only when it holds an empty cell), a chunk that cannot pack left
+// without taking working memory, a read row placed after the last without
+// a search, and the fill walk skipped where no format fills: main's build
+// (KELDA_BENCH_VIEWER) against the build with them, release, each file of
+// the set opened in turn (KELDA_BENCH_RUNS=9, two rounds, each ratio the
+// median of the paired runs' own):
+//   xls_grid 100x / 1x     load 70 / 44 ms (1.71x), 70 / 39 ms (1.76x)
+//                          -> load 63 / 38 ms (1.61x), 64 / 42 ms (1.59x)
+// and the reader's own parts of grid-100x.xls by the clock (medians of 9
+// in turn, builds with debugging information, the same machine state):
+// the border lines 5.5 -> 3.2 ms, the records and the cells into the table
+// unchanged there (6.2 and 4.9 ms; the chunk's working memory, left out,
+// was the first touch of new memory only where the machine was slow to
+// give it). Reading the records in place from the stream's cached page
+// was tried and measured no faster (its samples the same), and left out.
+// What is left beyond the small sheet (about 20 ms) is the read of its
+// 80,000 cells, a third of it or more the first touch of the heap's new
+// memory (some 3.7 MB more than the small sheet's), and the first page's
+// 1,250 rows laid out (about 5 ms more than the small sheet's 100).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -329,22 +352,47 @@ int runsAsked() {
   return n != nullptr && atoi(n) >= 1 && atoi(n) <= 9 ? atoi(n) : 3;
 }
 
-// Each figure the median of the runs that opened.
-Opened openMedian(const fs::path &file, const fs::path &work) {
-  std::vector<double> load, cpu;
-  Opened m;
-  int ok = 0, runs = runsAsked();
+// A set's files opened in turn, round after round (so that a change in
+// the machine's state in the meantime falls on all of them alike); each
+// figure the median of the runs that opened, and each ratio to the first
+// file the median of the rounds' own ratios.
+struct Rounds {
+  std::vector<Opened> opened;             // per file, medians
+  std::vector<double> loadRatio, cpuRatio; // per file, -1 where none
+};
+
+Rounds openRounds(const std::vector<fs::path> &files, const fs::path &work) {
+  size_t n = files.size();
+  std::vector<std::vector<double>> load(n), cpu(n), loadRatio(n), cpuRatio(n);
+  Rounds r;
+  r.opened.resize(n);
+  std::vector<int> ok(n, 0);
+  int runs = runsAsked();
   for (int i = 0; i < runs; i++) {
-    Opened o = openOnce(file, work);
-    if (!o.ok) continue;
-    ok++;
-    load.push_back(o.loadMs), cpu.push_back(o.cpuMs);
-    m.page = o.page, m.pages = o.pages;
+    std::vector<Opened> round;
+    for (size_t f = 0; f < n; f++) {
+      Opened o = openOnce(files[f], work);
+      round.push_back(o);
+      if (!o.ok) continue;
+      ok[f]++;
+      load[f].push_back(o.loadMs), cpu[f].push_back(o.cpuMs);
+      r.opened[f].page = o.page, r.opened[f].pages = o.pages;
+    }
+    for (size_t f = 1; f < n; f++) {
+      if (!round[0].ok || !round[f].ok) continue;
+      if (round[0].loadMs > 0) loadRatio[f].push_back(round[f].loadMs / round[0].loadMs);
+      if (round[0].cpuMs > 0) cpuRatio[f].push_back(round[f].cpuMs / round[0].cpuMs);
+    }
   }
-  m.ok = ok * 2 > runs;
-  m.loadMs = load.empty() ? -1 : median(load);
-  m.cpuMs = cpu.empty() ? 0 : median(cpu);
-  return m;
+  for (size_t f = 0; f < n; f++) {
+    Opened &m = r.opened[f];
+    m.ok = ok[f] * 2 > runs;
+    m.loadMs = load[f].empty() ? -1 : median(load[f]);
+    m.cpuMs = cpu[f].empty() ? 0 : median(cpu[f]);
+    r.loadRatio.push_back(loadRatio[f].empty() ? -1 : median(loadRatio[f]));
+    r.cpuRatio.push_back(cpuRatio[f].empty() ? -1 : median(cpuRatio[f]));
+  }
+  return r;
 }
 
 std::string madeFolder() {
@@ -399,24 +447,23 @@ void largeSheets(benchmark::State &state, const MadeSet *set) {
       return;
     }
   fs::path work = fs::path(folder) / ("work-" + std::string(set->name));
-  std::vector<Opened> opened;
+  std::vector<fs::path> files;
+  for (const auto &f : set->files) files.push_back(fs::path(folder) / f.first);
+  Rounds rounds;
   for (auto _ : state) {
-    opened.clear();
-    for (const auto &f : set->files) opened.push_back(openMedian(fs::path(folder) / f.first, work));
-    state.SetIterationTime(std::max(opened.back().loadMs, 0.0) / 1000.0);
+    rounds = openRounds(files, work);
+    state.SetIterationTime(std::max(rounds.opened.back().loadMs, 0.0) / 1000.0);
   }
-  for (size_t i = 0; i < opened.size(); i++) {
+  for (size_t i = 0; i < rounds.opened.size(); i++) {
     const std::string &p = set->files[i].second;
-    const Opened &o = opened[i];
+    const Opened &o = rounds.opened[i];
     state.counters[p + "_ok"] = o.ok;
     state.counters[p + "_load_ms"] = o.loadMs;
     state.counters[p + "_cpu_ms"] = o.cpuMs;
     state.counters[p + "_page"] = o.page;
     state.counters[p + "_pages"] = o.pages;
-    if (i > 0 && opened[0].ok && o.ok) {
-      if (opened[0].loadMs > 0) state.counters[p + "_load_ratio"] = o.loadMs / opened[0].loadMs;
-      if (opened[0].cpuMs > 0) state.counters[p + "_cpu_ratio"] = o.cpuMs / opened[0].cpuMs;
-    }
+    if (i > 0 && rounds.loadRatio[i] > 0) state.counters[p + "_load_ratio"] = rounds.loadRatio[i];
+    if (i > 0 && rounds.cpuRatio[i] > 0) state.counters[p + "_cpu_ratio"] = rounds.cpuRatio[i];
   }
 }
 

@@ -372,6 +372,15 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
       reach[i] = {range[0], range[1], range[2], range[3]};
     }
   }
+  // Only a format with a fill, or a table's style, paints: without either
+  // in the workbook there is nothing to walk for.
+  bool filled = false;
+  for (uint32_t i = 0; t->workbook != nullptr && i < t->workbook->xfCount && !filled; i++)
+    filled = t->workbook->xfs[i].fls != 0;
+  if (!filled && reachCount == 0) {
+    rowIndexFree(&x);
+    return 0;
+  }
   int32_t mergeCount = st != nullptr ? st->mergeCount : 0;
   int32_t runCount = t->defaults != nullptr ? t->defaults->count : 0;
   // The first cell record at or after the first row; the address of the

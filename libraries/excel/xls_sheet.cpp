@@ -138,7 +138,8 @@ int splitRuns(CompactTable *table, CompactTable_CellData *cell, const uint16_t *
 // Frees row ri of the sheet and its cells, leaving a null in its place.
 void releaseRow(Excel_Sheet *sheet, uint32_t ri) {
   Excel_Row *row = sheet->rows[ri];
-  for (uint32_t c = 0; c < row->count; c++) Pal_Mem_free(row->cells[c].text);
+  for (uint32_t c = 0; c < row->count; c++)
+    if (row->cells[c].text != nullptr) Pal_Mem_free(row->cells[c].text);
   Pal_Mem_free(row->cells);
   Pal_Mem_free(row);
   sheet->rows[ri] = nullptr;

@@ -429,7 +429,8 @@ int addCell(SheetState *s, uint32_t row, uint32_t column, Excel_Cell *cell, Exce
       r->cells = grown;
       r->capacity = capacity;
     }
-    for (uint32_t c = r->count; c <= column; c++) {
+    // The columns skipped hold no cell; the cell's own is written below.
+    for (uint32_t c = r->count; c < column; c++) {
       memset(&r->cells[c], 0, sizeof r->cells[c]);
       r->cells[c].type = Excel_Value_Unknown;
       r->cells[c].sharedString = -1;
@@ -437,8 +438,9 @@ int addCell(SheetState *s, uint32_t row, uint32_t column, Excel_Cell *cell, Exce
     }
     if (r->count == 0) r->firstColumn = column;
     r->count = column + 1;
+  } else if (r->cells[column].text != nullptr) {
+    freeCellText(&r->cells[column]); // a second record for the cell
   }
-  freeCellText(&r->cells[column]);
   r->cells[column] = *cell;
   if (column < r->firstColumn) r->firstColumn = column;
   if (row < sheet->firstRow || sheet->firstRow == UINT32_MAX) sheet->firstRow = row;
@@ -918,6 +920,8 @@ void setValueFromRK(uint32_t rk, Excel_Cell *cell) {
 }
 
 uint32_t getRowIndex(Excel_Row **rows, uint32_t count, uint32_t row) {
+  // Rows come in order: most go after the last.
+  if (count == 0 || rows[count - 1]->row < row) return count;
   uint32_t low = 0, high = count;
   while (low < high) {
     uint32_t mid = low + (high - low) / 2;
