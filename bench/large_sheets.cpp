@@ -280,6 +280,23 @@
 // 80,000 cells, a third of it or more the first touch of the heap's new
 // memory (some 3.7 MB more than the small sheet's), and the first page's
 // 1,250 rows laid out (about 5 ms more than the small sheet's 100).
+// The sheet's used box (the zoom fitted as it opens) found by one walk of
+// the first page's cells (it searched the sheet twice for each of the
+// page's rows), an XF's plain number format found once per XF, and the rule
+// last found for each of a few XFs kept beside the rule cache's sorted
+// list: by perf (8 loads of grid-100x.xls at 4 kHz, the samples between
+// the loading and loaded lines, per load) the used box 1.2 -> 0.1 ms, the
+// plain formats 0.4 -> 0 ms, the rules 0.7 -> 0.4 ms. The set in the
+// application, main's build (KELDA_BENCH_VIEWER) against the build with
+// them, the builds one after the other (KELDA_BENCH_RUNS=9, two rounds; the
+// machine growing busier, the two builds' ratios within the noise):
+//   xls_grid 100x / 1x     load 60 / 37 ms (1.48x), 62 / 43 ms (1.29x)
+//                          -> load 67 / 45 ms (1.49x), 65 / 43 ms (1.59x)
+// On this virtual machine the first touch of the heap's new memory moves
+// the ratio between about 1.3x and 1.7x from one machine state to the next:
+// the kernel clears each fresh 2 MiB page it maps, from nothing to some
+// 5 ms a page, and the 100x sheet maps two to four more of them than the
+// small one.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

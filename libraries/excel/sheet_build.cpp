@@ -62,8 +62,7 @@ int newRule(const CompactTable_Workbook *wb, const CompactTable_XF *xf, Edr_Styl
 void CompactTable_RuleCache_destroy(CompactTable_RuleCache *cache) {
   if (cache == nullptr) return;
   Pal_Mem_free(cache->entries);
-  cache->entries = nullptr;
-  cache->count = cache->capacity = 0;
+  memset(cache, 0, sizeof *cache);
 }
 
 int ruleCacheEntryCompare(const CompactTable_RuleCacheEntry *a, const CompactTable_RuleCacheEntry *b) {
@@ -119,10 +118,16 @@ int CompactTable_getRuleIndex(CompactTable *table, CompactTable_RuleCache *cache
   uint32_t slot = numberColour ? 2 * n + x : alignment ? n + x : x;
   int slotFree = slot < rules->count && rules->rules[slot] == nullptr;
   CompactTable_RuleCacheEntry key = {xf, (uint16_t)valueType, (uint32_t)numberColour, (uint32_t)alignment, 0};
+  CompactTable_RuleCacheEntry *recent = cache != nullptr ? &cache->recent[x % CompactTable_RuleCache_Recent] : nullptr;
   if (cache != nullptr && !slotFree) {
+    if (xf != nullptr && recent->xf == xf && ruleCacheEntryCompare(recent, &key) == 0) {
+      cell->ruleIndex = recent->index;
+      return 0;
+    }
     int32_t at = lowerBound(cache, &key);
     if (at < cache->count && ruleCacheEntryCompare(&cache->entries[at], &key) == 0) {
-      cell->ruleIndex = cache->entries[at].index;
+      *recent = cache->entries[at];
+      cell->ruleIndex = recent->index;
       return 0;
     }
   }
@@ -180,7 +185,9 @@ int CompactTable_getRuleIndex(CompactTable *table, CompactTable_RuleCache *cache
   }
   cell->ruleIndex = index;
   key.index = index;
-  return cache != nullptr ? cacheInsert(cache, &key) : 0;
+  if (cache == nullptr) return 0;
+  *recent = key;
+  return cacheInsert(cache, &key);
 }
 
 int CompactTable_buildBorders(Kelda_Context *ctx, CompactTable *table, int showGrid) {

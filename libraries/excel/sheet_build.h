@@ -18,10 +18,14 @@ typedef struct CompactTable_RuleCacheEntry {
   uint16_t index;
 } CompactTable_RuleCacheEntry;
 
-// A sorted array of entries, one sheet's life long.
+// A sorted array of entries, one sheet's life long, and the entry last
+// found for each of a few XFs (by the XF's index, modulo their number): a
+// sheet's cells take turns among a few formats.
+enum { CompactTable_RuleCache_Recent = 8 };
 typedef struct CompactTable_RuleCache {
   CompactTable_RuleCacheEntry *entries;
   int32_t count, capacity;
+  CompactTable_RuleCacheEntry recent[CompactTable_RuleCache_Recent]; // xf null where none
 } CompactTable_RuleCache;
 
 void CompactTable_RuleCache_destroy(CompactTable_RuleCache *cache);

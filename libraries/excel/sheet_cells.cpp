@@ -1686,13 +1686,17 @@ int Layout_SheetCells_usedBox(Edr_Layout_StaticObject *o, BoundingBox *box) {
     if (firstColumn < c0) c0 = firstColumn;
     if (lastColumn > c1) c1 = lastColumn;
   };
-  // The cell records of the page's rows, in row order: each row's first
-  // and last bound the columns.
-  for (int32_t i = firstCellOfRow(t, b0), end = firstCellOfRow(t, b1 + 1); i < end;) {
-    int32_t row = rowAt(t, i), next = firstCellOfRow(t, row + 1);
-    if (next > end) next = end;
-    take(row, row, columnAt(t, i), columnAt(t, next - 1));
-    i = next;
+  // The cell records of the page's rows, in row order: the first and the
+  // last give the rows, and the cells, walked once in order, the columns.
+  const int32_t start = firstCellOfRow(t, b0), end = firstCellOfRow(t, b1 + 1);
+  if (start < end) {
+    int32_t left = INT32_MAX, right = -1;
+    for (int32_t i = start; i < end; i++) {
+      int32_t column = columnAt(t, i);
+      if (column < left) left = column;
+      if (column > right) right = column;
+    }
+    take(rowAt(t, start), rowAt(t, end - 1), left, right);
   }
   MergeWalk w = mergesIn(c, b0, b1);
   for (const CompactTable_MergeArea *m = nextMerge(&w); m != nullptr; m = nextMerge(&w))

@@ -439,6 +439,10 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   if (locale == nullptr) return 1;
   CompactTable_RuleCache cache = {};
   NumberClasses classes = {};
+  // Whether an XF's number format is a plain one, found at its first
+  // number: 0 not yet known, 1 plain, 2 not.
+  auto *plainByXf = (uint8_t *)Pal_Mem_calloc(wb->xfCount > 0 ? (size_t)wb->xfCount : 1, 1);
+  if (plainByXf == nullptr) return 1;
   // The cells go into the store's chunks as they are made, rows in order
   // and each row's cells left to right; each full chunk has its plain
   // numbers and shared strings packed into runs.
@@ -505,7 +509,10 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       int numberClass = -1;
       if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF) {
         const NumberClass *seen = nullptr;
-        int plain = CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt));
+        if (plainByXf[c->xf] == 0)
+          plainByXf[c->xf] =
+              CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt)) ? 1 : 2;
+        int plain = plainByXf[c->xf] == 1;
         if (!plain) {
           numberClass = CompactTable_numberTextClass(
               c->type, c->type == Excel_Value_Double ? (const void *)&c->value.number : (const void *)&c->value.integer,
@@ -576,6 +583,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   if (err == 0) err = packLast(store, wb);
   if (reader->doc != nullptr) packRows(sheet);
   CompactTable_RuleCache_destroy(&cache);
+  Pal_Mem_free(plainByXf);
   mergeWalk.finish();
   if (err == 0 && sheet->mergeCount > 0) {
     auto *merges = (CompactTable_MergeArea *)Pal_Mem_malloc(sheet->mergeCount * sizeof(CompactTable_MergeArea));
