@@ -14,16 +14,29 @@ const CompactTable_XF NoXf = {};
 // Default runs that may hold the addresses looked at; null for all of them.
 // hint (null for none) is the store index the last search ended at: the
 // addresses of one line come near each other.
+// slants is set where some XF of the workbook turns its text: only then
+// may a position's line slant.
 struct RunSet {
   const int32_t *index;
   int32_t count;
   int32_t *hint;
+  bool slants;
 };
 
+// Whether some XF of the table's workbook turns its text (every position's
+// slant is none otherwise).
+bool workbookSlants(const CompactTable *t) {
+  const CompactTable_Workbook *wb = t->workbook;
+  if (wb == nullptr) return false;
+  for (int32_t i = 0; i < wb->xfCount; i++)
+    if ((wb->xfs[i].grbit2 >> 8) != 0) return true;
+  return false;
+}
+
 int compareCell(const CompactTable_CellStore *st, int32_t index, int32_t row, int32_t column) {
-  int32_t r = CompactTable_CellStore_row(st, index);
+  int32_t r = 0, c = 0;
+  CompactTable_CellStore_address(st, index, &r, &c);
   if (r != row) return r < row ? -1 : 1;
-  int32_t c = CompactTable_CellStore_column(st, index);
   return c < column ? -1 : c > column ? 1 : 0;
 }
 
@@ -78,9 +91,8 @@ const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, 
   if (row != -1 && column != -1 && t->store != nullptr) {
     int32_t i = runs != nullptr && runs->hint != nullptr ? findNear(t->store, runs->hint, row, column)
                                                          : CompactTable_findIndexForCell(t, &a);
-    found = i < t->store->count && CompactTable_CellStore_row(t->store, i) == row &&
-            CompactTable_CellStore_column(t->store, i) == column;
-    if (found) foundXf = CompactTable_CellStore_copy(t->store, i).xfIndex;
+    found = i < t->store->count && compareCell(t->store, i, row, column) == 0;
+    if (found) foundXf = CompactTable_CellStore_xf(t->store, i);
   }
   if (exists != nullptr) *exists = found;
   uint16_t x;
@@ -147,6 +159,7 @@ struct MergeSweep {
   // both sides of each hold equal cells, and the same default runs and no
   // merge area lie beside them).
   int sameAsPrevious;
+  bool slants; // as RunSet's, found once for the walk
 };
 
 // Nothing lies beside horizontal line: no cell in the row above or below
@@ -355,12 +368,15 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
         for (int64_t p = c - (row == line); p <= c + 1 + (row == line) && err == 0; p++) err = push(breaks, p, count);
       }
     }
-  } else if (st != nullptr && sweep != nullptr && sweep->byColumn != nullptr && st->mergeCount == 0) {
-    // Without merge areas a position's value follows from the formats of
-    // the two cells beside it alone: where a column's cell has a neighbour
-    // in the row above (below) of its own format, the value there is the
-    // same and no break is needed. Empty cells keep theirs (text centred
-    // across them is looked for cell by cell).
+  } else if (st != nullptr && sweep != nullptr && sweep->byColumn != nullptr &&
+             (st->mergeCount == 0 || !sweep->slants)) {
+    // A position's value follows from the formats of the two cells beside
+    // it alone, without merge areas or where no text turns (a merge area
+    // matters then only where it cuts the line, and those ends are breaks
+    // of their own): where a column's cell has a neighbour in the row above
+    // (below) of its own format, the value there is the same and no break
+    // is needed. Empty cells keep theirs (text centred across them is
+    // looked for cell by cell).
     const int32_t *by = sweep->byColumn;
     int32_t k = firstInColumn(st, by, line - 1);
     // Each cell with the one before it and the one after it along the list.
@@ -468,6 +484,7 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
   Pal_qsort(keys, (size_t)beside, sizeof(Key), compareKeys);
   int32_t next = 0, held = 0, hint = 0;
   int64_t work = candidates;
+  const bool slants = sweep != nullptr ? sweep->slants : workbookSlants(t);
   for (int32_t k = 0; k < n; k++) {
     int64_t p = breaks->v[k];
     int32_t kept = 0;
@@ -480,7 +497,7 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
       const CompactTable_DefaultRun &r = d->runs[keys[next].index];
       if ((horizontal ? r.lastColumn : r.lastRow) >= p - 1) window[held++] = keys[next].index;
     }
-    RunSet set = {window, held, &hint};
+    RunSet set = {window, held, &hint, slants};
     segmentAt(t, &runs[k], line, breaks->v[k], horizontal, &set);
     work += 1 + held;
   }
@@ -684,7 +701,9 @@ void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line,
     memcpy(l->colour, chosen->borderColour[side], 4);
     l->left = l->right = 0;
     CompactTable_CellAddress at = {cr, cc};
-    if (chosenCell && CompactTable_isMergedCell(t, &at)) {
+    if (runs != nullptr && !runs->slants) {
+      // no text turned: no slant anywhere
+    } else if (chosenCell && CompactTable_isMergedCell(t, &at)) {
       // no slant inside a merge area
     } else if (!horizontal) {
       l->left = l->right = (int16_t)CompactTable_XF_getRotationAngle(chosen);
@@ -832,6 +851,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   const CompactTable_CellStore *st = sheet->store;
   int32_t merges = st != nullptr && mode != CompactTable_Border_Mark ? st->mergeCount : 0;
   MergeSweep sweep = {};
+  sweep.slants = workbookSlants(sheet);
   MergeSweep *use = mode != CompactTable_Border_Mark ? &sweep : nullptr;
   if (merges > 0) {
     sweep.order = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));

@@ -241,6 +241,48 @@ int32_t CompactTable_CellStore_column(const CompactTable_CellStore *st, int32_t 
   return run->column + (offset - run->start);
 }
 
+void CompactTable_CellStore_address(const CompactTable_CellStore *st, int32_t index, int32_t *row, int32_t *column) {
+  if (st->chunks == nullptr) {
+    *row = st->flat[index].row;
+    *column = st->flat[index].column;
+    return;
+  }
+  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  int32_t offset = index - k->first;
+  if (k->cells != nullptr) {
+    *row = k->cells[offset].row;
+    *column = k->cells[offset].column;
+    return;
+  }
+  const CompactTable_NumberRun *run = runOf(st, k, offset);
+  *row = run->row;
+  *column = run->column + (offset - run->start);
+}
+
+int CompactTable_CellStore_chunkFirst(const CompactTable_CellStore *st, int32_t chunk, int32_t *row, int32_t *column) {
+  const CompactTable_CellChunk *k = &st->chunks[chunk];
+  if (k->count <= 0) return 0;
+  if (k->cells != nullptr) {
+    *row = k->cells[0].row;
+    *column = k->cells[0].column;
+    return 1;
+  }
+  const CompactTable_NumberRun *run = runOf(st, k, 0);
+  *row = run->row;
+  *column = run->column - run->start;
+  return 1;
+}
+
+uint16_t CompactTable_CellStore_xf(const CompactTable_CellStore *st, int32_t index) {
+  if (st->chunks == nullptr) return st->flat[index].xfIndex;
+  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  int32_t offset = index - k->first;
+  if (k->cells != nullptr) return k->cells[offset].xfIndex;
+  const CompactTable_NumberRun *run = runOf(st, k, offset);
+  int32_t string = 0;
+  return stringSlot(runValues(k)[offset], &string) ? run->stringXf : run->xf;
+}
+
 CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *st, int32_t index) {
   if (st == nullptr || index < 0 || index >= st->count) return nullptr;
   if (st->chunks == nullptr) return &st->flat[index];

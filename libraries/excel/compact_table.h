@@ -281,6 +281,15 @@ const CompactTable_CellData *CompactTable_CellStore_records(const CompactTable_C
 int CompactTable_CellStore_inRuns(const CompactTable_CellStore *store, int32_t index);
 int32_t CompactTable_CellStore_row(const CompactTable_CellStore *store, int32_t index);
 int32_t CompactTable_CellStore_column(const CompactTable_CellStore *store, int32_t index);
+// The row and column of the cell at index (in range), found together.
+void CompactTable_CellStore_address(const CompactTable_CellStore *store, int32_t index, int32_t *row,
+                                    int32_t *column);
+// The row and column of chunk's first cell (chunk in range, the store in
+// chunks), found without a search: 0 when the chunk holds none.
+int CompactTable_CellStore_chunkFirst(const CompactTable_CellStore *store, int32_t chunk, int32_t *row,
+                                      int32_t *column);
+// The XF index of the cell at index (in range), its record not made.
+uint16_t CompactTable_CellStore_xf(const CompactTable_CellStore *store, int32_t index);
 // The record at index, to be changed: a number run's chunk is first given
 // full records. Null out of memory or for an index out of range. Valid
 // until a cell is added or removed.

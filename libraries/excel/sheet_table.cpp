@@ -462,8 +462,10 @@ int32_t CompactTable_findIndexForCell(const CompactTable *t, const CompactTable_
     int32_t lo = 0, hi = st->chunkCount - 1;
     while (lo < hi) {
       int32_t mid = lo + (hi - lo + 1) / 2;
-      int32_t f = st->chunks[mid].first;
-      if (compareRowColumn(CompactTable_CellStore_row(st, f), CompactTable_CellStore_column(st, f), a->row, a->column) <= 0)
+      int32_t f = st->chunks[mid].first, row = 0, column = 0;
+      if (!CompactTable_CellStore_chunkFirst(st, mid, &row, &column))
+        row = CompactTable_CellStore_row(st, f), column = CompactTable_CellStore_column(st, f);
+      if (compareRowColumn(row, column, a->row, a->column) <= 0)
         lo = mid;
       else
         hi = mid - 1;
@@ -473,8 +475,9 @@ int32_t CompactTable_findIndexForCell(const CompactTable *t, const CompactTable_
   }
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    int cmp = compareRowColumn(CompactTable_CellStore_row(st, mid), CompactTable_CellStore_column(st, mid), a->row,
-                               a->column);
+    int32_t row = 0, column = 0;
+    CompactTable_CellStore_address(st, mid, &row, &column);
+    int cmp = compareRowColumn(row, column, a->row, a->column);
     if (cmp == 0) return mid;
     if (cmp < 0)
       low = mid + 1;

@@ -380,12 +380,16 @@ std::string walkEveryAddress(CompactTable *t, int horizontal, int line) {
 TEST(BorderLists, LinesMatchTheWalkOfEveryAddress) {
   std::mt19937 random(11);
   auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
-  for (int round = 0; round < 200; round++) {
+  // The rounds from 200 on turn no text: merge areas then matter only
+  // where they cut a line.
+  for (int round = 0; round < 300; round++) {
     int rows = 1 + pick(30), columns = 1 + pick(20);
     Sheet s(rows, columns);
     CompactTable_XF kinds[7];
     for (int i = 0; i < 7; i++) kinds[i] = randomKind(pick, i, 3, Centring | Colouring);
     kinds[6] = {}; // plain
+    if (round >= 200)
+      for (CompactTable_XF &k : kinds) CompactTable_XF_setRotationAngle(&k, 0);
     for (int i = pick(30); i > 0; i--)
       s.put(pick(rows + 2), pick(columns + 2), kinds[pick(7)],
             pick(2) ? CompactTable_CellType_Empty : CompactTable_CellType_Unicode);
