@@ -297,6 +297,15 @@
 // the kernel clears each fresh 2 MiB page it maps, from nothing to some
 // 5 ms a page, and the 100x sheet maps two to four more of them than the
 // small one.
+// A sheet's border lines built without the slant's look-ups where no XF of
+// the workbook turns its text (three of a horizontal position's five XF
+// look-ups, and the merge-area test of each), a vertical line's positions
+// found from its columns' cells also beside merge areas where no text
+// turns, a stored cell's address and XF read in one look-up each and a
+// cell's chunk found from the chunks' first cells: by perf as above (4
+// loads each of merges-100x.xls, the samples per load) the border lines
+// 151 -> 78 ms, the load 222 -> 160 ms (xls_merges: its 10,000 merge areas
+// against the bordered grid; the grid's own lines unchanged).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -235,6 +235,10 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitSaysMemoryRanOutAndLeavesMemory)
     at(0, "wait idle 60000");
     t = 0;
   };
+  // The first tap waits for the screen to settle: the load ends before the
+  // pages behind it are laid out, and a tap on the top bar's place while
+  // they are was seen to miss it.
+  wait();
   for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) {
     at(100, "touch down 0 " + std::to_string(x) + " " + std::to_string(y));
     at(60, "touch up 0 " + std::to_string(x) + " " + std::to_string(y));

@@ -38,6 +38,13 @@ int32_t chunkOf(const CompactTable_CellStore *store, int32_t index) {
   return lo;
 }
 
+// The chunk holding the cell at index (in range) and the cell's offset in it.
+const CompactTable_CellChunk *chunkAt(const CompactTable_CellStore *st, int32_t index, int32_t *offset) {
+  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  *offset = index - k->first;
+  return k;
+}
+
 // The run of a chunk of runs holding the chunk's cell at offset: the hinted
 // one or the next, else found by halves.
 const CompactTable_NumberRun *runOf(const CompactTable_CellStore *store, const CompactTable_CellChunk *k,
@@ -225,30 +232,14 @@ int CompactTable_CellStore_inRuns(const CompactTable_CellStore *st, int32_t inde
   return st->chunks[chunkOf(st, index)].cells == nullptr;
 }
 
-int32_t CompactTable_CellStore_row(const CompactTable_CellStore *st, int32_t index) {
-  if (st->chunks == nullptr) return st->flat[index].row;
-  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
-  int32_t offset = index - k->first;
-  return k->cells != nullptr ? k->cells[offset].row : runOf(st, k, offset)->row;
-}
-
-int32_t CompactTable_CellStore_column(const CompactTable_CellStore *st, int32_t index) {
-  if (st->chunks == nullptr) return st->flat[index].column;
-  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
-  int32_t offset = index - k->first;
-  if (k->cells != nullptr) return k->cells[offset].column;
-  const CompactTable_NumberRun *run = runOf(st, k, offset);
-  return run->column + (offset - run->start);
-}
-
 void CompactTable_CellStore_address(const CompactTable_CellStore *st, int32_t index, int32_t *row, int32_t *column) {
   if (st->chunks == nullptr) {
     *row = st->flat[index].row;
     *column = st->flat[index].column;
     return;
   }
-  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
-  int32_t offset = index - k->first;
+  int32_t offset = 0;
+  const CompactTable_CellChunk *k = chunkAt(st, index, &offset);
   if (k->cells != nullptr) {
     *row = k->cells[offset].row;
     *column = k->cells[offset].column;
@@ -257,6 +248,18 @@ void CompactTable_CellStore_address(const CompactTable_CellStore *st, int32_t in
   const CompactTable_NumberRun *run = runOf(st, k, offset);
   *row = run->row;
   *column = run->column + (offset - run->start);
+}
+
+int32_t CompactTable_CellStore_row(const CompactTable_CellStore *st, int32_t index) {
+  int32_t row = 0, column = 0;
+  CompactTable_CellStore_address(st, index, &row, &column);
+  return row;
+}
+
+int32_t CompactTable_CellStore_column(const CompactTable_CellStore *st, int32_t index) {
+  int32_t row = 0, column = 0;
+  CompactTable_CellStore_address(st, index, &row, &column);
+  return column;
 }
 
 int CompactTable_CellStore_chunkFirst(const CompactTable_CellStore *st, int32_t chunk, int32_t *row, int32_t *column) {
@@ -275,8 +278,8 @@ int CompactTable_CellStore_chunkFirst(const CompactTable_CellStore *st, int32_t 
 
 uint16_t CompactTable_CellStore_xf(const CompactTable_CellStore *st, int32_t index) {
   if (st->chunks == nullptr) return st->flat[index].xfIndex;
-  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
-  int32_t offset = index - k->first;
+  int32_t offset = 0;
+  const CompactTable_CellChunk *k = chunkAt(st, index, &offset);
   if (k->cells != nullptr) return k->cells[offset].xfIndex;
   const CompactTable_NumberRun *run = runOf(st, k, offset);
   int32_t string = 0;
