@@ -23,15 +23,6 @@ struct RunSet {
   bool slants;
 };
 
-// Whether some XF of the table's workbook turns its text (every position's
-// slant is none otherwise).
-bool workbookSlants(const CompactTable *t) {
-  const CompactTable_Workbook *wb = t->workbook;
-  if (wb == nullptr) return false;
-  for (int32_t i = 0; i < wb->xfCount; i++)
-    if ((wb->xfs[i].grbit2 >> 8) != 0) return true;
-  return false;
-}
 
 int compareCell(const CompactTable_CellStore *st, int32_t index, int32_t row, int32_t column) {
   int32_t r = 0, c = 0;
@@ -484,7 +475,7 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
   Pal_qsort(keys, (size_t)beside, sizeof(Key), compareKeys);
   int32_t next = 0, held = 0, hint = 0;
   int64_t work = candidates;
-  const bool slants = sweep != nullptr ? sweep->slants : workbookSlants(t);
+  const bool slants = sweep != nullptr ? sweep->slants : CompactTable_Workbook_turnsText(t->workbook) != 0;
   for (int32_t k = 0; k < n; k++) {
     int64_t p = breaks->v[k];
     int32_t kept = 0;
@@ -851,7 +842,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   const CompactTable_CellStore *st = sheet->store;
   int32_t merges = st != nullptr && mode != CompactTable_Border_Mark ? st->mergeCount : 0;
   MergeSweep sweep = {};
-  sweep.slants = workbookSlants(sheet);
+  sweep.slants = CompactTable_Workbook_turnsText(sheet->workbook) != 0;
   MergeSweep *use = mode != CompactTable_Border_Mark ? &sweep : nullptr;
   if (merges > 0) {
     sweep.order = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));

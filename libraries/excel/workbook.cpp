@@ -771,6 +771,12 @@ void CompactTable_Workbook_xfChanged(CompactTable_Workbook *wb) {
   if (wb != nullptr) hashDestroy(&wb->xfIndex);
 }
 
+int CompactTable_Workbook_turnsText(const CompactTable_Workbook *wb) {
+  for (int32_t i = 0; wb != nullptr && i < wb->xfCount; i++)
+    if ((wb->xfs[i].grbit2 >> 8) != 0) return 1;
+  return 0;
+}
+
 int CompactTable_XF_getRotationAngle(const CompactTable_XF *xf) {
   if (xf == nullptr) return 0;
   int r = xf->grbit2 >> 8;

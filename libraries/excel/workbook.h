@@ -394,6 +394,9 @@ void CompactTable_Workbook_XF_setFormat(CompactTable_Workbook *workbook, int ind
 // Call after changing a stored XF in place: the lookup index is rebuilt.
 void CompactTable_Workbook_xfChanged(CompactTable_Workbook *workbook);
 int CompactTable_XF_getRotationAngle(const CompactTable_XF *xf);
+// Whether some XF of the workbook turns its text (1), else 0 (also for a
+// null workbook): without one no cell's text, or line beside it, slants.
+int CompactTable_Workbook_turnsText(const CompactTable_Workbook *workbook);
 void CompactTable_XF_setRotationAngle(CompactTable_XF *xf, int degrees);
 // The WhiteSpace style value: Wrap or Nowrap.
 int CompactTable_XF_getWrap(const CompactTable_XF *xf);

@@ -440,7 +440,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   CompactTable_RuleCache cache = {};
   NumberClasses classes = {};
   // Whether an XF's number format is a plain one, found at its first
-  // number: 0 not yet known, 1 plain, 2 not.
+  // number: 0 unknown, 1 plain, 2 not.
   auto *plainByXf = (uint8_t *)Pal_Mem_calloc(wb->xfCount > 0 ? (size_t)wb->xfCount : 1, 1);
   if (plainByXf == nullptr) return 1;
   // The cells go into the store's chunks as they are made, rows in order

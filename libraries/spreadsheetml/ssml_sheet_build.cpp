@@ -1528,7 +1528,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   b.ctx = c->ooxml != nullptr ? c->ooxml->context : nullptr;
   b.wb = c->workbook;
   b.grid = (c->sheet->flags & Ssml_Sheet_ShowGrid) != 0;
-  for (int32_t i = 0; i < b.wb->xfCount && !b.anyRotation; i++) b.anyRotation = (b.wb->xfs[i].grbit2 >> 8) != 0;
+  b.anyRotation = CompactTable_Workbook_turnsText(b.wb);
   Ssml_Worksheet *ws = &c->ws;
   int err = sortRowsAndColumns(c->sheet);
   if (err == 0) err = Ssml_Worksheet_packCells(c);
