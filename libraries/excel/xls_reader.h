@@ -154,6 +154,7 @@ typedef struct Excel_Sheet {
   Excel_Row **rows;          // sorted by row index
   uint32_t rowCount, rowCapacity;
   Excel_Row *lastRow;
+  struct Excel_RowSlab *slab; // where the rows and their cells are carved from now
   Excel_Merge *merges;
   uint16_t mergeCount;
   uint32_t mergeCapacity;
@@ -220,6 +221,9 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal)
 // The cell at (row, column), or null.
 const Excel_Cell *Excel_Sheet_cell(const Excel_Sheet *sheet, uint32_t row, uint32_t column);
 Excel_Row *Excel_getRow(Excel_Row **rows, uint32_t count, uint32_t row);
+// Frees row ri of the sheet, its cells and their texts, leaving a null in
+// its place (the sheet's list is closed up by the caller).
+void Excel_Sheet_releaseRow(Excel_Sheet *sheet, uint32_t ri);
 uint32_t getRowIndex(Excel_Row **rows, uint32_t count, uint32_t row);
 // RK value to INT or DOUBLE.
 void setValueFromRK(uint32_t rk, Excel_Cell *cell);

@@ -135,17 +135,6 @@ int splitRuns(CompactTable *table, CompactTable_CellData *cell, const uint16_t *
   return err;
 }
 
-// Frees row ri of the sheet and its cells, leaving a null in its place.
-void releaseRow(Excel_Sheet *sheet, uint32_t ri) {
-  Excel_Row *row = sheet->rows[ri];
-  for (uint32_t c = 0; c < row->count; c++)
-    if (row->cells[c].text != nullptr) Pal_Mem_free(row->cells[c].text);
-  Pal_Mem_free(row->cells);
-  Pal_Mem_free(row);
-  sheet->rows[ri] = nullptr;
-  sheet->lastRow = nullptr;
-}
-
 // Closes up the rows the sheet still has.
 void packRows(Excel_Sheet *sheet) {
   uint32_t kept = 0;
@@ -577,7 +566,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
     // Read into a document, a row is no longer needed once its cells are
     // in the table (a chart takes its values from the sheet being read
     // alone): its memory goes back to the heap for what follows.
-    if (err == 0 && reader->doc != nullptr) releaseRow(sheet, ri);
+    if (err == 0 && reader->doc != nullptr) Excel_Sheet_releaseRow(sheet, ri);
   }
   // The last chunk is done with too.
   if (err == 0) err = packLast(store, wb);

@@ -12,6 +12,17 @@
 #include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/streams/ole/ole.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SLAB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLAB_ASAN 1
+#endif
+#endif
+#ifdef SLAB_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint16_t RecordBof = 0x0809;
@@ -50,13 +61,90 @@ void freeCellText(Excel_Cell *cell) {
   cell->text = nullptr;
 }
 
-void destroySheet(Excel_Sheet *sheet) {
-  for (uint32_t i = 0; i < sheet->rowCount; i++) {
-    Excel_Row *row = sheet->rows[i];
-    for (uint32_t c = 0; c < row->count; c++) freeCellText(&row->cells[c]);
-    Pal_Mem_free(row->cells);
-    Pal_Mem_free(row);
+} // namespace
+
+/* ---- the read rows' memory ---- */
+
+// A sheet's rows and their cell arrays are carved from slabs of the sheet's
+// own, each piece after a word naming its slab. A slab goes back to the
+// heap once every piece carved from it has gone and it is no longer the one
+// carved from. Rows go in order as their cells go into the table, so the
+// slabs they empty, each one large block, serve the table's cell chunks
+// that follow; freed one by one, the same small blocks would wait in the
+// heap's bins for blocks of their own sizes, and the chunks would take
+// fresh memory.
+struct Excel_RowSlab {
+  uint32_t used; // bytes carved, from the slab's data after this record
+  uint32_t live; // pieces not yet let go
+};
+
+namespace {
+
+// The data of a slab: the largest piece, a row of every column, fits many
+// times over.
+constexpr uint32_t SlabData = 64 * 1024 - 64;
+static_assert(sizeof(Excel_RowSlab) % 8 == 0 && sizeof(Excel_Row) % 8 == 0 && sizeof(Excel_Cell) % 8 == 0,
+              "a slab's pieces are 8-byte aligned");
+static_assert(8 + MaximumColumns * sizeof(Excel_Cell) <= SlabData / 8, "a full row fits a slab");
+
+// In sanitizer builds what is not carved, or was let go, of a slab is
+// marked for AddressSanitizer, as the heap marks its own free space.
+#ifdef SLAB_ASAN
+void slabMark(void *p, size_t n, bool usable) {
+  if (usable)
+    __asan_unpoison_memory_region(p, n);
+  else
+    __asan_poison_memory_region(p, n);
+}
+#else
+void slabMark(void *, size_t, bool) {}
+#endif
+
+unsigned char *slabData(Excel_RowSlab *s) { return (unsigned char *)(s + 1); }
+
+// bytes of memory (a multiple of 8) carved for the sheet's rows, or null.
+void *carve(Excel_Sheet *sheet, size_t bytes) {
+  size_t need = sizeof(Excel_RowSlab *) + bytes;
+  Excel_RowSlab *s = sheet->slab;
+  if (s == nullptr || s->used + need > SlabData) {
+    auto *fresh = (Excel_RowSlab *)Pal_Mem_malloc(sizeof(Excel_RowSlab) + SlabData);
+    if (fresh == nullptr) return nullptr;
+    fresh->used = fresh->live = 0;
+    slabMark(slabData(fresh), SlabData, false);
+    if (s != nullptr && s->live == 0) Pal_Mem_free(s);
+    sheet->slab = s = fresh;
   }
+  auto *piece = (Excel_RowSlab **)(slabData(s) + s->used);
+  slabMark(piece, need, true);
+  s->used += (uint32_t)need;
+  s->live++;
+  *piece = s;
+  return piece + 1;
+}
+
+// Lets go of a piece of bytes carved for the sheet's rows (null: nothing).
+void letGo(Excel_Sheet *sheet, void *p, size_t bytes) {
+  if (p == nullptr) return;
+  Excel_RowSlab **piece = (Excel_RowSlab **)p - 1;
+  Excel_RowSlab *s = *piece;
+  if (--s->live == 0 && s != sheet->slab) {
+    Pal_Mem_free(s);
+    return;
+  }
+  slabMark(piece, sizeof *piece + bytes, false);
+}
+
+// Frees a row's cell texts and lets go of its cells and itself.
+void freeRow(Excel_Sheet *sheet, Excel_Row *row) {
+  for (uint32_t c = 0; c < row->count; c++)
+    if (row->cells[c].text != nullptr) Pal_Mem_free(row->cells[c].text);
+  letGo(sheet, row->cells, row->capacity * sizeof(Excel_Cell));
+  letGo(sheet, row, sizeof *row);
+}
+
+void destroySheet(Excel_Sheet *sheet) {
+  for (uint32_t i = 0; i < sheet->rowCount; i++) freeRow(sheet, sheet->rows[i]);
+  Pal_Mem_free(sheet->slab);
   Pal_Mem_free(sheet->rows);
   Pal_Mem_free(sheet->merges);
   Pal_Mem_free(sheet->columns);
@@ -386,13 +474,14 @@ int findRow(Excel_Sheet *sheet, uint32_t index, Excel_Row **out) {
     *out = sheet->lastRow = sheet->rows[at];
     return 0;
   }
-  auto *row = (Excel_Row *)Pal_Mem_calloc(1, sizeof(Excel_Row));
+  auto *row = (Excel_Row *)carve(sheet, sizeof(Excel_Row));
   if (row == nullptr) return 1;
+  memset(row, 0, sizeof *row);
   row->row = index;
   row->height = 0x8000 | (uint16_t)(sheet->defaultRowHeight & 0x7FFF);
   row->xf = 15;
   if (insertRow(sheet, at, row) != 0) {
-    Pal_Mem_free(row);
+    letGo(sheet, row, sizeof *row);
     return 1;
   }
   *out = sheet->lastRow = row;
@@ -421,11 +510,13 @@ int addCell(SheetState *s, uint32_t row, uint32_t column, Excel_Cell *cell, Exce
       uint32_t capacity = r->capacity * 2 > 8 ? r->capacity * 2 : 8;
       if (capacity < column + 1) capacity = column + 1;
       if (capacity > MaximumColumns) capacity = MaximumColumns;
-      auto *grown = (Excel_Cell *)Pal_Mem_realloc(r->cells, capacity * sizeof(Excel_Cell));
+      auto *grown = (Excel_Cell *)carve(sheet, capacity * sizeof(Excel_Cell));
       if (grown == nullptr) {
         freeCellText(cell);
         return 1;
       }
+      if (r->count > 0) memcpy(grown, r->cells, r->count * sizeof(Excel_Cell));
+      letGo(sheet, r->cells, r->capacity * sizeof(Excel_Cell));
       r->cells = grown;
       r->capacity = capacity;
     }
@@ -475,11 +566,11 @@ int readRowRecord(SheetState *s, const uint8_t *b, uint32_t n) {
     row->xf = read.xf;
     return 0;
   }
-  auto *row = (Excel_Row *)Pal_Mem_malloc(sizeof(Excel_Row));
+  auto *row = (Excel_Row *)carve(sheet, sizeof(Excel_Row));
   if (row == nullptr) return 1;
   *row = read;
   if (insertRow(sheet, at, row) != 0) {
-    Pal_Mem_free(row);
+    letGo(sheet, row, sizeof *row);
     return 1;
   }
   return 0;
@@ -936,6 +1027,12 @@ uint32_t getRowIndex(Excel_Row **rows, uint32_t count, uint32_t row) {
 Excel_Row *Excel_getRow(Excel_Row **rows, uint32_t count, uint32_t row) {
   uint32_t at = getRowIndex(rows, count, row);
   return at < count && rows[at]->row == row ? rows[at] : nullptr;
+}
+
+void Excel_Sheet_releaseRow(Excel_Sheet *sheet, uint32_t ri) {
+  freeRow(sheet, sheet->rows[ri]);
+  sheet->rows[ri] = nullptr;
+  sheet->lastRow = nullptr;
 }
 
 const Excel_Cell *Excel_Sheet_cell(const Excel_Sheet *sheet, uint32_t row, uint32_t column) {

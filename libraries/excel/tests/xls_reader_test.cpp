@@ -469,6 +469,58 @@ TEST_F(XlsReader, CellsRowsAndWorkbookFlags) {
   Excel_Reader_destroy(reader);
 }
 
+// A sheet's read rows and their cells are held in a few large blocks, not
+// two or more a row, so that rows let go in order as they go into the table
+// hand back blocks its cells can take. A row written after the rows below
+// it, and a row that grows past its first room, read back as written.
+TEST_F(XlsReader, ReadRowsLiveInAFewLargeBlocks) {
+  const uint32_t Rows = 300, Late = 5, Wide = 7;
+  Book book;
+  auto rk = [&](uint32_t r, uint32_t c) {
+    Bytes b;
+    put16(b, r);
+    put16(b, c);
+    put16(b, 15);
+    put32(b, (r * 1000 + c) << 2 | 2); // an integer
+    record(book.sheet, 0x027E, b);
+  };
+  auto columns = [&](uint32_t r) { return r == Wide ? 40u : 8u; };
+  for (uint32_t r = 0; r < Rows; r++) {
+    if (r == Late) continue;
+    Bytes row;
+    put16(row, r);
+    put16(row, 0);
+    put16(row, columns(r));
+    put16(row, 300);
+    put32(row, 0);
+    put16(row, 0);
+    put16(row, 15);
+    record(book.sheet, 0x0208, row);
+    for (uint32_t c = 0; c < columns(r); c++) rk(r, c);
+  }
+  for (uint32_t c = 0; c < columns(Late); c++) rk(Late, c);
+  write("rows.xls", book.stream());
+  size_t before = Pal_Mem_Test_allocatedBlocks();
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(read("rows.xls", &reader), 0);
+  Excel_Sheet *s = reader->sheets;
+  ASSERT_EQ(s->rowCount, Rows);
+  for (uint32_t r = 0; r < Rows; r++)
+    for (uint32_t c = 0; c < columns(r); c++) {
+      const Excel_Cell *cell = Excel_Sheet_cell(s, r, c);
+      ASSERT_NE(cell, nullptr) << r << "," << c;
+      ASSERT_EQ(cell->type, Excel_Value_Int) << r << "," << c;
+      ASSERT_EQ(cell->value.integer, (int32_t)(r * 1000 + c)) << r << "," << c;
+    }
+  EXPECT_EQ(Excel_Sheet_cell(s, Wide - 1, 8), nullptr);
+  size_t held = Pal_Mem_Test_allocatedBlocks();
+  for (uint32_t ri = 0; ri < s->rowCount; ri++) Excel_Sheet_releaseRow(s, ri);
+  EXPECT_LT(held - Pal_Mem_Test_allocatedBlocks(), (size_t)Rows / 16);
+  s->rowCount = 0;
+  Excel_Reader_destroy(reader);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), before);
+}
+
 // DIMENSIONS: values in either order, BIFF8 rows in 32 bits clamped to the
 // sheet limits; an all-zero record is one cell.
 TEST(XlsRecords, DimensionsOrderAndClamp) {
