@@ -306,6 +306,25 @@
 // loads each of merges-100x.xls, the samples per load) the border lines
 // 151 -> 78 ms, the load 222 -> 160 ms (xls_merges: its 10,000 merge areas
 // against the bordered grid; the grid's own lines unchanged).
+// A sheet's read rows and their cells carved from 64 KB slabs of the
+// sheet's own, each slab freed once the rows carved from it have gone into
+// the table: the rows were small blocks (a row's record and its array of
+// cells), which the heap keeps in bins for blocks of their own sizes, so
+// the table's cell chunks made as the rows were freed took fresh memory.
+// grid-100x.xls: the process's resident memory once loaded 6.0 -> 4.2 MB
+// above the small sheet's; the heap obtained 25.2 -> 16.8 MB from the host
+// (an instrumented build; the small sheet's 16.8 and a 65,000-row grid's
+// 41.9 either way). Main's build
+// (KELDA_BENCH_VIEWER) against the build with it, KELDA_BENCH_RUNS=9,
+// seven runs of the set each over one morning, builds in turn for four:
+//   xls_grid 100x / 1x     main: 1.49x, 1.52x, 1.52x, 1.44x, 1.58x, 1.61x, 1.57x (median 1.52x)
+//                          with: 1.40x, 1.63x, 1.33x, 1.44x, 1.35x, 1.48x, 1.48x (median 1.44x)
+// and both viewers opened in turn 25 times (the same open, medians):
+// 27 / 41 ms (1.52x) -> 26 / 38 ms (1.46x). What is left beyond the small
+// sheet in a quiet state is the reader's processor time for 80,000 cells
+// (about 8 ms, spread over the records, the cells into the table and the
+// border lines at some 10-40 ns a cell each) and the first page's 1,250
+// rows laid out (about 2 ms).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
