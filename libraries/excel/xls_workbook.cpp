@@ -67,8 +67,8 @@ void freeCellText(Excel_Cell *cell) {
 
 // A sheet's rows and their cell arrays are carved from slabs of the sheet's
 // own, each piece after a word naming its slab. A slab goes back to the
-// heap once every piece carved from it has gone and it is no longer the one
-// carved from. Rows go in order as their cells go into the table, so the
+// heap once every piece carved from it has gone. Rows go in order as their
+// cells go into the table, so the
 // slabs they empty, each one large block, serve the table's cell chunks
 // that follow; freed one by one, the same small blocks would wait in the
 // heap's bins for blocks of their own sizes, and the chunks would take
@@ -111,7 +111,6 @@ void *carve(Excel_Sheet *sheet, size_t bytes) {
     if (fresh == nullptr) return nullptr;
     fresh->used = fresh->live = 0;
     slabMark(slabData(fresh), SlabData, false);
-    if (s != nullptr && s->live == 0) Pal_Mem_free(s);
     sheet->slab = s = fresh;
   }
   auto *piece = (Excel_RowSlab **)(slabData(s) + s->used);
@@ -127,7 +126,10 @@ void letGo(Excel_Sheet *sheet, void *p, size_t bytes) {
   if (p == nullptr) return;
   Excel_RowSlab **piece = (Excel_RowSlab **)p - 1;
   Excel_RowSlab *s = *piece;
-  if (--s->live == 0 && s != sheet->slab) {
+  if (--s->live == 0) {
+    // The sheet's last slab too: a workbook's sheets, their rows gone into
+    // their tables, keep none while the sheets after them are read.
+    if (s == sheet->slab) sheet->slab = nullptr;
     Pal_Mem_free(s);
     return;
   }

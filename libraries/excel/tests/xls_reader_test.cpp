@@ -471,7 +471,8 @@ TEST_F(XlsReader, CellsRowsAndWorkbookFlags) {
 
 // A sheet's read rows and their cells are held in a few large blocks, not
 // two or more a row, so that rows let go in order as they go into the table
-// hand back blocks its cells can take. A row written after the rows below
+// hand back blocks its cells can take, and all of them once every row has
+// gone. A row written after the rows below
 // it, and a row that grows past its first room, read back as written.
 TEST_F(XlsReader, ReadRowsLiveInAFewLargeBlocks) {
   const uint32_t Rows = 300, Late = 5, Wide = 7;
@@ -516,6 +517,7 @@ TEST_F(XlsReader, ReadRowsLiveInAFewLargeBlocks) {
   size_t held = Pal_Mem_Test_allocatedBlocks();
   for (uint32_t ri = 0; ri < s->rowCount; ri++) Excel_Sheet_releaseRow(s, ri);
   EXPECT_LT(held - Pal_Mem_Test_allocatedBlocks(), (size_t)Rows / 16);
+  EXPECT_EQ(s->slab, nullptr); // nothing of the rows is held once they have gone
   s->rowCount = 0;
   Excel_Reader_destroy(reader);
   EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), before);
