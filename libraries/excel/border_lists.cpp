@@ -23,7 +23,6 @@ struct RunSet {
   bool slants;
 };
 
-
 int compareCell(const CompactTable_CellStore *st, int32_t index, int32_t row, int32_t column) {
   int32_t r = 0, c = 0;
   CompactTable_CellStore_address(st, index, &r, &c);

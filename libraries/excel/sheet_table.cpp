@@ -465,7 +465,10 @@ int32_t CompactTable_findIndexForCell(const CompactTable *t, const CompactTable_
       int32_t f = st->chunks[mid].first, row = 0, column = 0;
       // A chunk without cells begins where the next one does.
       bool held = CompactTable_CellStore_chunkFirst(st, mid, &row, &column) != 0;
-      if (!held && f < st->count) CompactTable_CellStore_address(st, f, &row, &column), held = true;
+      if (!held && f < st->count) {
+        CompactTable_CellStore_address(st, f, &row, &column);
+        held = true;
+      }
       if (held && compareRowColumn(row, column, a->row, a->column) <= 0)
         lo = mid;
       else

@@ -154,7 +154,7 @@ typedef struct Excel_Sheet {
   Excel_Row **rows;          // sorted by row index
   uint32_t rowCount, rowCapacity;
   Excel_Row *lastRow;
-  struct Excel_RowSlab *slab; // where the rows and their cells are carved from now
+  struct Excel_RowSlab *slab; // the slab the rows and their cells are carved from, or null
   Excel_Merge *merges;
   uint16_t mergeCount;
   uint32_t mergeCapacity;

@@ -68,14 +68,13 @@ void freeCellText(Excel_Cell *cell) {
 // A sheet's rows and their cell arrays are carved from slabs of the sheet's
 // own, each piece after a word naming its slab. A slab goes back to the
 // heap once every piece carved from it has gone. Rows go in order as their
-// cells go into the table, so the
-// slabs they empty, each one large block, serve the table's cell chunks
-// that follow; freed one by one, the same small blocks would wait in the
-// heap's bins for blocks of their own sizes, and the chunks would take
-// fresh memory.
+// cells go into the table, so the slabs they empty, each one large block,
+// serve the table's cell chunks that follow; freed one by one, the same
+// small blocks would wait in the heap's bins for blocks of their own sizes,
+// and the chunks would take fresh memory.
 struct Excel_RowSlab {
   uint32_t used; // bytes carved, from the slab's data after this record
-  uint32_t live; // pieces not yet let go
+  uint32_t live; // pieces carved and still held
 };
 
 namespace {
