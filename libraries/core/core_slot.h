@@ -29,7 +29,9 @@ struct Core_Slot {
   // 1 once the host asked for shut-down
   int shutdownStarted;
 };
-static_assert(sizeof(Core_Slot) <= sizeof(Kelda_LibrarySlot), "Core_Slot outgrows its slot");
+static_assert(sizeof(Core_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Core_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Core_Slot *Core_slot(Kelda_Context *ctx) {
   return (Core_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Core);
@@ -50,7 +52,9 @@ struct Core_HostSlot {
   // The screen the host was last asked to show
   struct Kelda_Screen *lastUpdatedScreen;
 };
-static_assert(sizeof(Core_HostSlot) <= sizeof(Kelda_LibrarySlot), "Core_HostSlot outgrows its slot");
+static_assert(sizeof(Core_HostSlot) <= sizeof(Kelda_LibrarySlot),
+              "Core_HostSlot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Core_HostSlot *Core_hostSlot(Quarel_Context *core) { return (Core_HostSlot *)core->coreSlot.bytes; }
 inline const Core_HostSlot *Core_hostSlot(const Quarel_Context *core) {

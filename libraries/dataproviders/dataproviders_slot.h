@@ -35,7 +35,9 @@ struct DataProviders_Slot {
   // The history service (history/history.h); null while absent
   struct History *history;
 };
-static_assert(sizeof(DataProviders_Slot) <= sizeof(Kelda_LibrarySlot), "DataProviders_Slot outgrows its slot");
+static_assert(sizeof(DataProviders_Slot) <= sizeof(Kelda_LibrarySlot),
+              "DataProviders_Slot outgrows its slot: keep a pointer to a "
+              "record of its own there (kelda_context.h)");
 
 inline DataProviders_Slot *DataProviders_slot(Kelda_Context *ctx) {
   return (DataProviders_Slot *)Kelda_librarySlot(ctx, Kelda_Library_DataProviders);

@@ -21,7 +21,9 @@ struct Display_Slot {
   // (animation_prepare.h); null while stopped
   const struct UnidispAnimation_Hooks *animationHooks;
 };
-static_assert(sizeof(Display_Slot) <= sizeof(Kelda_LibrarySlot), "Display_Slot outgrows its slot");
+static_assert(sizeof(Display_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Display_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Display_Slot *Display_slot(Kelda_Context *ctx) {
   return (Display_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Display);

@@ -20,7 +20,9 @@ struct Docview_Slot {
   // 2 or more keeps the viewed page's thumbnail current
   int thumbnailLevel;
 };
-static_assert(sizeof(Docview_Slot) <= sizeof(Kelda_LibrarySlot), "Docview_Slot outgrows its slot");
+static_assert(sizeof(Docview_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Docview_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Docview_Slot *Docview_slot(Kelda_Context *ctx) {
   return (Docview_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Docview);

@@ -27,7 +27,9 @@ struct Edr_Slot {
   // Load-progress records alive (atomic)
   int liveProgress;
 };
-static_assert(sizeof(Edr_Slot) <= sizeof(Kelda_LibrarySlot), "Edr_Slot outgrows its slot");
+static_assert(sizeof(Edr_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Edr_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Edr_Slot *Edr_slot(Kelda_Context *ctx) {
   return (Edr_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Edr);

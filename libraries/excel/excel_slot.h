@@ -12,7 +12,9 @@ struct Excel_Slot {
   // Nonzero: each sheet table read is checked and dumped when faulty
   int validateSheetTables;
 };
-static_assert(sizeof(Excel_Slot) <= sizeof(Kelda_LibrarySlot), "Excel_Slot outgrows its slot");
+static_assert(sizeof(Excel_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Excel_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Excel_Slot *Excel_slot(Kelda_Context *ctx) {
   return (Excel_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Excel);

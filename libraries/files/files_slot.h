@@ -20,7 +20,9 @@ struct Files_Slot {
   // The application's content checker (file_check.h), or null
   struct AntiVirus_Checker *contentChecker;
 };
-static_assert(sizeof(Files_Slot) <= sizeof(Kelda_LibrarySlot), "Files_Slot outgrows its slot");
+static_assert(sizeof(Files_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Files_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Files_Slot *Files_slot(Kelda_Context *ctx) {
   return (Files_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Files);

@@ -14,7 +14,9 @@ struct Fonts_Slot {
   // The font engine; null when stopped
   struct Font_Context *fonts;
 };
-static_assert(sizeof(Fonts_Slot) <= sizeof(Kelda_LibrarySlot), "Fonts_Slot outgrows its slot");
+static_assert(sizeof(Fonts_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Fonts_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Fonts_Slot *Fonts_slot(Kelda_Context *ctx) {
   return (Fonts_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Fonts);

@@ -14,7 +14,9 @@ struct Formula_Slot {
   // The language record (function names, boolean words); null while stopped
   struct SSheet_Language *ssheetLanguage;
 };
-static_assert(sizeof(Formula_Slot) <= sizeof(Kelda_LibrarySlot), "Formula_Slot outgrows its slot");
+static_assert(sizeof(Formula_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Formula_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Formula_Slot *Formula_slot(Kelda_Context *ctx) {
   return (Formula_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Formula);

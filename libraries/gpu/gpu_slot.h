@@ -14,7 +14,9 @@ struct Gpu_Slot {
   // The GPU layer; null until it starts
   struct Gpu_State *gpu;
 };
-static_assert(sizeof(Gpu_Slot) <= sizeof(Kelda_LibrarySlot), "Gpu_Slot outgrows its slot");
+static_assert(sizeof(Gpu_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Gpu_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Gpu_Slot *Gpu_slot(Kelda_Context *ctx) {
   return (Gpu_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Gpu);

@@ -24,7 +24,9 @@ struct Images_Slot {
   // The scaler's token while the complex fills use it
   void *scalerState;
 };
-static_assert(sizeof(Images_Slot) <= sizeof(Kelda_LibrarySlot), "Images_Slot outgrows its slot");
+static_assert(sizeof(Images_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Images_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Images_Slot *Images_slot(Kelda_Context *ctx) {
   return (Images_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Images);

@@ -15,7 +15,9 @@ struct Layout_Slot {
   // while absent
   const struct Layout_Hooks *layoutHooks;
 };
-static_assert(sizeof(Layout_Slot) <= sizeof(Kelda_LibrarySlot), "Layout_Slot outgrows its slot");
+static_assert(sizeof(Layout_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Layout_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Layout_Slot *Layout_slot(Kelda_Context *ctx) {
   return (Layout_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Layout);

@@ -38,7 +38,9 @@ struct Network_Slot {
   // The cookie store (cookies.h); null while absent
   struct Cookies *cookies;
 };
-static_assert(sizeof(Network_Slot) <= sizeof(Kelda_LibrarySlot), "Network_Slot outgrows its slot");
+static_assert(sizeof(Network_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Network_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Network_Slot *Network_slot(Kelda_Context *ctx) {
   return (Network_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Network);

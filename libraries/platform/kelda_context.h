@@ -76,7 +76,13 @@ enum Kelda_Library {
 };
 
 // One library's slot: room for a record of up to Kelda_LibrarySlot_Words
-// pointers, which the owning library's header checks at compile time.
+// pointers, which the owning library's header checks at compile time. The
+// slot is never made larger for one library: when a record outgrows it,
+// the library moves its fields into a record of its own, allocated by its
+// start and freed by its stop, and keeps one pointer to it in the slot
+// (what stays in the slot itself is what is read often enough to be worth
+// the room). A slot's record names only records of its own library and the
+// ones below; a record of a higher library is reached through a hook.
 enum { Kelda_LibrarySlot_Words = 12 };
 struct Kelda_LibrarySlot {
   alignas(void *) unsigned char bytes[Kelda_LibrarySlot_Words * sizeof(void *)];

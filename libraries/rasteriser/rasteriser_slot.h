@@ -14,7 +14,9 @@ struct Rasteriser_Slot {
   // The 256-byte coverage table; null when stopped
   uint8_t *edgeTuning;
 };
-static_assert(sizeof(Rasteriser_Slot) <= sizeof(Kelda_LibrarySlot), "Rasteriser_Slot outgrows its slot");
+static_assert(sizeof(Rasteriser_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Rasteriser_Slot outgrows its slot: keep a pointer to a record "
+              "of its own there (kelda_context.h)");
 
 inline Rasteriser_Slot *Rasteriser_slot(Kelda_Context *ctx) {
   return (Rasteriser_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Rasteriser);

@@ -17,7 +17,9 @@ struct Render_Slot {
   // The tile cache and its thread; null when stopped
   struct Tiling_Context *tiling;
 };
-static_assert(sizeof(Render_Slot) <= sizeof(Kelda_LibrarySlot), "Render_Slot outgrows its slot");
+static_assert(sizeof(Render_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Render_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Render_Slot *Render_slot(Kelda_Context *ctx) {
   return (Render_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Render);

@@ -16,7 +16,9 @@ struct Simple_Slot {
   // functions) otherwise
   const struct SimpleLib_Functions *simpleLib;
 };
-static_assert(sizeof(Simple_Slot) <= sizeof(Kelda_LibrarySlot), "Simple_Slot outgrows its slot");
+static_assert(sizeof(Simple_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Simple_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Simple_Slot *Simple_slot(Kelda_Context *ctx) {
   return (Simple_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Simple);

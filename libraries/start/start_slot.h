@@ -24,7 +24,9 @@ struct Start_Slot {
   // Bit n: the start list's subset n is started
   uint32_t startSubsetsUp;
 };
-static_assert(sizeof(Start_Slot) <= sizeof(Kelda_LibrarySlot), "Start_Slot outgrows its slot");
+static_assert(sizeof(Start_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Start_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Start_Slot *Start_slot(Kelda_Context *ctx) {
   return (Start_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Start);

@@ -13,7 +13,9 @@ struct Streams_Slot {
   // (*)(int kind, int phase, void *data)
   void *archiveProgress;
 };
-static_assert(sizeof(Streams_Slot) <= sizeof(Kelda_LibrarySlot), "Streams_Slot outgrows its slot");
+static_assert(sizeof(Streams_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Streams_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Streams_Slot *Streams_slot(Kelda_Context *ctx) {
   return (Streams_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Streams);

@@ -13,7 +13,9 @@ struct Styles_Slot {
   // when stopped
   void *cssData;
 };
-static_assert(sizeof(Styles_Slot) <= sizeof(Kelda_LibrarySlot), "Styles_Slot outgrows its slot");
+static_assert(sizeof(Styles_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Styles_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Styles_Slot *Styles_slot(Kelda_Context *ctx) {
   return (Styles_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Styles);

@@ -17,7 +17,9 @@ struct Animation_Slot {
   // The Flux transition registry (flux.h); null while stopped
   struct FluxRegistry *flux;
 };
-static_assert(sizeof(Animation_Slot) <= sizeof(Kelda_LibrarySlot), "Animation_Slot outgrows its slot");
+static_assert(sizeof(Animation_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Animation_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Animation_Slot *Animation_slot(Kelda_Context *ctx) {
   return (Animation_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Animation);

@@ -26,7 +26,9 @@ struct Component_Slot {
   // The UE2 client contexts; null when none was made
   struct Collection *ue2Clients;
 };
-static_assert(sizeof(Component_Slot) <= sizeof(Kelda_LibrarySlot), "Component_Slot outgrows its slot");
+static_assert(sizeof(Component_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Component_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Component_Slot *Component_slot(Kelda_Context *ctx) {
   return (Component_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Component);

@@ -14,7 +14,9 @@ struct Controls_Slot {
   // The control context; null when none was made
   struct UIControlContext *uiControl;
 };
-static_assert(sizeof(Controls_Slot) <= sizeof(Kelda_LibrarySlot), "Controls_Slot outgrows its slot");
+static_assert(sizeof(Controls_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Controls_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline Controls_Slot *Controls_slot(Kelda_Context *ctx) {
   return (Controls_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Controls);

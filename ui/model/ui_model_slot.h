@@ -17,7 +17,9 @@ struct UiModel_Slot {
   // The layout managers' kind tables; null when stopped
   struct LayoutManagerContext *layoutManagers;
 };
-static_assert(sizeof(UiModel_Slot) <= sizeof(Kelda_LibrarySlot), "UiModel_Slot outgrows its slot");
+static_assert(sizeof(UiModel_Slot) <= sizeof(Kelda_LibrarySlot),
+              "UiModel_Slot outgrows its slot: keep a pointer to a record of "
+              "its own there (kelda_context.h)");
 
 inline UiModel_Slot *UiModel_slot(Kelda_Context *ctx) {
   return (UiModel_Slot *)Kelda_librarySlot(ctx, Kelda_Library_UiModel);

@@ -15,7 +15,9 @@ struct Ue2_Slot {
   // (document/ue2_fileviewer.h); null while the application is absent
   const struct UE2FileViewer_AppHooks *ue2FileViewerApp;
 };
-static_assert(sizeof(Ue2_Slot) <= sizeof(Kelda_LibrarySlot), "Ue2_Slot outgrows its slot");
+static_assert(sizeof(Ue2_Slot) <= sizeof(Kelda_LibrarySlot),
+              "Ue2_Slot outgrows its slot: keep a pointer to a record of its "
+              "own there (kelda_context.h)");
 
 inline Ue2_Slot *Ue2_slot(Kelda_Context *ctx) {
   return (Ue2_Slot *)Kelda_librarySlot(ctx, Kelda_Library_Ue2);

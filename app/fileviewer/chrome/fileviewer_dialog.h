@@ -48,6 +48,16 @@ typedef struct UE2FileViewerDialog {
   struct UE2TextField *entryField;
 } UE2FileViewerDialog;
 
+// The kinds and types of the application's two plain messages: the error
+// sheet over the window, and a warning that drops down from its top (not
+// modal).
+enum {
+  UE2FileViewerDialog_ErrorKind = 11,
+  UE2FileViewerDialog_ErrorType = 1,
+  UE2FileViewerDialog_WarningKind = 12,
+  UE2FileViewerDialog_WarningType = 1010
+};
+
 // The resource dialog and the presentation of a kind and type.
 void UE2FileViewerDialog_resourceOf(int kind, int type, int *resourceId, int *modal);
 

@@ -241,7 +241,7 @@ void saveEditsOnDocumentClosure(UE2FileViewerApp *app);
 // there is no error).
 void UE2FileViewerApp_reportFailedOpen(const char *path, struct UE2Error *error, int code);
 // The same line for a load the control reported failed: its error code
-// (0x10004 and on) with what it means, and the engine's own code
+// (a UE2FileViewer_Error) with what it means, and the engine's own code
 // (engineError, 0 when none is known) with its name and reason.
 void UE2FileViewerApp_reportFailedOpenCode(const char *path, int code, int engineError);
 void UE2FileViewerApp_errorDialogAnswered(struct UE2Application *application, struct UE2Panel *panel, void *control,

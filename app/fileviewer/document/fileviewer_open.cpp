@@ -43,15 +43,10 @@
 namespace {
 
 // The error sheet of a document that could not be opened: an error message
-// (kind and type of UE2FileViewerDialog_message) whose text says why: "The
-// document could not be opened." (string 31) when nothing more is known or
-// the file could not be reached, or the kind of the engine's reason. A
-// warning goes in the drop-down panel (kind 12, type 1010).
+// whose text says why: "The document could not be opened." (string 31) when
+// nothing more is known or the file could not be reached, or the kind of the
+// engine's reason. A warning goes in the drop-down panel.
 enum {
-  ErrorSheetKind = 11,
-  ErrorSheetType = 1,
-  WarningKind = 12,
-  WarningType = 1010,
   ErrorSheetCannotOpen = 31,
   ErrorSheetProtected = 29,
   ErrorSheetUnsupported = 32,
@@ -62,7 +57,7 @@ enum {
 };
 
 // The error sheet's text for a load that failed with the control's error
-// code (0x10004 and on) and the engine's own code (0 when unknown).
+// code (a UE2FileViewer_Error) and the engine's own code (0 when unknown).
 int failedSheetString(int code, int engineError) {
   if (engineError != 0) {
     switch (Error_kind(engineError)) {
@@ -74,9 +69,9 @@ int failedSheetString(int code, int engineError) {
     }
   }
   switch (code) {
-  case 0x10005: return ErrorSheetProtected;
-  case 0x10006: return ErrorSheetUnsupported;
-  case 0x10008: return ErrorSheetTooLarge;
+  case UE2FileViewer_Error_PasswordProtected: return ErrorSheetProtected;
+  case UE2FileViewer_Error_NotRecognised: return ErrorSheetUnsupported;
+  case UE2FileViewer_Error_OutOfMemory: return ErrorSheetTooLarge;
   default: return ErrorSheetCannotOpen;
   }
 }
@@ -84,12 +79,12 @@ int failedSheetString(int code, int engineError) {
 // What the control's error codes mean.
 const char *controlErrorText(int code) {
   switch (code) {
-  case 0x10003: return "no format agent matched";
-  case 0x10004: return "document translation failed";
-  case 0x10005: return "document is password protected";
-  case 0x10006: return "no format agent recognised the document";
-  case 0x10007: return "internal error";
-  case 0x10008: return "out of memory";
+  case UE2FileViewer_Error_AgentMatchFailed: return "no format agent matched";
+  case UE2FileViewer_Error_TranslationFailed: return "document translation failed";
+  case UE2FileViewer_Error_PasswordProtected: return "document is password protected";
+  case UE2FileViewer_Error_NotRecognised: return "no format agent recognised the document";
+  case UE2FileViewer_Error_Internal: return "internal error";
+  case UE2FileViewer_Error_OutOfMemory: return "out of memory";
   default: return nullptr;
   }
 }
@@ -311,9 +306,10 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
     UE2FileViewerApp_reportFailedOpen(path, e, 0);
     UE2Error_destroy(e);
     UE2FileViewerApp_hideBusy(app, 0x1F);
-    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, ErrorSheetKind, ErrorSheetType,
-                                                 ErrorSheetCannotOpen, nullptr, nullptr,
-                                                 UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    UE2Error_report(UE2FileViewerDialog_message(
+        app->application, nullptr, UE2FileViewerDialog_ErrorKind,
+        UE2FileViewerDialog_ErrorType, ErrorSheetCannotOpen, nullptr, nullptr,
+        UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
   }
   // A close may have left the bar disabled: the new document uses it.
@@ -529,9 +525,11 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // anything takes the document for loaded.
   if (app->loadErrorCode != 0 && app->pageCount == 0 && !app->documentFailed) {
     UE2FileViewerDialog_close(app->application, &app->warningDialog);
-    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, ErrorSheetKind, ErrorSheetType,
-                                                 failedSheetString(app->loadErrorCode, app->loadEngineError), nullptr,
-                                                 nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    UE2Error_report(UE2FileViewerDialog_message(
+        app->application, nullptr, UE2FileViewerDialog_ErrorKind,
+        UE2FileViewerDialog_ErrorType,
+        failedSheetString(app->loadErrorCode, app->loadEngineError), nullptr,
+        nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
     UE2FileViewerApp_reportFailedOpenCode(app->documentPath, app->loadErrorCode, app->loadEngineError);
   }
@@ -688,11 +686,16 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   }
   int stringId = 0, warning = 0;
   switch (code) {
-  case 0x10004:
-  case 0x10005:
-  case 0x10006: stringId = failedSheetString((int)code, engineError); break;
-  case 0x10007: stringId = WarningInternal; warning = 1; break;
-  case 0x10008:
+  case UE2FileViewer_Error_TranslationFailed:
+  case UE2FileViewer_Error_PasswordProtected:
+  case UE2FileViewer_Error_NotRecognised:
+    stringId = failedSheetString((int)code, engineError);
+    break;
+  case UE2FileViewer_Error_Internal:
+    stringId = WarningInternal;
+    warning = 1;
+    break;
+  case UE2FileViewer_Error_OutOfMemory:
     if (app->memoryWarningShown) return;
     app->memoryWarningShown = 1;
     stringId = WarningOutOfMemory;
@@ -706,12 +709,16 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
   if (warning) {
-    UE2Error_report(UE2FileViewerDialog_message(a, nullptr, WarningKind, WarningType, stringId, nullptr, nullptr,
-                                                 nullptr, &app->warningDialog));
+    UE2Error_report(UE2FileViewerDialog_message(
+        a, nullptr, UE2FileViewerDialog_WarningKind,
+        UE2FileViewerDialog_WarningType, stringId, nullptr, nullptr, nullptr,
+        &app->warningDialog));
     return;
   }
-  UE2Error_report(UE2FileViewerDialog_message(a, nullptr, ErrorSheetKind, ErrorSheetType, stringId, nullptr, nullptr,
-                                               UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+  UE2Error_report(UE2FileViewerDialog_message(
+      a, nullptr, UE2FileViewerDialog_ErrorKind, UE2FileViewerDialog_ErrorType,
+      stringId, nullptr, nullptr, UE2FileViewerApp_errorDialogAnswered,
+      &app->messageDialog));
   app->documentFailed = 1;
   UE2FileViewerApp_reportFailedOpenCode(app->documentPath, (int)code, engineError);
 }

@@ -207,6 +207,21 @@ UE2Error *UE2FileViewer_searchGotoPage(UE2FileViewer *handle, int32_t ignored);
 UE2Error *UE2FileViewer_searchSnapToResultId(UE2FileViewer *handle, int32_t id);
 UE2Error *UE2FileViewer_searchCancel(UE2FileViewer *handle);
 
+/* ---- errors
+ * ----------------------------------------------------------------------------------
+ */
+
+// The kinds of error the error handler reports, in the control's own
+// numbering (the engine's own code comes in the UE2Error beside the kind).
+enum UE2FileViewer_Error {
+  UE2FileViewer_Error_AgentMatchFailed = 0x10003,
+  UE2FileViewer_Error_TranslationFailed = 0x10004,
+  UE2FileViewer_Error_PasswordProtected = 0x10005,
+  UE2FileViewer_Error_NotRecognised = 0x10006,
+  UE2FileViewer_Error_Internal = 0x10007,
+  UE2FileViewer_Error_OutOfMemory = 0x10008
+};
+
 /* ---- event handlers ----------------------------------------------------------------------------- */
 
 // (application, handle, values…, user data); texts are copies valid during
@@ -215,7 +230,8 @@ typedef UE2Event_Handler3 UE2FileViewer_DocumentLoadingHandler;  // text
 typedef UE2Event_Handler3 UE2FileViewer_DocumentLoadedHandler;   // text
 typedef UE2Event_Handler5 UE2FileViewer_DocumentProgressHandler; // three values
 typedef UE2Event_Handler2 UE2FileViewer_DocumentClosedHandler;
-typedef UE2Event_Handler4 UE2FileViewer_ErrorHandler;            // kind 0x10003..0x10008, UE2Error *
+typedef UE2Event_Handler4
+    UE2FileViewer_ErrorHandler; // UE2FileViewer_Error kind, UE2Error *
 typedef UE2Event_Handler6 UE2FileViewer_ZoomHandler;             // zoom, lowest, highest, phase
 typedef UE2Event_Handler3 UE2FileViewer_FlowModeHandler;         // mode
 typedef UE2Event_Handler3 UE2FileViewer_DocumentScrollHandler;   // value
