@@ -239,4 +239,77 @@ TEST_F(ExplorerIndex, AnIndexThatCannotBeOpenedNeverLeavesMyDocumentsEmpty) {
             "another program's file");
 }
 
+// A file SQLite keeps beside the index planted as a folder, a FIFO, a
+// device or a socket beside a sound index: a rollback journal or a
+// write-ahead log the index cannot be opened past sets the index aside with
+// it and a new one is made; shared memory an index without a log never
+// reads is left alone. Either way the home screen starts and my documents
+// lists as with a fresh index.
+TEST_F(ExplorerIndex, AStrayFileBesideASoundIndexNeverLeavesMyDocumentsEmpty) {
+  ViewerRun fresh = toMyDocuments(folder / "fresh.png");
+  ASSERT_TRUE(WIFEXITED(fresh.status) && WEXITSTATUS(fresh.status) == 0) << fresh.out;
+  OpenHarness_Image want;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "fresh.png").string(), &want));
+  fs::copy_file(settings / "files.db", folder / "sound.db");
+  // Each kind of planted file, made at a path: empty, or why it cannot be
+  // made here.
+  const std::function<std::string(const fs::path &)> folderAt = [](const fs::path &p) {
+    fs::create_directory(p);
+    return std::string();
+  };
+  const std::function<std::string(const fs::path &)> fifoAt = [](const fs::path &p) {
+    return std::string(mkfifo(p.c_str(), 0600) == 0 ? "" : "no FIFO");
+  };
+  const std::function<std::string(const fs::path &)> deviceAt = [](const fs::path &p) {
+    return std::string(mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 ? "" : "no device node may be made");
+  };
+  const std::function<std::string(const fs::path &)> socketAt = [](const fs::path &p) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+    bool made = fd >= 0 && bind(fd, (sockaddr *)&address, sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return std::string(made ? "" : "no socket (path too long?)");
+  };
+  const struct {
+    const char *beside, *kind;
+    std::function<std::string(const fs::path &)> make;
+    bool setAside;
+  } cases[] = {
+      {"-journal", "folder", folderAt, true}, {"-journal", "fifo", fifoAt, true},
+      {"-journal", "device", deviceAt, true}, {"-journal", "socket", socketAt, true},
+      {"-shm", "folder", folderAt, false},    {"-shm", "fifo", fifoAt, false},
+      {"-shm", "device", deviceAt, false},    {"-shm", "socket", socketAt, false},
+      {"-wal", "fifo", fifoAt, true},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(std::string(k.beside) + " " + k.kind);
+    for (const char *name : {"files.db", "files.db-wal", "files.db-journal", "files.db-shm", "files.db.damaged",
+                             "files.db.damaged-wal", "files.db.damaged-journal", "files.db.damaged-shm"})
+      fs::remove_all(settings / name);
+    fs::copy_file(folder / "sound.db", settings / "files.db");
+    const fs::path planted = settings / (std::string("files.db") + k.beside);
+    std::string skipped = k.make(planted);
+    if (!skipped.empty()) {
+      fprintf(stderr, "[ SKIPPED  ] %s: %s\n", k.kind, skipped.c_str());
+      continue;
+    }
+    std::string png = std::string(k.kind) + k.beside + ".png";
+    ViewerRun run = toMyDocuments(folder / png);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    EXPECT_EQ(OpenHarness_count(run.out, "could not start"), 0) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    EXPECT_EQ(OpenHarness_count(run.out, Said), k.setAside ? 1 : 0) << run.out;
+    EXPECT_EQ(OpenHarness_count(run.out, InMemory), 0) << run.out;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settings / "files.db")));
+    if (k.setAside) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(settings / "files.db.damaged")));
+      EXPECT_TRUE(fs::exists(fs::symlink_status(settings / (std::string("files.db.damaged") + k.beside))));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(planted)));
+    }
+    expectListing(want, folder / png);
+  }
+}
+
 } // namespace

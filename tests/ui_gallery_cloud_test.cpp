@@ -185,6 +185,17 @@ TEST_F(UiGalleryCloud, ALoginWithTypedTextsThenTheListingAndTheAccount) {
   EXPECT_GT(countNear(account, 0xA23B3B, 0, 0, account.width, account.height), 2000) << "no unlink button";
 }
 
+// A token and a secret longer than a file loan are kept whole by the
+// sign-in.
+TEST_F(UiGalleryCloud, ALongTokenIsKeptWhole) {
+  const std::string token = "tokL" + std::string(6000, 't') + "x", secret = "secL" + std::string(5000, 's') + "x";
+  std::vector<std::string> lines =
+      run("account", {"KELDA_GALLERY_USER=long@example.test", "KELDA_GALLERY_PASS=p&ss=word"}, nullptr);
+  ASSERT_GE(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "listed 1 2 dialog 0");
+  EXPECT_TRUE(secrets("DropBox") == "700 600 " + token + "\n" + secret + "\n") << secrets("DropBox").size();
+}
+
 // A sign-in the service refuses ends logged out with its message, and the
 // login is asked for again.
 // The message follows the service's reason: none (196, the connection

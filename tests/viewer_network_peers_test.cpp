@@ -178,6 +178,34 @@ TEST_F(ViewerPeers, AnAnswerSlowerThanTheFloorEndsTheLoadEarly) {
   EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 1) << r.out;
 }
 
+// A document whose answer takes several windows loads when each window
+// brings more than the floor: 300 KB at 100 KB a second against a floor of
+// 1 KB a second, and a head sent at 1.5 KB a second.
+TEST_F(ViewerPeers, AnAnswerAboveTheFloorLoadsHoweverLongItTakes) {
+  std::string text;
+  for (int line = 0; text.size() < 300000; line++) text += "Line " + std::to_string(line) + " of a long plain document.\n";
+  ScriptServer server([&](const std::string &request, int, int) {
+    ScriptReply r;
+    bool slowHead = request.rfind("GET /head.txt", 0) == 0;
+    r.bytes = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" +
+              (slowHead ? "X-Slow: " + std::string(3000, 's') + "\r\n" : std::string()) +
+              "Content-Length: " + std::to_string(slowHead ? 5 : text.size()) + "\r\n\r\n" +
+              (slowHead ? std::string("hello") : text);
+    r.dripBytes = slowHead ? 15 : 1000;
+    r.dripMs = 10;
+    return r;
+  });
+  properties({"Quarel_HTTP_floorSeconds=1", "Quarel_HTTP_floorBytes=1024", "News_feedEndpoint=http://127.0.0.1:1/news"});
+  for (const char *path : {"/long.txt", "/head.txt"}) {
+    SCOPED_TRACE(path);
+    ViewerRun r = run("0 wait idle 60000\n", server.url(path));
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 1) << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 0) << r.out;
+  }
+}
+
 TEST_F(ViewerPeers, NewsIsFetchedOnlyWhenADashboardShowsIt) {
   ScriptServer news([](const std::string &, int, int) {
     return reply(ok("<?xml version='1.0'?><feed xmlns='http://www.w3.org/2005/Atom'><title>N</title><id>urn:n</id>"

@@ -435,19 +435,32 @@ static int readOnce(TcpConnection *conn, unsigned char *buffer, int length, int 
       conn->windowStart = now;
       conn->windowGot = 0;
     }
-    conn->windowEnd = conn->windowStart + conn->floorMs;
+    // A window that has had its bytes cannot end short: the read may then
+    // wait through the next window as well, which ends short if the read
+    // is still waiting at its end.
+    bool met = conn->windowGot >= conn->floorBytes;
+    uint64_t span = (uint64_t)conn->floorMs * (met ? 2 : 1);
+    conn->windowEnd = conn->windowStart + (uint32_t)(span < 0x7FFFFFFF ? span : 0x7FFFFFFF);
     if (conn->windowEnd == 0) conn->windowEnd = 1;
   }
   *status = request(r, conn);
   conn->windowEnd = 0;
   int n = r->data.read.count;
   TcpRequest_destroy(r);
-  if (floor && (*status == QuarelTcpSuccess || *status == QuarelTcpClosed) && n > 0 && n <= length)
+  uint32_t into = floor ? Pal_ms_clock() - conn->windowStart : 0;
+  if (floor && (*status == QuarelTcpSuccess || *status == QuarelTcpClosed) && n > 0 && n <= length) {
+    if (into >= conn->floorMs && conn->windowGot >= conn->floorBytes) {
+      // The bytes came in the window after the one that was met.
+      conn->windowStart += conn->floorMs;
+      conn->windowGot = 0;
+    }
     conn->windowGot += (uint32_t)n;
-  // A read that waited out the window with too few bytes: the peer is too
-  // slow, whatever the exchange's own time left.
-  if (floor && *status == QuarelTcpRxTimeoutError && Pal_ms_clock() - conn->windowStart >= conn->floorMs &&
-      conn->windowGot < conn->floorBytes)
+  }
+  // A read that waited out a window with too few bytes (the current one,
+  // or the next one, which brought none): the peer is too slow, whatever
+  // the exchange's own time left.
+  if (floor && *status == QuarelTcpRxTimeoutError && into >= conn->floorMs &&
+      (conn->windowGot < conn->floorBytes || into >= 2 * (uint64_t)conn->floorMs))
     return Tcp_Err_TooSlow;
   if (*status == QuarelTcpSuccess || *status == QuarelTcpClosed) {
     if (n < 0 || n > length) return Tcp_Err_Read;

@@ -76,11 +76,15 @@ Url *urlOf(Kelda_Context *engine, const char *account, int *err) {
   return url;
 }
 
+// The most File_write lends in one call.
+const size_t kLoan = 4096;
+
+// Writes n bytes of data in loans of the file service.
 int writeAll(File *file, const char *data, size_t n) {
   while (n > 0) {
     unsigned char *buffer = nullptr;
     size_t available = 0;
-    int err = File_write(file, n, &buffer, &available);
+    int err = File_write(file, n < kLoan ? n : kLoan, &buffer, &available);
     if (err != 0) return err;
     size_t take = available < n ? available : n;
     memcpy(buffer, data, take);
@@ -90,6 +94,31 @@ int writeAll(File *file, const char *data, size_t n) {
     n -= take;
   }
   return 0;
+}
+
+// Moves what lies at the store's name aside to name + ".aside", replacing
+// a file kept there before; 0 when the name is then free (or was).
+int setAside(Kelda_Context *engine, const char *name) {
+  int err = 0;
+  Url *from = urlOf(engine, name, &err);
+  size_t n = Pal_strlen(name);
+  char *asideName = from != nullptr ? (char *)Pal_Mem_malloc(n + 7) : nullptr;
+  if (from != nullptr && asideName == nullptr) err = Error_OutOfMemory;
+  Url *to = nullptr;
+  if (asideName != nullptr) {
+    memcpy(asideName, name, n);
+    memcpy(asideName + n, ".aside", 7);
+    to = urlOf(engine, asideName, &err);
+  }
+  int there = 0;
+  if (to != nullptr && (err = File_exists(engine, from, &there)) == 0 && there) {
+    (void)File_delete(engine, to); // nothing kept there before is the usual case
+    err = File_rename(engine, from, to);
+  }
+  Url_destroy(from);
+  Url_destroy(to);
+  Pal_Mem_free(asideName);
+  return err;
 }
 
 } // namespace
@@ -182,8 +211,9 @@ int SecretStore_write(Kelda_Context *engine, const char *account, const char *to
   }
   // One left by a write that did not finish (a link among them, which
   // File_exists does not see when it leads nowhere) is not ours to write
-  // into: its name is deleted. Nothing there is the usual case.
-  if (err == 0 && beside != nullptr) (void)File_delete(engine, beside);
+  // into: its name is deleted. Nothing there is the usual case. What cannot
+  // be deleted so (a folder) is moved aside to "<account>.new.aside".
+  if (err == 0 && beside != nullptr && File_delete(engine, beside) != 0) err = setAside(engine, besideName);
   File *file = nullptr;
   if (err == 0 && beside != nullptr)
     err = File_open(beside, File_Mode_Write | File_Mode_Exclusive | File_Mode_OwnerOnly, &file, nullptr, engine);

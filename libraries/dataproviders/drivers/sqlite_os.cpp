@@ -543,12 +543,11 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
     if (lock->flags != 0) {
       err = File_open(lock->url, 21, &lock->file, nullptr, ctx);
     } else {
-      err = 1;
+      err = 0;
       bool tried = (flags & SQLITE_OPEN_READWRITE) != 0;
       if (tried) err = File_open(lock->url, 19, &lock->file, nullptr, ctx);
       // Memory that ran out is not a file that cannot be written.
-      if (!(tried && err == Error_OutOfMemory) && (err != 0 || lock->file == nullptr)) {
-        noteOom(err);
+      if (!tried || (err != Error_OutOfMemory && (err != 0 || lock->file == nullptr))) {
         lock->file = nullptr;
         err = File_open(lock->url, 17, &lock->file, nullptr, ctx);
         lock->flags |= SQLITE_OPEN_READONLY;

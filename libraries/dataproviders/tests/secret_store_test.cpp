@@ -139,4 +139,34 @@ TEST_F(SecretStore, ALinkOrAnotherUsersFileOrFolderIsRefused) {
   }
 }
 
+// Values of any length up to the store's bound are kept whole, however
+// many of the file service's loans they take; one byte more is refused.
+TEST_F(SecretStore, ValuesUpToTheBoundAreKeptWhole) {
+  for (size_t n : {4095u, 4096u, 4097u, 10000u, 65536u}) {
+    SCOPED_TRACE(n);
+    std::string token(n, 't'), secret(n / 2 + 1, 's');
+    for (size_t i = 0; i < n; i += 61) token[i] = (char)('a' + i % 26);
+    ASSERT_EQ(write("DropBox", token.c_str(), secret.c_str()), 0);
+    EXPECT_TRUE(slurp(folder() / "DropBox") == token + "\n" + secret + "\n");
+    int err = -1;
+    EXPECT_TRUE(read("DropBox", &err) == token + "|" + secret);
+    EXPECT_EQ(err, 0);
+  }
+  EXPECT_NE(write("DropBox", std::string(65537, 't').c_str(), "s"), 0);
+}
+
+// A folder planted where the new text is written first is moved aside,
+// with what it holds, and the write goes on.
+TEST_F(SecretStore, AFolderInThePlaceOfTheNewFileIsSetAside) {
+  fs::create_directories(folder() / "DropBox.new" / "inner");
+  std::ofstream(folder() / "DropBox.new" / "inner" / "kept") << "planted";
+  ASSERT_EQ(write("DropBox", "tok", "sec"), 0);
+  EXPECT_EQ(slurp(folder() / "DropBox"), "tok\nsec\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder() / "DropBox.new")));
+  EXPECT_EQ(slurp(folder() / "DropBox.new.aside" / "inner" / "kept"), "planted");
+  int err = -1;
+  EXPECT_EQ(read("DropBox", &err), "tok|sec");
+  EXPECT_EQ(err, 0);
+}
+
 } // namespace

@@ -37,8 +37,11 @@ from oauthlib.oauth1.rfc5849 import signature as sig
 from oauthlib.oauth1.rfc5849 import utils as oautils
 
 CERT, KEY, LOG, CKEY, CSECRET = sys.argv[1:6]
+# A sign-in as long@example.test gets a token and a secret longer than one
+# file loan (4,096 bytes).
+LONG_TOKEN, LONG_SECRET = "tokL" + "t" * 6000 + "x", "secL" + "s" * 5000 + "x"
 SECRETS = {"reqtok": "reqsecret", "acctok": "accsecret", "tokT1x": "secS1x", "a&b/c": "odd-secret",
-           "fulltok": "fullsecret"}
+           "fulltok": "fullsecret", LONG_TOKEN: LONG_SECRET}
 LOCK = threading.Lock()
 STATE = {"10a": False}
 
@@ -129,6 +132,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.send(403, "This device's system time is wrong", "text/plain")
             if email == "refused@example.test":
                 return self.send(401, "no", "text/plain")
+            if password == "p&ss=word" and email == "long@example.test":
+                return self.send(200, json.dumps({"token": LONG_TOKEN, "secret": LONG_SECRET}))
             if password == "p&ss=word":
                 return self.send(200, json.dumps({"token": "tokT1x", "secret": "secS1x"}))
             return self.send(200, json.dumps({"error": "bad login"}))

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,7 @@ struct ScriptReply {
   bool close = false;
   bool stall = false; // keep the connection open without answering
   int dripMs = 0;     // a slow peer: one byte at a time, this long apart
+  size_t dripBytes = 1; // the bytes sent together in a slow peer's step
 };
 
 // A listening socket on 127.0.0.1 with a port of the system's choosing.
@@ -163,7 +165,7 @@ class ScriptServer {
           std::lock_guard<std::mutex> g(lock);
           if (stopping) return;
         }
-        size_t piece = r.dripMs > 0 ? 1 : r.bytes.size() - off;
+        size_t piece = r.dripMs > 0 ? std::min(r.dripBytes, r.bytes.size() - off) : r.bytes.size() - off;
         ssize_t w = send(peer, r.bytes.data() + off, piece, MSG_NOSIGNAL);
         if (w <= 0) return;
         off += (size_t)w;
