@@ -327,6 +327,10 @@ std::string MadeDocuments_pdf(const std::vector<std::string> &pageTexts) {
     objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
+  return MadeDocuments_pdfObjects(objects);
+}
+
+std::string MadeDocuments_pdfObjects(const std::vector<std::string> &objects) {
   std::string out = "%PDF-1.4\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); i++) {

@@ -49,3 +49,6 @@ std::string MadeDocuments_png(int width, int height, const std::string &rgb);
 // A PDF of one US Letter page for each text, in order, each page showing
 // its text at the top in 72-point Helvetica.
 std::string MadeDocuments_pdf(const std::vector<std::string> &pageTexts);
+// A PDF of the given objects, numbered from 1 in order (object 1 the
+// catalog), with its cross-reference table and trailer.
+std::string MadeDocuments_pdfObjects(const std::vector<std::string> &objects);

@@ -34,9 +34,22 @@ int32_t toUnits(double v) { return PDF_floatToInt(v * 65536.0 / 72.0 + 0.5); }
 
 int isRotated(int32_t r) { return r == 90 || r == -90 || r == 270 || r == -270; }
 
+// The value of a key the page needs: 0 and the value (null when absent), or
+// the lookup's own error.
+int lookupRequired(PDFFile *pdf, PDFObject *dict, int32_t key, PDFObject **v) {
+  *v = nullptr;
+  int err = PDFLookup_Dictionary(pdf, key, dict, v);
+  if (err != 0) *v = nullptr;
+  return err;
+}
+
+// The value of an optional key, null when absent or unreadable. A value
+// that could not be read for want of memory is not taken for an absent
+// one: the failure is kept as the page's outcome.
 PDFObject *lookup(PDFFile *pdf, PDFObject *dict, int32_t key) {
   PDFObject *v = nullptr;
-  if (PDFLookup_Dictionary(pdf, key, dict, &v) != 0) return nullptr;
+  int err = lookupRequired(pdf, dict, key, &v);
+  if (err == Error_OutOfMemory || err == Error_Shutdown) PDFFile_ignoreError(pdf, err);
   return v;
 }
 
@@ -78,9 +91,11 @@ int traversetopage(PDFFile *pdf, PDFPageRecord *page, PDFObject *node, int32_t *
     if (ancestors[i] == node) return PDF_Error_Syntax;
   ancestors[depth] = node;
   int32_t type = -1;
-  int err = nameOf(pdf, lookup(pdf, node, PDFName_Type), &type);
+  PDFObject *typeObject = nullptr, *kids = nullptr;
+  int err = lookupRequired(pdf, node, PDFName_Type, &typeObject);
+  if (err == 0) err = nameOf(pdf, typeObject, &type);
+  if (err == 0) err = lookupRequired(pdf, node, PDFName_Kids, &kids);
   if (err != 0) return err;
-  PDFObject *kids = lookup(pdf, node, PDFName_Kids);
   int leaf;
   if (type == PDFName_Pages) leaf = 0;
   else if (type == PDFName_Page) leaf = 1;
@@ -91,7 +106,8 @@ int traversetopage(PDFFile *pdf, PDFPageRecord *page, PDFObject *node, int32_t *
     return 0;
   }
   int32_t count = 0;
-  PDFObject *c = lookup(pdf, node, PDFName_Count);
+  PDFObject *c = nullptr;
+  if ((err = lookupRequired(pdf, node, PDFName_Count, &c)) != 0) return err;
   if (c == nullptr) return PDF_Error_IntMissing;
   if ((err = PDFInterpret_Number_int(pdf, c, &count)) != 0) return err;
   if (count < *r) {
@@ -121,19 +137,22 @@ int pageIndex(PDFFile *pdf, PDFObject *pageObject, int32_t *index) {
     for (int i = 0; i < depth; i++)
       if (seen[i] == node) return PDF_Error_Syntax;
     seen[depth] = node;
-    PDFObject *parent = lookup(pdf, node, PDFName_Parent);
+    PDFObject *parent = nullptr, *kids = nullptr;
+    int err = lookupRequired(pdf, node, PDFName_Parent, &parent);
+    if (err != 0) return err;
     if (parent == nullptr || PDFObject_dictBody(parent) == nullptr) break;
-    PDFObject *kids = lookup(pdf, parent, PDFName_Kids);
+    if ((err = lookupRequired(pdf, parent, PDFName_Kids, &kids)) != 0) return err;
     int32_t count = 0;
     if (kids == nullptr || PDFObject_Length(pdf, kids, &count) != 0) break;
     for (int32_t i = 0; i < count; i++) {
       PDFObject *kid = nullptr;
-      int err = PDFLookup_Array(pdf, i, kids, &kid);
-      if (err != 0) return err;
+      if ((err = PDFLookup_Array(pdf, i, kids, &kid)) != 0) return err;
       if (kid == nullptr) return PDF_Error_DictMissing;
       if (kid == node) break;
       int32_t c = 1;
-      PDFObject *cv = lookup(pdf, kid, PDFName_Count);
+      PDFObject *cv = nullptr;
+      if ((err = lookupRequired(pdf, kid, PDFName_Count, &cv)) == Error_OutOfMemory || err == Error_Shutdown)
+        return err;
       if (cv != nullptr && PDFInterpret_Number_int(pdf, cv, &c) != 0) c = 1;
       n += c;
     }
@@ -170,10 +189,9 @@ int sizeRule(PDFFile *pdf, int32_t n, int32_t w, int32_t h, int32_t *selector) {
   if (pdf->pageStyleSheet == nullptr) {
     Edr_StyleSheet *sheet = nullptr;
     if ((err = Edr_StyleSheet_create(pdf->ctx, 2, &sheet)) != 0) return err;
-    if ((err = Edr_addStyleSheet(doc, sheet)) != 0) {
-      Edr_StyleSheet_destroy(sheet);
-      return err;
-    }
+    // The sheet has no address, so no resources to add: the document takes
+    // it, and destroys it itself when it cannot.
+    if ((err = Edr_addStyleSheetOnly(doc, sheet)) != 0) return err;
     pdf->pageStyleSheet = sheet;
   }
   Edr_StyleRule *rule = nullptr;
@@ -595,17 +613,19 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
   pdf->pageRecord = &page;
   Edr *doc = pdf->document;
   int err = 0;
-  PDFObject *pages = lookup(pdf, pdf->catalog, PDFName_Pages);
+  PDFObject *pages = nullptr, *typeObject = nullptr;
   PDFObject *pageObject = nullptr;
   Edr_Obj group = nullptr;
   PDFInterpreter *in = nullptr;
+  if ((err = lookupRequired(pdf, pdf->catalog, PDFName_Pages, &pages)) != 0) goto out;
   if (pages == nullptr || PDFObject_dictBody(pages) == nullptr) {
     err = PDF_Error_DictMissing;
     goto out;
   }
   {
     int32_t type = -1;
-    if ((err = nameOf(pdf, lookup(pdf, pages, PDFName_Type), &type)) != 0) goto out;
+    if ((err = lookupRequired(pdf, pages, PDFName_Type, &typeObject)) != 0) goto out;
+    if ((err = nameOf(pdf, typeObject, &type)) != 0) goto out;
     if (type != -1 && type != PDFName_Pages) {
       err = PDF_Error_PagesType;
       goto out;
@@ -617,7 +637,8 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
       err = PDF_Error_PageBeyondTree;
       goto out;
     }
-    if ((err = nameOf(pdf, lookup(pdf, pageObject, PDFName_Type), &type)) != 0) goto out;
+    if ((err = lookupRequired(pdf, pageObject, PDFName_Type, &typeObject)) != 0) goto out;
+    if ((err = nameOf(pdf, typeObject, &type)) != 0) goto out;
     if (type != -1 && type != PDFName_Page) {
       err = PDF_Error_PageType;
       goto out;
@@ -642,7 +663,12 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
       goto out;
     if ((err = lookupErr) != 0) goto out;
     uint16_t anchor[64];
-    if (makeAnchor(pdf, pageObject, anchor, 64) == 0) {
+    int anchorErr = makeAnchor(pdf, pageObject, anchor, 64);
+    if (anchorErr == Error_OutOfMemory || anchorErr == Error_Shutdown) {
+      err = anchorErr;
+      goto out;
+    }
+    if (anchorErr == 0) {
       size_t len = 0;
       while (anchor[len] != 0) len++;
       if ((err = Edr_Obj_setGroupNameString(doc, group, anchor, len)) != 0) goto out;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <string>
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
@@ -129,22 +130,29 @@ bool infoViewSettled(const UE2FileViewerApp *app) {
 
 bool watching = false;     // a document was named at start
 bool startSettled = false; // the start document has opened or failed
+std::string startPath;     // the start document's path once it opened
 
 // After a start on a named document the exit status is
 // ViewerProduct_NotOpened when that document failed to open, and 0 once
 // one has opened (a failed start document that the user followed with one
 // that opens ends the run as a success). Only the start document fails
 // the run: a later one (a link followed, say) that fails leaves the status
-// as it was.
+// as it was. The start document failing after it opened (its later pages
+// cannot be read, say) fails the run as well.
 void watchDocument(const UE2FileViewerApp *app) {
   if (!watching || app == nullptr) return;
   // A start document refused before its load started has no path: its
   // failure counts all the same.
   if (app->documentFailed) {
-    if (!startSettled) TabletPlatform_setExitStatus(ViewerProduct_NotOpened);
+    bool startFailed = !startSettled || (!startPath.empty() && app->documentPath != nullptr && startPath == app->documentPath);
+    if (startFailed) TabletPlatform_setExitStatus(ViewerProduct_NotOpened);
     startSettled = true;
+    startPath.clear();
   } else if (app->documentPath != nullptr && !app->loadPending && !app->openStarted) {
     TabletPlatform_setExitStatus(0);
+    // Once another document shows, the start document's failures are over.
+    if (!startSettled) startPath = app->documentPath;
+    else if (startPath != app->documentPath) startPath.clear();
     startSettled = true;
   }
 }

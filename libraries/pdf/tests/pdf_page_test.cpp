@@ -37,6 +37,7 @@
 #include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/compact_path.h"
@@ -726,6 +727,49 @@ TEST_F(PdfPages, PageTreeFaults) {
   withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(none, doc, root), 5982); });
   withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(parentLoop, doc, root), 0); });
   withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(emptyMedia, doc, root), 5967); });
+}
+
+// Memory that runs out anywhere in the page-tree walk, the inherited
+// attributes or a page's anchor is said as out of memory, never as a
+// damaged file. The tree has an inner node, so that the walk reads
+// nodes, kids, counts and parents; every object is indirect, so that
+// each read loads it from the file.
+TEST_F(PdfPages, MemoryRunningOutInThePageTreeIsOutOfMemory) {
+  std::string content = stream("", "0 0 m 10 10 l S");
+  std::string bytes =
+      buildPdf({catalog, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 /MediaBox 8 0 R >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Resources << >> >>",
+                "<< /Type /Page /Parent 3 0 R /Contents 7 0 R >>", "<< /Type /Page /Parent 3 0 R /Contents 7 0 R >>",
+                "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Rotate 9 0 R >>", content, "[0 0 612 792]", "90"})
+          .bytes;
+  int clean = 0, failed = 0;
+  for (unsigned long n = 1; n < 20000; n++) {
+    bool injected = false;
+    int result = 0;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+      PDFFile *pdf = nullptr;
+      ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+      pdf->parentGroup = root;
+      Pal_Mem_Test_failAllocation(n, 0);
+      result = PDFFile_Convert(pdf);
+      injected = Pal_Mem_Test_failuresInjected() > 0;
+      Pal_Mem_Test_disarm();
+      PDFFile_Close(pdf, doc);
+    });
+    if (!injected) {
+      EXPECT_EQ(result, 0);
+      clean++;
+      break;
+    }
+    failed++;
+    if (result != 0 && result != Error_OutOfMemory) {
+      ADD_FAILURE() << "allocation " << n << " failed: the pages gave " << result;
+      break;
+    }
+  }
+  EXPECT_EQ(clean, 1) << "no run without a failure";
+  EXPECT_GT(failed, 10);
 }
 
 TEST_F(PdfPages, ThreePagesShareASizeRuleAndNameTheirAnchors) {
