@@ -28,7 +28,7 @@
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/heap.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/rasteriser/bitmap.h"
 
 extern char **environ;

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 
 #include "fuzz/fuzz_agent.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 
 namespace {
 

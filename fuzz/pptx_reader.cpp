@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_ooxml.h"
 #include "libraries/edr/tree/edr_properties.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 

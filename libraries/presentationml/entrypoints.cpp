@@ -2,7 +2,7 @@
 // presentation reader by the "OoxmlDirect" setting.
 #include "libraries/core/agent_list.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/platform/kelda_context.h"
 

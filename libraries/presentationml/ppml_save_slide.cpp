@@ -12,7 +12,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_scan.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_edit.h"

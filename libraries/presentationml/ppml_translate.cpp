@@ -22,7 +22,7 @@
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/print/pal_scan.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_edit.h"

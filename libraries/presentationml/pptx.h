@@ -1,8 +1,8 @@
 // The direct presentation reader (.pptx and .ppsx): the element tables of
 // slide, layout and master parts on top of the DrawingML parser
 // (drml_parser.h), and the dictionary lookup its handlers share. The entry
-// Presentationml_Direct_translateDoc is declared with the agent
-// (ooxml_agent.h).
+// Presentationml_Direct_translateDoc is declared with the reader's entry
+// (presentationml.h).
 #pragma once
 
 #include <stdint.h>

@@ -26,7 +26,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/presentationml/pptx_edit.h"

@@ -61,7 +61,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/codepages/uconv_cjk.h"
 #include "libraries/hwp/hwp.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/text/da_image.h"
 #include "libraries/network/cloud/cloud_test.h"

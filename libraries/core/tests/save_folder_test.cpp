@@ -20,7 +20,7 @@
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/powerpoint/ppt_reader.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustring.h"

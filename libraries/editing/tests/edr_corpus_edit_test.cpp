@@ -13,7 +13,7 @@
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/edr/tree/edr_privdata.h"

@@ -10,8 +10,8 @@
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/presentationml/ooxml_agent.h"
-#include "libraries/presentationml/ooxml_agent_internal.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent_internal.h"
 #include "libraries/platform/runtime/kelda_seams.h"
 
 namespace {

@@ -1,13 +1,19 @@
 // The OOXML document agent: one agent for word-processing documents,
-// presentations, slideshows and workbooks. It recognises a package by its
-// MIME type or by the content type of its main part and hands the package
-// to the reader of that kind; the PresentationML entry chooses between the
-// direct and the DOM-based presentation reader by the "OoxmlDirect" setting.
+// presentations, slideshows and workbooks, where every OOXML package
+// starts. It recognises a package by its MIME type or by the content type
+// of its main part and hands the package to the reader of that kind:
+// Wordml_translateDoc (libraries/ooxml/wordml/docx_translate.cpp),
+// Spreadsheetml_translateDoc (libraries/spreadsheetml/spreadsheetml.cpp) or
+// Presentationml_translateDoc (../entrypoints.cpp, which chooses between the
+// direct and the DOM-based presentation reader by the "OoxmlDirect"
+// setting). It lives in the highest of the three readers' libraries, in a
+// room of its own, because it starts and calls all three.
 #pragma once
 
 #include <stdint.h>
 
 #include "libraries/platform/error.h"
+#include "libraries/presentationml/presentationml.h"
 
 struct Kelda_Context;
 struct DocumentAgent;
@@ -16,9 +22,7 @@ struct Ooxml_Context;
 
 enum {
   // The package's main part is of a kind no reader here takes.
-  DA_Ooxml_Err_UnsupportedKind = Error_Ooxml + 2,
-  // Presentationml_initialise without engine context or agent.
-  Presentationml_Err_MissingArgument = Error_OpcUtil + 3
+  DA_Ooxml_Err_UnsupportedKind = Error_Ooxml + 2
 };
 
 // File-type numbers of the four kinds.
@@ -40,18 +44,3 @@ int DA_Ooxml_evaluateContent(struct Kelda_Context *ctx, struct DocumentAgent *ag
 // Reads the package into doc under root and closes the file.
 int DA_Ooxml_translate(struct Kelda_Context *ctx, struct DocumentAgent *agent, void *loadData, struct File *file,
                        void *doc, void *root);
-
-// The PresentationML entry.
-int Presentationml_initialise(struct Kelda_Context *ctx, struct DocumentAgent *agent);
-void Presentationml_finalise(void);
-int Presentationml_translateDoc(struct Ooxml_Context *ooxml);
-// The direct reader translates every slide up front: a page asked for later
-// is not supported (9); nothing is kept to clean up.
-int Presentationml_Direct_translatePage(void *doc, int page);
-void Presentationml_Direct_cleanupContext(void *doc);
-
-// The presentation readers.
-int Presentationml_Direct_translateDoc(struct Ooxml_Context *ooxml);
-int Presentationml_Indirect_translateDoc(struct Ooxml_Context *ooxml);
-int Presentationml_Indirect_translatePage(void *doc, int page);
-void Presentationml_Indirect_cleanupContext(void *doc);

@@ -1,6 +1,6 @@
 // The OOXML document agent: recognition by MIME type or main content type,
 // start-up of the readers, and translation through the reader of the kind.
-#include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/agent/ooxml_agent.h"
 
 #include "libraries/core/agent_list.h"
 #include "libraries/drawingml/drawingml.h"
@@ -12,7 +12,7 @@
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/presentationml/ooxml_agent_internal.h"
+#include "libraries/presentationml/agent/ooxml_agent_internal.h"
 #include "libraries/presentationml/ppml_seams.h"
 #include "libraries/spreadsheetml/spreadsheetml.h"
 #include "libraries/strings/text/ustring.h"
