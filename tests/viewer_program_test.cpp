@@ -188,6 +188,35 @@ TEST_F(ViewerProgram, AHomeThatKeepsNothingStillStartsTheHomeScreen) {
   }
 }
 
+// A settings folder that is a link to a missing folder, or a link to
+// itself, is said in the one line as what it is; the home screen starts
+// and nothing is made for it.
+TEST_F(ViewerProgram, ASettingsLinkToNothingOrToItselfIsSaidAsThat) {
+  const fs::path files = folder / "files", kelda = files / "home/.config/kelda";
+  const struct {
+    const char *name;
+    fs::path target;
+    std::string said;
+  } cases[] = {
+      {"missing", files / "home/gone", kelda.string() + " is a link to a folder that is missing: settings"},
+      {"loop", kelda, kelda.string() + " is a link that loops: settings"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(files);
+    fs::create_directories(files / "home/Documents");
+    fs::create_directories(kelda.parent_path());
+    fs::create_directory_symlink(c.target, kelda);
+    ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 wait idle 60000", "+0 exit"}, {},
+                      {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
+    EXPECT_EQ(exitStatus(r), 0) << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, c.said), 1) << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "leads out of the file folder"), 0) << r.out;
+    EXPECT_EQ(r.out.find("home screen could not start"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(files / "home/gone"));
+  }
+}
+
 // Without a HOME the explorer's one volume, "File System", is the file
 // folder's root: a tap on it lists the folder (its "home" folder, then its
 // file), and Up from a folder inside comes back to that listing, not to the

@@ -1,6 +1,7 @@
 // The host's directories and the properties directory it gives the engine.
 #include "apps/tablet-alien/src/alien_config_dirs.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -113,14 +114,27 @@ static int makeDirectories(const std::string &path, size_t from) {
 }
 
 // Whether every folder of path that is there can be reached through the
-// host's file service (none is a link leading out of the file folder).
-static bool reachable(const std::string &path, size_t from) {
+// host's file service; when one cannot, *why says what it is: a link to a
+// folder that is missing, a link that loops, or one that leads out of the
+// file folder.
+static bool reachable(const std::string &path, size_t from, std::string *why) {
   for (size_t i = from + 1; i <= path.size(); i++) {
     if (i < path.size() && path[i] != '/') continue;
     std::string prefix = path.substr(0, i);
     struct stat st;
     if (lstat(prefix.c_str(), &st) != 0) return true; // made later, inside
-    if (AlienFile_exists(nullptr, prefix.c_str()) != 1) return false;
+    if (AlienFile_exists(nullptr, prefix.c_str()) == 1) continue;
+    struct stat target;
+    int reason = stat(prefix.c_str(), &target) != 0 ? errno : 0;
+    const char *link = !S_ISLNK(st.st_mode) ? nullptr
+                       : reason == ELOOP    ? "a link that loops"
+                       : reason == ENOENT   ? "a link to a folder that is missing"
+                                            : nullptr;
+    *why = "the settings folder " + path;
+    if (link == nullptr) *why += " leads out of the file folder";
+    else if (prefix == path) *why += std::string(" is ") + link;
+    else *why += " is reached through " + prefix + ", " + link;
+    return false;
   }
   return true;
 }
@@ -156,9 +170,9 @@ int AlienConfig_checkHome(std::string *problem) {
     return -1;
   }
   if (inFileFolder(settings, &host) == 0) {
-    if (reachable(host, host.size() - settings.size())) return 0;
-    *problem = "the settings folder " + host +
-               " leads out of the file folder: settings, the document index and unsaved edits cannot be kept";
+    std::string why;
+    if (reachable(host, host.size() - settings.size(), &why)) return 0;
+    *problem = why + ": settings, the document index and unsaved edits cannot be kept";
     return -1;
   }
   fileFolder(&base);

@@ -315,6 +315,43 @@ TEST_F(HostConfig, ASettingsFolderBehindALinkOutOfTheFileFolderIsNotMade) {
   unsetenv("KELDA_DIRECTORY");
 }
 
+// A settings folder, or a folder on its way, that is a link to a missing
+// folder or a link that loops is said as that, not as leading out of the
+// file folder; nothing is made for it.
+TEST_F(HostConfig, ALinkToNothingOrALoopIsSaidAsWhatItIs) {
+  const std::string files = top + "/files";
+  setenv("KELDA_DIRECTORY", files.c_str(), 1);
+  setenv("HOME", "/home", 1);
+  const std::string config = files + "/home/.config", kelda = config + "/kelda";
+  const struct {
+    const char *what;
+    std::string link, target, said;
+  } cases[] = {
+      {"settings to nothing", kelda, files + "/home/gone",
+       "the settings folder " + kelda + " is a link to a folder that is missing"},
+      {"settings to itself", kelda, kelda, "the settings folder " + kelda + " is a link that loops"},
+      {"on the way to nothing", config, files + "/home/gone",
+       "the settings folder " + kelda + " is reached through " + config + ", a link to a folder that is missing"},
+      {"on the way, a loop", config, config,
+       "the settings folder " + kelda + " is reached through " + config + ", a link that loops"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(files);
+    std::filesystem::create_directories(files + "/home");
+    std::filesystem::create_directories(std::filesystem::path(c.link).parent_path());
+    std::filesystem::create_directory_symlink(c.target, c.link);
+    std::string problem;
+    EXPECT_NE(AlienConfig_checkHome(&problem), 0);
+    EXPECT_EQ(problem, c.said + ": settings, the document index and unsaved edits cannot be kept");
+    char *path = (char *)"untouched";
+    EXPECT_NE(AlienConfig_getPropertiesPath(ac, &path), 0);
+    EXPECT_EQ(path, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(files + "/home/gone"));
+  }
+  unsetenv("KELDA_DIRECTORY");
+}
+
 TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
   for (const char *home : {(const char *)nullptr, "", "relative/home"}) {
     if (home == nullptr) {
