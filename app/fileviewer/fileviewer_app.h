@@ -376,8 +376,17 @@ int UE2FileViewerApp_createSplashScreen(UE2FileViewerApp *app);
 // Lays the splash out for a window of width × height at rotation (1 0° …
 // 4 270°): 0 or the UE2 error number; nothing without a splash.
 int UE2FileViewerApp_resizeSplashScreen(UE2FileViewerApp *app, int width, int height, int rotation);
-// The hold's end (status 2) or stop (status 3) takes the splash down.
+// The hold's end (status 2) or stop (status 3) takes the splash down, with
+// the application's redraws held so that its going draws nothing, then
+// shows the first screen.
 void splashHoldCallback(uintptr_t application, uintptr_t handle, uintptr_t status, void *app);
+// The start's last step, where the splash ends: ends the redraw hold the
+// splash's going was made under (heldRedraws: 1 when that hold was taken,
+// 0 when it could not be), and so puts on the window, in one commit, what
+// was built under the splash: the document's first page (or the home
+// screen) with the chrome around it. Nothing draws the document before
+// this step.
+void UE2FileViewerApp_showFirstScreen(UE2FileViewerApp *app, int heldRedraws);
 
 /* ---- host requests --------------------------------------------------------------------- */
 

@@ -93,7 +93,22 @@ UE2Error *create(UE2FileViewerApp *app) {
 } // namespace
 
 void splashHoldCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
-  if (status == 2 || status == 3) UE2FileViewerApp_destroySplashScreen((UE2FileViewerApp *)data);
+  auto *app = (UE2FileViewerApp *)data;
+  if ((status != 2 && status != 3) || app == nullptr || app->splashPanel == nullptr) return;
+  // Each step of the splash's going (the hold stopped, the panel taken off
+  // the window, its pieces destroyed) ends in an unlock of the UI, which
+  // would commit the screen: held, they commit nothing, and the first
+  // screen reaches the window in the one step named for it.
+  UE2Error *held = app->application != nullptr ? UE2Application_suspendRedraw(app->application) : nullptr;
+  int heldRedraws = app->application != nullptr && held == nullptr;
+  UE2Error_report(held);
+  UE2FileViewerApp_destroySplashScreen(app);
+  UE2FileViewerApp_showFirstScreen(app, heldRedraws);
+}
+
+void UE2FileViewerApp_showFirstScreen(UE2FileViewerApp *app, int heldRedraws) {
+  if (app == nullptr || app->application == nullptr || !heldRedraws) return;
+  UE2Error_report(UE2Application_resumeRedraw(app->application));
 }
 
 int UE2FileViewerApp_createSplashScreen(UE2FileViewerApp *app) {

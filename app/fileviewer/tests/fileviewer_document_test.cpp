@@ -441,13 +441,25 @@ TEST_F(FileViewerRecord, AShutdownSaveAsksOnceAndClosesPastTheWarningStrip) {
   });
 }
 
-int splashDone = 0;
-void countSplashDone(UE2FileViewerApp *) { splashDone++; }
+int splashDone = 0, splashDoneHeld = 0;
+// Counts the splash-done calls, and those made while the application's
+// redraws are held (a resume that succeeds, taken back at once).
+void countSplashDone(UE2FileViewerApp *r) {
+  splashDone++;
+  UE2Error *e = r->application != nullptr ? UE2Application_resumeRedraw(r->application) : nullptr;
+  if (r->application != nullptr && e == nullptr) {
+    splashDoneHeld++;
+    UE2Error_report(UE2Application_suspendRedraw(r->application));
+  }
+  if (e != nullptr) UE2Error_destroy(e);
+}
 
 // The splash over the recording controls, whose labels take no automatic
 // size: the making stops at the first label with that error, and what was
 // made goes with the splash. A splash goes when its hold ends or is
-// stopped, and tells the host once.
+// stopped, and tells the host once. Its going from the hold draws nothing:
+// the application's redraws are held while it goes, and the first screen's
+// own step ends the hold.
 TEST_F(FileViewerRecord, TheSplashGoesWithItsHoldAndSaysSoOnce) {
   record.hostCallbacks[UE2FileViewerApp_SplashScreenDone] = {(void *)countSplashDone, &record};
   char portrait[] = "res/splash-screen-portrait.jpg", landscape[] = "res/splash-screen-landscape.jpg";
@@ -469,7 +481,7 @@ TEST_F(FileViewerRecord, TheSplashGoesWithItsHoldAndSaysSoOnce) {
   });
   for (int status : {2, 3}) {
     SCOPED_TRACE(status);
-    splashDone = 0;
+    splashDone = splashDoneHeld = 0;
     run([&] {
       UE2Panel *panel = nullptr;
       ASSERT_EQ(number(UE2Panel_create(app, nullptr, 28, 0, 0, &panel)), 0);
@@ -480,6 +492,9 @@ TEST_F(FileViewerRecord, TheSplashGoesWithItsHoldAndSaysSoOnce) {
       splashHoldCallback(a(), 0, (uintptr_t)status, &record);
       EXPECT_EQ(record.splashPanel, nullptr);
       EXPECT_EQ(splashDone, 1);
+      EXPECT_EQ(splashDoneHeld, 1);
+      // The first screen's step has ended the hold: nothing is held now.
+      EXPECT_NE(number(UE2Application_resumeRedraw(app)), 0);
       // Gone is gone: neither the hold nor a destroy says it again, and a
       // resize has nothing to lay out.
       splashHoldCallback(a(), 0, (uintptr_t)status, &record);
