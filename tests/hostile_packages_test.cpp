@@ -18,6 +18,14 @@
 // Paragraph indents and spacing at the ends of the 32-bit range (and of 2
 // MB of digits) lay out without overflow: the sanitizer viewer reports
 // nothing.
+//
+// Table grids, widths and indents and shape offsets at the ends of their
+// ranges lay out as the twin of the document whose lengths stand at the
+// longest the layout keeps (512 inches) does, without overflow. A w:sectPr
+// inside a text box, an alternate content's branch, a VML picture or a
+// drawing is not the body's first section; the body held in a body-level
+// mc:AlternateContent is read from its fallback; a table cell outside a
+// row is read as a row of its own.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -313,6 +321,222 @@ TEST(ExtremeLengths, ParagraphIndentsAndSpacingLayOutWithoutOverflow) {
   ASSERT_EQ(b.files.size(), 1u) << b.output;
   EXPECT_EQ(b.files[0].loadCode, 0) << b.files[0].trace;
   EXPECT_EQ(b.output.find("runtime error"), std::string::npos) << b.output;
+}
+
+
+// A word-processing package whose main part declares the namespaces a
+// made body may use (w, r, mc, v, o, w10, wp, a, pic, wps, w14).
+std::string wordWithNamespaces(const std::string &body) {
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+      "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+      "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+      "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\"><w:body>" +
+      body + "</w:body></w:document>";
+  return MadeDocuments_zip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "</Types>"},
+       {"_rels/.rels", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                   "<Relationship Id=\"rId1\" Type=\"") +
+                           RelNs + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+       {"word/document.xml", document}});
+}
+
+// A document and the twin whose screen it must give, each written into its
+// own folder under root ("made" and "twin") under the same name.
+struct Twins {
+  std::string name, made, twin;
+};
+
+// Opens every pair in one viewer process (the made documents first, then
+// their twins) and expects each made document to load, its screen below
+// the bars to be its twin's, and the sanitizers to report nothing.
+void expectTwinScreens(const char *folderTemplate, const std::vector<Twins> &pairs, int width = 1024,
+                       int height = 768) {
+  std::string root = folderTemplate;
+  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  std::vector<OpenHarness_File> files;
+  for (const char *side : {"made", "twin"}) {
+    mkdir((root + "/" + side).c_str(), 0700);
+    for (const Twins &t : pairs) {
+      std::string name = std::string(side) + "/" + t.name;
+      FILE *out = fopen((root + "/" + name).c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      const std::string &bytes = side[0] == 'm' ? t.made : t.twin;
+      fwrite(bytes.data(), 1, bytes.size(), out);
+      fclose(out);
+      files.push_back({name, "", ""});
+    }
+  }
+  OpenHarness_Batch b = OpenHarness_openEach(root, files, true, width, height);
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(b.ran) << b.output;
+  EXPECT_TRUE(b.clean) << b.findings;
+  EXPECT_EQ(b.output.find("runtime error"), std::string::npos) << b.output;
+  ASSERT_EQ(b.files.size(), files.size()) << b.output;
+  const size_t n = pairs.size();
+  for (size_t i = 0; i < n; i++) {
+    const OpenHarness_Opened &made = b.files[i], &twin = b.files[i + n];
+    SCOPED_TRACE(made.name);
+    ASSERT_EQ(twin.loadCode, 0) << twin.trace;
+    EXPECT_EQ(made.loadCode, 0) << made.trace;
+    EXPECT_EQ(lastPageLine(made.trace), lastPageLine(twin.trace));
+    OpenHarness_Image m, t;
+    ASSERT_TRUE(OpenHarness_readPng(made.png, &m)) << made.trace;
+    ASSERT_TRUE(OpenHarness_readPng(twin.png, &t)) << twin.trace;
+    ASSERT_EQ(m.width, t.width);
+    ASSERT_EQ(m.height, t.height);
+    // The page below the bars, left of the slide strip (which fills on its
+    // own time).
+    int differ = 0;
+    for (int y = 140; y < m.height; y++)
+      for (int x = 0; x < 860 && x < m.width; x++) differ += m.at(x, y) != t.at(x, y);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+// A table whose grid has the widths given (twips, as written), each cell
+// (one a column) with a word of text, with the table's width and indent
+// written when given.
+std::string gridTable(const std::vector<std::string> &widths, const std::string &tblW, const std::string &tblInd,
+                      const std::string &inner = "") {
+  std::string t = "<w:tbl><w:tblPr>";
+  if (!tblW.empty()) t += "<w:tblW w:w=\"" + tblW + "\" w:type=\"dxa\"/>";
+  if (!tblInd.empty()) t += "<w:tblInd w:w=\"" + tblInd + "\" w:type=\"dxa\"/>";
+  t += "<w:tblBorders><w:top w:val=\"single\" w:sz=\"8\"/><w:left w:val=\"single\" w:sz=\"8\"/><w:bottom "
+       "w:val=\"single\" w:sz=\"8\"/><w:right w:val=\"single\" w:sz=\"8\"/><w:insideV w:val=\"single\" "
+       "w:sz=\"8\"/></w:tblBorders></w:tblPr><w:tblGrid>";
+  for (const std::string &w : widths) t += "<w:gridCol w:w=\"" + w + "\"/>";
+  t += "</w:tblGrid><w:tr>";
+  size_t cells = widths.size() < 3 ? widths.size() : 3;
+  for (size_t k = 0; k < cells; k++)
+    t += "<w:tc>" + std::string(k == 0 ? inner : "") + "<w:p><w:r><w:t>Cell" + std::to_string(k) +
+         "</w:t></w:r></w:p></w:tc>";
+  return t + "</w:tr></w:tbl>";
+}
+
+// Blocks on a letter page whose text starts two inches down (below the bars
+// of the screen).
+std::string onLetterPage(const std::string &blocks) {
+  return blocks + "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"2880\" w:right=\"1440\" "
+                  "w:bottom=\"1440\" w:left=\"1440\"/></w:sectPr>";
+}
+
+// A block between two paragraphs, on a letter page.
+std::string withText(const std::string &block) {
+  return onLetterPage("<w:p><w:r><w:t>Before the table.</w:t></w:r></w:p>" + block +
+                      "<w:p><w:r><w:t>After the table.</w:t></w:r></w:p>");
+}
+
+// Tables nested depth deep, each of one column as wide as width (twips)
+// with that width as the table's too.
+std::string nestedTables(int depth, const std::string &width) {
+  std::string inner;
+  for (int i = 0; i < depth; i++) inner = gridTable({width}, width, "", inner);
+  return inner;
+}
+
+// The longest length the layout keeps, 512 inches, in twips.
+const char *const LongestTwips = "737280";
+
+TEST(ExtremeLengths, TableGridsAndIndentsLayOutAsTheLongestTheLayoutKeeps) {
+  const std::string big = "2147483647", longest = LongestTwips;
+  std::vector<Twins> pairs = {
+      {"grid.docx", wordWithNamespaces(withText(gridTable({"2000", big, big}, "", ""))),
+       wordWithNamespaces(withText(gridTable({"2000", longest, longest}, "", "")))},
+      {"wide-grid.docx",
+       wordWithNamespaces(withText(gridTable(std::vector<std::string>(10000, big), "", ""))),
+       wordWithNamespaces(withText(gridTable(std::vector<std::string>(10000, longest), "", "")))},
+      {"nested.docx", wordWithNamespaces(withText(nestedTables(100, big))),
+       wordWithNamespaces(withText(nestedTables(100, longest)))},
+      {"indent.docx", wordWithNamespaces(withText(gridTable({"2000", "2000"}, "", big))),
+       wordWithNamespaces(withText(gridTable({"2000", "2000"}, "", longest)))},
+      {"outdent.docx", wordWithNamespaces(withText(gridTable({"2000", "2000"}, "", "-2147483648"))),
+       wordWithNamespaces(withText(gridTable({"2000", "2000"}, "", "-" + longest)))},
+      {"digits.docx", wordWithNamespaces(withText(gridTable({"2000", "99999999999999999999"}, "", ""))),
+       wordWithNamespaces(withText(gridTable({"2000", longest}, "", "")))},
+  };
+  expectTwinScreens("/tmp/extreme-grids-XXXXXX", pairs);
+}
+
+// A picture anchored at an offset (EMU, as written) from its column and
+// paragraph, after a line of text.
+std::string anchoredPicture(const std::string &x, const std::string &y) {
+  return "<w:p><w:r><w:t>A shape far away.</w:t></w:r><w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" "
+         "distL=\"0\" distR=\"0\" simplePos=\"0\" relativeHeight=\"1\" behindDoc=\"0\" locked=\"0\" "
+         "layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH "
+         "relativeFrom=\"column\"><wp:posOffset>" +
+         x + "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>" + y +
+         "</wp:posOffset></wp:positionV><wp:extent cx=\"914400\" cy=\"914400\"/><wp:wrapNone/><wp:docPr id=\"1\" "
+         "name=\"S\"/><a:graphic><a:graphicData "
+         "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp><wps:spPr><a:xfrm>"
+         "<a:off x=\"" + x + "\" y=\"" + y + "\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom "
+         "prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></wps:spPr>"
+         "<wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>"
+         "<w:p><w:r><w:t>The text after it.</w:t></w:r></w:p>";
+}
+
+std::string farShape(const std::string &x, const std::string &y) {
+  return wordWithNamespaces(onLetterPage(anchoredPicture(x, y)));
+}
+
+// A graphic frame (a table, or a chart whose part is missing) placed at an
+// offset (EMU, as written) with an extent to the end of the range.
+std::string frameAt(int id, const std::string &x, const std::string &y, bool chart) {
+  return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + std::to_string(id) +
+         "\" name=\"Frame\"/><p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"" + x +
+         "\" y=\"" + y + "\"/><a:ext cx=\"9223372036854775807\" cy=\"9223372036854775807\"/></p:xfrm><a:graphic>" +
+         (chart ? "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                  "r:id=\"rIdMissing\"/></a:graphicData>"
+                : "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblGrid>"
+                  "<a:gridCol w=\"914400\"/></a:tblGrid><a:tr h=\"370840\"><a:tc><a:txBody><a:bodyPr/><a:p><a:r>"
+                  "<a:t>Far</a:t></a:r></a:p></a:txBody><a:tcPr/></a:tc></a:tr></a:tbl></a:graphicData>") +
+         "</a:graphic></p:graphicFrame>";
+}
+
+// A slide holding frames placed at an offset (EMU, as written), alone and
+// in a group, beside a blue square that stays on the slide.
+std::string slideWithFramesAt(const std::string &x, const std::string &y) {
+  return MadeDocuments_presentationPackage(
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Square\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off "
+      "x=\"914400\" y=\"914400\"/><a:ext cx=\"1828800\" cy=\"1828800\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
+      "</a:prstGeom><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></p:spPr></p:sp>"
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"8\" name=\"Far\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" +
+      x + "\" y=\"" + y + "\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
+      "</a:prstGeom><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></p:spPr><p:txBody><a:bodyPr/><a:p><a:r>"
+      "<a:t>Far</a:t></a:r></a:p></p:txBody></p:sp>" +
+      frameAt(3, x, y, false) + frameAt(4, x, y, true) +
+      "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"5\" name=\"Group\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>"
+      "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt "
+      "cx=\"914400\" cy=\"914400\"/></a:xfrm></p:grpSpPr>" +
+      frameAt(6, x, y, false) + frameAt(7, x, y, true) + "</p:grpSp>");
+}
+
+TEST(ExtremeLengths, ShapeOffsetsAtTheEndsOfTheirRangeLayOutWithoutOverflow) {
+  const std::string max = "9223372036854775807", min = "-9223372036854775808", far = "1000000000000",
+                    near = "-1000000000000";
+  std::vector<Twins> pairs = {
+      {"right.docx", farShape(max, "0"), farShape(far, "0")},
+      {"left.docx", farShape(min, "0"), farShape(near, "0")},
+      {"below.docx", farShape("0", max), farShape("0", far)},
+      {"above.docx", farShape("0", min), farShape("0", near)},
+      {"right.pptx", slideWithFramesAt(max, "0"), slideWithFramesAt(far, "0")},
+      {"left.pptx", slideWithFramesAt(min, min), slideWithFramesAt(near, near)},
+  };
+  expectTwinScreens("/tmp/extreme-offsets-XXXXXX", pairs);
 }
 
 } // namespace

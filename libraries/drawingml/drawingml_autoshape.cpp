@@ -62,6 +62,15 @@ int64_t attr64(const NodeMngr_Node *n, const char *name) {
   return v != nullptr ? Pal_atoi64(v) : 0;
 }
 
+// a + b held at the ends of the 64-bit range.
+int64_t sum64(int64_t a, int64_t b) {
+  int64_t s = 0;
+  return __builtin_add_overflow(a, b, &s) ? (a < 0 ? INT64_MIN : INT64_MAX) : s;
+}
+
+// A 64-bit value held at the ends of the 32-bit range.
+int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
+
 int shutdown(Drawingml_AutoShape *c) {
   return c->ooxml != nullptr && c->ooxml->context != nullptr ? Pal_Thread_testShutdown(c->ooxml->context) : 0;
 }
@@ -106,12 +115,13 @@ int processGraphicFrame(Drawingml_AutoShape *c, Drawingml_EscherDrawing *d, Node
   NodeMngr_Node *data = Drawingml_child(graphic, T()->A_graphicData);
   if (xfrm == nullptr || ext == nullptr || graphic == nullptr || data == nullptr) return Drawingml_Error_BadFrame;
   int64_t x = attr64(off, "x"), y = attr64(off, "y"), cx = attr64(ext, "cx"), cy = attr64(ext, "cy");
+  int64_t x1 = sum64(x, cx), y1 = sum64(y, cy);
   int32_t box[4];
   if (d != nullptr) {
-    box[0] = (int32_t)x, box[1] = (int32_t)y, box[2] = (int32_t)(x + cx), box[3] = (int32_t)(y + cy);
+    box[0] = clamp32(x), box[1] = clamp32(y), box[2] = clamp32(x1), box[3] = clamp32(y1);
   } else {
     box[0] = Drawingml_fixDiv(x, 914400), box[1] = Drawingml_fixDiv(y, 914400);
-    box[2] = Drawingml_fixDiv(x + cx, 914400), box[3] = Drawingml_fixDiv(y + cy, 914400);
+    box[2] = Drawingml_fixDiv(x1, 914400), box[3] = Drawingml_fixDiv(y1, 914400);
   }
   const char *uri = Drawingml_attr(data, "uri");
   if (uri != nullptr && strcmp(uri, "http://schemas.openxmlformats.org/drawingml/2006/table") == 0) {
@@ -119,8 +129,8 @@ int processGraphicFrame(Drawingml_AutoShape *c, Drawingml_EscherDrawing *d, Node
     if (c->target == nullptr || c->ooxml == nullptr || c->ooxml->document == nullptr) return 0;
     if (d != nullptr) {
       // Boxes in the drawing's own units: the table is placed in inches.
-      int32_t abs[4] = {Drawingml_fixDiv(x, 914400), Drawingml_fixDiv(y, 914400), Drawingml_fixDiv(x + cx, 914400),
-                        Drawingml_fixDiv(y + cy, 914400)};
+      int32_t abs[4] = {Drawingml_fixDiv(x, 914400), Drawingml_fixDiv(y, 914400), Drawingml_fixDiv(x1, 914400),
+                        Drawingml_fixDiv(y1, 914400)};
       return Drawingml_processTable(c->ooxml, c->theme, data->children[0], c->target, c->box != nullptr ? c->box : abs);
     }
     return Drawingml_processTable(c->ooxml, c->theme, data->children[0], c->target, c->box != nullptr ? c->box : box);

@@ -330,7 +330,11 @@ void Drawingml_setGraphicFramePosition(Drawingml_EscherDrawing *d, int64_t x, in
   Escher_Shape *s = Drawingml_Escher_lastShape(d);
   if (g == nullptr || s == nullptr || d->groupCount == 0 || box == nullptr) return;
   const Drawingml_GroupFrame *f = &d->groups[d->groupCount - 1];
-  s->x = Drawingml_fixDiv(x - f->x, f->cx), s->y = Drawingml_fixDiv(y - f->y, f->cy);
+  // Offsets from the group's at the ends of the 64-bit range are held there.
+  int64_t dx = 0, dy = 0;
+  if (__builtin_sub_overflow(x, f->x, &dx)) dx = x < 0 ? INT64_MIN : INT64_MAX;
+  if (__builtin_sub_overflow(y, f->y, &dy)) dy = y < 0 ? INT64_MIN : INT64_MAX;
+  s->x = Drawingml_fixDiv(dx, f->cx), s->y = Drawingml_fixDiv(dy, f->cy);
   s->width = Drawingml_fixDiv(cx, f->cx), s->height = Drawingml_fixDiv(cy, f->cy);
   int64_t left = g->x + (int64_t)s->x * g->width / 65536, top = g->y + (int64_t)s->y * g->height / 65536;
   box[0] = Pal_saturate32(left);

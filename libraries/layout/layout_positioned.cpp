@@ -222,7 +222,8 @@ int compactPath(Layout_State *s, const Layout_Item *item, Edr_Layout_StaticObjec
 // Joins the object's placed box, cut to the clip box when that is valid,
 // into box.
 void joinClipped(BoundingBox *box, const Edr_Layout_StaticObject *o, const BoundingBox *clip) {
-  BoundingBox b = {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+  BoundingBox b = {Layout_sat((int64_t)o->box.x0 + o->dx), Layout_sat((int64_t)o->box.y0 + o->dy),
+                   Layout_sat((int64_t)o->box.x1 + o->dx), Layout_sat((int64_t)o->box.y1 + o->dy)};
   if (Layout_Box_valid(clip)) {
     if (b.x0 < clip->x0) b.x0 = clip->x0;
     if (b.y0 < clip->y0) b.y0 = clip->y0;
@@ -319,8 +320,8 @@ int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
         err = 0;
       } else if (err == 0) {
         // Hanging from the origin, or standing on it.
-        objects[0]->dx = px - objects[0]->box.x0;
-        objects[0]->dy = flipImages ? py - objects[0]->box.y1 : py - objects[0]->box.y0;
+        objects[0]->dx = Layout_sat((int64_t)px - objects[0]->box.x0);
+        objects[0]->dy = Layout_sat((int64_t)py - (flipImages ? objects[0]->box.y1 : objects[0]->box.y0));
       }
     } else if (type == Edr_ObjectType_Path || type == Edr_ObjectType_CompactText ||
                type == Edr_ObjectType_CompactPath) {

@@ -144,8 +144,8 @@ void Layout_State_popBlock(Layout_State *s) {
     Packer_setClearance(s->packer, s->block.savedClearance);
   BoundingBox box = s->blockBox;
   if (Layout_Box_valid(&box)) {
-    box.x0 -= s->block.margins.left;
-    int32_t x1 = box.x1 + s->block.margins.right;
+    box.x0 = Layout_sat((int64_t)box.x0 - s->block.margins.left);
+    int32_t x1 = Layout_sat((int64_t)box.x1 + s->block.margins.right);
     box.x1 = x1 > box.x0 ? x1 : box.x0;
   }
   BoundingBox saved = r->blockBox;

@@ -74,19 +74,20 @@ int stackExhausted(Layout_State *s) {
   return 1;
 }
 
-// A length, a plain number as pixels of 1/96 inch; *percent for a
-// percentage (whole percent). 1 when a length or number was found.
+// A length, a plain number as pixels of 1/96 inch, clamped as every length
+// the layout reads; *percent for a percentage (whole percent). 1 when a
+// length or number was found.
 int lengthOrPixels(const Edr_Style_Context *style, int32_t property, int32_t *value,
                    int32_t *percent) {
   Edr_Style_Word w[2] = {};
   uint16_t code = 0;
   Edr_Style_getProperty(style, property, &code, w);
   if (code == Edr_StyleV__Length) {
-    *value = w[0].i;
+    *value = Layout_Style_clampLength(w[0].i);
     return 1;
   }
   if (code == Edr_StyleV__Number) {
-    *value = Layout_sat((int64_t)w[0].i * 65536 / 96);
+    *value = Layout_Style_clampLength(Layout_sat((int64_t)w[0].i * 65536 / 96));
     return 1;
   }
   if (code == Edr_StyleV__Percent && percent != nullptr) *percent = w[0].i / 65536;
@@ -1227,7 +1228,10 @@ int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, in
   Layout_State *s = *state;
   *list = nullptr;
   Layout_Box_invalidate(used);
-  if (x1 <= x0) x1 = x0 + 1;
+  if (x1 <= x0) {
+    if (x0 == INT32_MAX) x0--; // an edge at the end of the range keeps a column's width
+    x1 = x0 + 1;
+  }
   BoundingBox box = {x0, Unbounded, x1, 0};
   Packer *packer = nullptr;
   if (Packer_create(&box, &packer) != 0) return 1;

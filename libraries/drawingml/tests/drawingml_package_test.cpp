@@ -711,7 +711,8 @@ TEST_F(DrawingmlPackage, TablesFollowTheirTableStyles) {
     EXPECT_EQ(Drawingml_processTable(ooxml, nullptr, dom.root(), root, box), 0);
   });
   // Drawing contexts hand their tables over: an a:graphic as word-processing
-  // drawings hold it, and a graphic frame placed at its offset.
+  // drawings hold it, and a graphic frame placed at its offset (at the ends
+  // of the 64-bit range too, held at the ends of the page's).
   const std::string table = "<a:tbl><a:tblPr/><a:tblGrid><a:gridCol w=\"914400\"/></a:tblGrid><a:tr h=\"1\"><a:tc>"
                             "<a:txBody><a:p><a:r><a:t>in a cell</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl>";
   const std::string data = "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">" + table +
@@ -719,7 +720,12 @@ TEST_F(DrawingmlPackage, TablesFollowTheirTableStyles) {
   for (const std::string &xml :
        {"<a:graphic " DML_NS ">" + data + "</a:graphic>",
         "<p:graphicFrame " DML_NS "><p:xfrm><a:off x=\"914400\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></p:xfrm>"
-        "<a:graphic>" + data + "</a:graphic></p:graphicFrame>"}) {
+        "<a:graphic>" + data + "</a:graphic></p:graphicFrame>",
+        "<p:graphicFrame " DML_NS "><p:xfrm><a:off x=\"9223372036854775807\" y=\"9223372036854775807\"/><a:ext "
+        "cx=\"9223372036854775807\" cy=\"9223372036854775807\"/></p:xfrm><a:graphic>" + data + "</a:graphic></p:graphicFrame>",
+        "<p:graphicFrame " DML_NS "><p:xfrm><a:off x=\"-9223372036854775808\" y=\"-9223372036854775808\"/><a:ext "
+        "cx=\"-9223372036854775808\" cy=\"-9223372036854775808\"/></p:xfrm><a:graphic>" + data +
+            "</a:graphic></p:graphicFrame>"}) {
     withPackage("plain.zip", [&](Ooxml_Context *ooxml, Edr *doc, Edr_Obj root) {
       BareOoxml bare;
       Drawingml_AutoShape *c = nullptr;

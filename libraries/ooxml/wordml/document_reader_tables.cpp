@@ -3,7 +3,6 @@
 
 #include "libraries/ooxml/wordml/document_reader_internal.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 namespace document_reader {
@@ -115,9 +114,10 @@ int endTblPr(Parse *p) {
 int endGridCol(Parse *p, const char **a) {
   Block *b = tableBlock(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
-  const char *w = att(p, W_w, a);
-  int32_t twips = w != nullptr ? (int32_t)strtol(w, nullptr, 10) : 0;
-  return TableGrid_add(&b->table->grid, Wordml_toInches(twips, 1440));
+  // A column is never narrower than nothing nor wider than the layout
+  // keeps any length.
+  int32_t width = Wordml_clampLength(Schema_ParseSt_signedTwipsMeasure(att(p, W_w, a)));
+  return TableGrid_add(&b->table->grid, width > 0 ? width : 0);
 }
 
 int endRow(Parse *p) {

@@ -5,6 +5,7 @@
 
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/ooxml_values.h"
+#include "libraries/ooxml/wordml/wordml_shared.h"
 #include "libraries/ooxml/wordml/wordml_tags.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
@@ -450,7 +451,8 @@ int tblW(void *p, const char **a, void *rec) {
 int tblInd(void *p, const char **a, void *rec) {
   const char *w = att(p, W_w, a), *type = att(p, W_type, a);
   if (w == nullptr) return 0;
-  TablePr_setTblInd((TablePr *)rec, type == nullptr || strcmp(type, "dxa") == 0 ? Schema_ParseSt_signedTwipsMeasure(w) : 0);
+  TablePr_setTblInd((TablePr *)rec,
+                    type == nullptr || strcmp(type, "dxa") == 0 ? Wordml_clampLength(Schema_ParseSt_signedTwipsMeasure(w)) : 0);
   return 0;
 }
 

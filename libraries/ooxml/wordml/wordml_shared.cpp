@@ -47,6 +47,10 @@ int32_t Wordml_toInches(int64_t value, int64_t divisor) {
   return (int32_t)v;
 }
 
+int32_t Wordml_clampLength(int64_t value) {
+  return value > Wordml_LengthLimit ? Wordml_LengthLimit : value < -Wordml_LengthLimit ? -Wordml_LengthLimit : (int32_t)value;
+}
+
 /* ---- handler tables ---- */
 
 int Wordml_bsearchTag(const void *a, const void *b) {

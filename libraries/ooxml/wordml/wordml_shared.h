@@ -231,3 +231,7 @@ int Wordml_setString(char **field, const char *text);
 // Twips (or another unit over divisor) to 16.16 inches in 64 bits,
 // truncated toward zero and clamped to 32 bits.
 int32_t Wordml_toInches(int64_t value, int64_t divisor);
+// The longest length (16.16 inches) a table's grid column or indent keeps:
+// 512 inches either way, as the layout keeps every length.
+enum { Wordml_LengthLimit = 512 * 65536 };
+int32_t Wordml_clampLength(int64_t value);
