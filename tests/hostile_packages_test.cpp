@@ -31,6 +31,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <string>
@@ -537,6 +538,193 @@ TEST(ExtremeLengths, ShapeOffsetsAtTheEndsOfTheirRangeLayOutWithoutOverflow) {
       {"left.pptx", slideWithFramesAt(min, min), slideWithFramesAt(near, near)},
   };
   expectTwinScreens("/tmp/extreme-offsets-XXXXXX", pairs);
+}
+
+
+// A row of cells, each holding its text.
+std::string row(const std::vector<std::string> &cells) {
+  std::string r = "<w:tr>";
+  for (const std::string &c : cells) r += "<w:tc><w:p><w:r><w:t>" + c + "</w:t></w:r></w:p></w:tc>";
+  return r + "</w:tr>";
+}
+
+// A table of rows (its grid of two columns) with stray pieces between them.
+std::string table(const std::string &rows) {
+  return "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"8\"/><w:bottom w:val=\"single\" "
+         "w:sz=\"8\"/><w:insideH w:val=\"single\" w:sz=\"8\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol "
+         "w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>" +
+         rows + "</w:tbl>";
+}
+
+// Cells standing outside any row: read as a row of one cell each, wherever
+// they stand in the table, and the rest of the document shown; a long table
+// (whose first page is shown while it is read) as a short one.
+TEST(StrayCells, ACellOutsideARowIsReadAsARowOfItsOwn) {
+  const std::string stray = "<w:tc><w:p><w:r><w:t>Stray</w:t></w:r></w:p></w:tc>", alone = row({"Stray"});
+  const std::string first = row({"A1", "B1"}), second = row({"A2", "B2"});
+  std::string longRows, longTwin;
+  for (int i = 0; i < 60; i++) longRows += row({"Row " + std::to_string(i), "more"});
+  const struct {
+    const char *name;
+    std::string made, twin;
+  } cases[] = {
+      {"first.docx", table(stray + first + second), table(alone + first + second)},
+      {"between.docx", table(first + stray + second), table(first + alone + second)},
+      {"last.docx", table(first + second + stray), table(first + second + alone)},
+      {"control.docx", table(first + "<w:sdt><w:sdtContent>" + stray + "</w:sdtContent></w:sdt>" + second),
+       table(first + "<w:sdt><w:sdtContent>" + alone + "</w:sdtContent></w:sdt>" + second)},
+      {"long.docx", table(longRows + stray + longRows), table(longRows + alone + longRows)},
+  };
+  std::vector<Twins> pairs;
+  for (const auto &c : cases)
+    pairs.push_back({c.name, wordWithNamespaces(withText(c.made)), wordWithNamespaces(withText(c.twin))});
+  expectTwinScreens("/tmp/stray-cells-XXXXXX", pairs);
+}
+
+// Alternate content holding the body's blocks, as the wrappers of a run's
+// content hold a run's.
+std::string alternate(const std::string &choiceAttributes, const std::string &choice, const std::string &fallback) {
+  return "<mc:AlternateContent><mc:Choice " + choiceAttributes + ">" + choice + "</mc:Choice><mc:Fallback>" +
+         fallback + "</mc:Fallback></mc:AlternateContent>";
+}
+
+// A body-level mc:AlternateContent is read from its fallback, whatever its
+// choice asks: the screen is the one of the body holding the fallback.
+TEST(BodyAlternateContent, TheFallbackIsReadAsTheBody) {
+  const std::string paragraph = "<w:p><w:r><w:t>Read from the fallback.</w:t></w:r></w:p>";
+  const std::string choice = "<w:p><w:r><w:t>Read from the choice.</w:t></w:r></w:p>";
+  const std::string after = "<w:p><w:r><w:t>After the alternate content.</w:t></w:r></w:p>";
+  const std::string section = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"2880\" "
+                              "w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\"/></w:sectPr>";
+  const std::string sectionEnd = "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\" w:orient=\"portrait\"/>"
+                                 "<w:pgMar w:top=\"4320\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"2880\"/>"
+                                 "</w:sectPr></w:pPr><w:r><w:t>Its section ends here.</w:t></w:r></w:p>";
+  std::string prose;
+  for (int i = 0; i < 40; i++) prose += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + " of the body.</w:t></w:r></w:p>";
+  const struct {
+    const char *name;
+    std::string body, twin;
+  } cases[] = {
+      {"undeclared.docx", alternate("Requires=\"zz\"", choice, paragraph) + after + section, paragraph + after + section},
+      {"declared.docx", alternate("Requires=\"w14\"", choice, paragraph) + after + section, paragraph + after + section},
+      {"wps.docx", alternate("Requires=\"wps\"", choice, paragraph) + after + section, paragraph + after + section},
+      {"section.docx", alternate("Requires=\"wps\"", section, section), section},
+      {"section-end.docx", alternate("Requires=\"wps\"", sectionEnd, sectionEnd) + after + section,
+       sectionEnd + after + section},
+      {"whole.docx", alternate("Requires=\"wps\"", prose + section, prose + section), prose + section},
+      {"table.docx", alternate("Requires=\"wps\"", table(row({"A1", "B1"})), table(row({"A1", "B1"}))) + section,
+       table(row({"A1", "B1"})) + section},
+  };
+  std::vector<Twins> pairs;
+  for (const auto &c : cases) pairs.push_back({c.name, wordWithNamespaces(c.body), wordWithNamespaces(c.twin)});
+  expectTwinScreens("/tmp/body-alternate-XXXXXX", pairs, 768, 1024);
+}
+
+// Section properties standing in a text box (VML or drawing), in alternate
+// content or in a picture before the body's own are not the body's first
+// section: the pages are those of the document without them.
+TEST(ReadAheadDecoys, SectionsInsideTextBoxesAndPicturesAreNotTaken) {
+  const std::string small = "<w:sectPr><w:pgSz w:w=\"2880\" w:h=\"2880\"/><w:pgMar w:top=\"100\" w:right=\"100\" "
+                            "w:bottom=\"100\" w:left=\"100\"/></w:sectPr>";
+  auto boxParagraph = [](const std::string &section) {
+    return "<w:p><w:pPr>" + section + "</w:pPr><w:r><w:t>In the box.</w:t></w:r></w:p>";
+  };
+  auto vml = [&](const std::string &section) {
+    return "<w:p><w:r><w:pict><v:shape id=\"b\" style=\"position:absolute;width:200pt;height:60pt\"><v:textbox>"
+           "<w:txbxContent>" + boxParagraph(section) + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>"
+           "<w:r><w:t>First paragraph.</w:t></w:r></w:p>";
+  };
+  auto drawing = [&](const std::string &section) {
+    return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"2540000\" cy=\"762000\"/><wp:docPr id=\"1\" "
+           "name=\"B\"/><a:graphic><a:graphicData "
+           "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp><wps:spPr><a:xfrm>"
+           "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"2540000\" cy=\"762000\"/></a:xfrm><a:prstGeom prst=\"rect\"/>"
+           "</wps:spPr><wps:txbx><w:txbxContent>" + boxParagraph(section) + "</w:txbxContent></wps:txbx><wps:bodyPr/>"
+           "</wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing></w:r><w:r><w:t>First paragraph.</w:t>"
+           "</w:r></w:p>";
+  };
+  auto both = [&](const std::string &section) {
+    return "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:inline><wp:extent "
+           "cx=\"2540000\" cy=\"762000\"/><wp:docPr id=\"1\" name=\"B\"/><a:graphic><a:graphicData "
+           "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp><wps:spPr/><wps:txbx>"
+           "<w:txbxContent>" + boxParagraph(section) + "</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp>"
+           "</a:graphicData></a:graphic></wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape id=\"b\" "
+           "style=\"position:absolute;width:200pt;height:60pt\"><v:textbox><w:txbxContent>" + boxParagraph(section) +
+           "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t>First "
+           "paragraph.</w:t></w:r></w:p>";
+  };
+  std::string prose;
+  for (int i = 0; i < 30; i++)
+    prose += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + " of a letter page.</w:t></w:r></w:p>";
+  // The body's own section gives its page's size alone: its margins are
+  // the defaults, never the box's.
+  const std::string own = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+  std::vector<Twins> pairs;
+  const struct {
+    const char *name;
+    std::string (*unused)();
+  } names[] = {{"vml.docx", nullptr}, {"drawing.docx", nullptr}, {"alternate.docx", nullptr}};
+  for (int k = 0; k < 3; k++) {
+    auto make = [&](const std::string &section) {
+      return k == 0 ? vml(section) : k == 1 ? drawing(section) : both(section);
+    };
+    pairs.push_back({names[k].name, wordWithNamespaces(make(small) + prose + own),
+                     wordWithNamespaces(make("") + prose + own)});
+  }
+  expectTwinScreens("/tmp/read-ahead-boxes-XXXXXX", pairs, 768, 1024);
+}
+
+
+// Every corpus word-processing document beside its copy whose body's
+// content stands in a body-level mc:AlternateContent (its Choice and its
+// Fallback both holding it, made by tests/tools/wrap_body.py): the copy
+// loads as the document does, to the same pages and screen.
+TEST(BodyAlternateContent, EveryCorpusDocumentReadsAsItsWrappedCopy) {
+  const std::filesystem::path corpus = std::string(KELDA_CORPUS_DIR) + "/docx";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(corpus))
+    if (e.is_regular_file() && e.path().extension() == ".docx") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  char root[] = "/tmp/wrapped-bodies-XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string tool = std::string(KELDA_SOURCE_DIR) + "/tests/tools/wrap_body.py";
+  mkdir((std::string(root) + "/plain").c_str(), 0700);
+  mkdir((std::string(root) + "/wrapped").c_str(), 0700);
+  std::vector<std::string> wrapped;
+  for (const std::string &n : names) {
+    std::string to = std::string(root) + "/wrapped/" + n;
+    if (system(("/usr/bin/python3 '" + tool + "' '" + (corpus / n).string() + "' '" + to + "'").c_str()) != 0)
+      continue; // no body to wrap (a damaged or protected package)
+    std::filesystem::copy_file(corpus / n, std::string(root) + "/plain/" + n);
+    wrapped.push_back(n);
+  }
+  ASSERT_GE(wrapped.size(), names.size() / 2) << "too few documents could be wrapped";
+  std::vector<OpenHarness_File> files;
+  for (const char *side : {"plain/", "wrapped/"})
+    for (const std::string &n : wrapped) files.push_back({side + n, "", ""});
+  OpenHarness_Batch b = OpenHarness_openEach(root, files, true, 768, 1024);
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(b.ran) << b.output;
+  EXPECT_TRUE(b.clean) << b.findings;
+  ASSERT_EQ(b.files.size(), files.size()) << b.output;
+  const size_t n = wrapped.size();
+  for (size_t i = 0; i < n; i++) {
+    const OpenHarness_Opened &plain = b.files[i], &copy = b.files[i + n];
+    SCOPED_TRACE(copy.name);
+    EXPECT_EQ(copy.loadCode, plain.loadCode) << copy.trace;
+    if (plain.loadCode != 0 || copy.loadCode != 0) continue;
+    EXPECT_EQ(lastPageLine(copy.trace), lastPageLine(plain.trace));
+    OpenHarness_Image a, c;
+    ASSERT_TRUE(OpenHarness_readPng(plain.png, &a)) << plain.trace;
+    ASSERT_TRUE(OpenHarness_readPng(copy.png, &c)) << copy.trace;
+    ASSERT_EQ(a.width, c.width);
+    ASSERT_EQ(a.height, c.height);
+    int differ = 0;
+    for (int y = 140; y < a.height; y++)
+      for (int x = 0; x < a.width; x++) differ += a.at(x, y) != c.at(x, y);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 } // namespace

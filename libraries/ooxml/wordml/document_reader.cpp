@@ -102,8 +102,12 @@ const char *att(Parse *p, OoxmlTagId tag, const char **a) { return Wordml_Reader
 namespace {
 
 // w:dir, w:bdo, w:customXml and w:smartTag only wrap what they hold: their
-// children stand where the wrapper stands.
-bool isWrapper(OoxmlTagId tag) { return tag == W_dir || tag == W_bdo || tag == W_customXml || tag == W_smartTag; }
+// children stand where the wrapper stands; so do those of alternate
+// content and the branch of it that is read.
+bool isWrapper(OoxmlTagId tag) {
+  return tag == W_dir || tag == W_bdo || tag == W_customXml || tag == W_smartTag ||
+         (tag != Ooxml_TagId_Unknown && Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility);
+}
 
 } // namespace
 
@@ -486,11 +490,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_del:
     return startDel(p, a);
   case W_sectPr:
-    if (p->readAhead.aheadPending) {
-      p->readAhead.aheadPending = 0;
-      p->readAhead.aheadChecking = Document_isAheadSectPr(p, parentTag(p));
-    }
-    return startSectPr(p, a);
+    return startSectPr(p, a, skip);
   case W_hdr:
   case W_ftr:
     return startHdr(p);
@@ -545,7 +545,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return 0;
   }
   case W_tc:
-    return startCell(p);
+    return startCell(p, a, skip);
   case W_tcPr:
     return Document_tcPr(p);
   case W_t:

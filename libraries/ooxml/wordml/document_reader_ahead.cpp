@@ -11,7 +11,10 @@
 // the body's first w:sectPr start tag on, the element it opens; in between
 // it reads only the names of tags, and passes over comments, processing
 // instructions and CDATA sections whole, so that what they hold is never
-// taken for the section. It is sure of the element when it is a
+// taken for the section. Nor is a w:sectPr inside a text box's content,
+// alternate content, a VML picture or a drawing: those elements are
+// counted open and closed, and only a w:sectPr outside all of them is the
+// body's. It is sure of the element when it is a
 // w:sectPr followed by a paragraph properties' end tag (the first of
 // several sections: the rest of the part is not read) or by the body's and
 // the document's end tags alone (the only section). It refuses (and the
@@ -71,11 +74,16 @@ enum Phase { Phase_Head, Phase_Body, Phase_Tail };
 enum State { State_Text, State_Open, State_Name, State_Tag, State_Quoted, State_Prolog };
 
 // Where the body's search is: in text, after a '<', after "<!", in a
-// comment, a CDATA section or a processing instruction, or in a tag's name.
-enum BodyState { Body_Text, Body_Open, Body_Bang, Body_Comment, Body_Cdata, Body_Instruction, Body_Name };
+// comment, a CDATA section or a processing instruction, in a tag's name, or
+// in the rest of the start tag of an element that holds no section of the
+// body's (in a quoted value of it).
+enum BodyState { Body_Text, Body_Open, Body_Bang, Body_Comment, Body_Cdata, Body_Instruction, Body_Name, Body_Tag,
+                 Body_Quoted };
 
-// The local names the scan tells apart.
-enum Local { Local_Other, Local_Body, Local_SectPr, Local_PPr };
+// The local names the scan tells apart; Local_Apart names the elements
+// whose sections are not the body's (w:txbxContent, mc:AlternateContent,
+// w:pict, w:drawing).
+enum Local { Local_Other, Local_Body, Local_SectPr, Local_PPr, Local_Apart };
 
 struct Scan {
   Phase phase;
@@ -104,6 +112,7 @@ struct Scan {
   char bang[8];       // the bytes after "<!" in the body, while they may open a comment or CDATA
   size_t bangLength;
   int dashes;         // closing '-' or ']' just seen in a comment or CDATA section
+  int apart;          // elements open in the body whose sections are not the body's
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -124,6 +133,9 @@ Local localOf(const Scan *s) {
   if (n == 4 && memcmp(local, "body", 4) == 0) return Local_Body;
   if (n == 6 && memcmp(local, "sectPr", 6) == 0) return Local_SectPr;
   if (n == 3 && memcmp(local, "pPr", 3) == 0) return Local_PPr;
+  static const char *const apart[] = {"txbxContent", "AlternateContent", "pict", "drawing"};
+  for (const char *name : apart)
+    if (n == strlen(name) && memcmp(local, name, n) == 0) return Local_Apart;
   return Local_Other;
 }
 
@@ -331,13 +343,12 @@ void searchBody(Scan *s, const char *bytes, size_t n) {
       } else if (c == '?') {
         s->body = Body_Instruction;
         s->last = 0;
-      } else if (c == '/') {
-        s->body = Body_Text; // an end tag
-      } else if (isNameByte(c)) {
+      } else if (isNameByte(c) || c == '/') {
         s->body = Body_Name;
+        s->endTag = c == '/';
         s->nameLength = 0;
         s->localStart = 0;
-        i--;
+        if (!s->endTag) i--;
       } else {
         return refuse(s);
       }
@@ -396,7 +407,16 @@ void searchBody(Scan *s, const char *bytes, size_t n) {
       }
       s->name[s->nameLength] = 0;
       s->body = Body_Text;
-      if (localOf(s) != Local_SectPr) break;
+      if (localOf(s) == Local_Apart) {
+        if (s->endTag && s->apart > 0) s->apart--;
+        // A start tag counts once it is known not to close itself.
+        if (!s->endTag) {
+          s->body = Body_Tag;
+          s->last = 0;
+        }
+        break;
+      }
+      if (s->endTag || localOf(s) != Local_SectPr || s->apart > 0) break;
       // The section's start tag: the tail from its '<', the name given
       // again to the tokeniser.
       if (memchr(s->name, ':', s->localStart > 0 ? s->localStart - 1 : 0) != nullptr) return refuse(s);
@@ -414,6 +434,28 @@ void searchBody(Scan *s, const char *bytes, size_t n) {
       }
       if (!s->refused) tokenise(s, bytes + i, n - i);
       return;
+    case Body_Tag:
+      // Up to the start tag's '>', past quoted values.
+      for (; i < n && s->body == Body_Tag; i++) {
+        char b = bytes[i];
+        if (b == '"' || b == '\'') {
+          s->quote = b;
+          s->body = Body_Quoted;
+        } else if (b == '>') {
+          if (s->last != '/') s->apart++;
+          s->body = Body_Text;
+        }
+        s->last = b;
+      }
+      break;
+    case Body_Quoted: {
+      const char *q = (const char *)memchr(bytes + i, s->quote, n - i);
+      if (q == nullptr) return;
+      i = (size_t)(q - bytes) + 1;
+      s->body = Body_Tag;
+      s->last = s->quote;
+      break;
+    }
     }
   }
 }

@@ -87,6 +87,7 @@ struct Block {
   int handedOver;
   int rowApart;
   int64_t cellLines, rowLines;
+  int strayRow; // the open row was started for a cell standing outside a row
   // hyperlink
   Url *url;
   // The property elements of the paragraph, its mark or the run that the
@@ -312,7 +313,10 @@ int addHyphen(Parse *p, bool soft);
 
 // document_reader_sections.cpp
 int startBody(Parse *p);
-int startSectPr(Parse *p, const char **a);
+// w:sectPr: its properties go to the section it ends (one inside a text box
+// is passed over, *skip set); the first the body meets is checked against
+// the section read ahead.
+int startSectPr(Parse *p, const char **a, int *skip);
 int startHdr(Parse *p);
 int startTxbxContent(Parse *p);
 int Document_bodyEnd(Parse *p);
@@ -331,7 +335,9 @@ int Document_hdrEnd(Parse *p);
 int startTable(Parse *p);
 Block *tableBlock(Parse *p);
 int startRow(Parse *p, const char **a);
-int startCell(Parse *p);
+// w:tc: a cell of the current row; one outside a row in a table is read as
+// a row of its own, one outside a table passed over (*skip set).
+int startCell(Parse *p, const char **a, int *skip);
 int endTblPr(Parse *p);
 int endGridCol(Parse *p, const char **a);
 int endRow(Parse *p);

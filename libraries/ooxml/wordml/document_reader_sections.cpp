@@ -138,11 +138,38 @@ int Document_showFirstPage(Parse *p) {
   return 0;
 }
 
-int startSectPr(Parse *p, const char **a) {
+namespace {
+
+// Whether the reader stands in a text box's content (of the story's own
+// blocks, above its section).
+bool inTextBox(Parse *p) {
+  for (int i = p->blockCount - 1; i >= 0 && p->blocks[i]->type != Block_Section; i--)
+    if (p->blocks[i]->type == Block_TextBox) return true;
+  return false;
+}
+
+} // namespace
+
+int startSectPr(Parse *p, const char **a, int *skip) {
+  // A text box's paragraphs end no section: properties there are passed over.
+  if (inTextBox(p)) {
+    *skip = 1;
+    return 0;
+  }
   OoxmlTagId parent = parentTag(p);
   if (parent != W_body && parent != W_pPr) return Wordml_Error_Misplaced;
   Block *s = peekOfType(p, Block_Section);
   if (s == nullptr) return Wordml_Error_Misplaced;
+  if (p->readAhead.aheadPending) {
+    p->readAhead.aheadPending = 0;
+    p->readAhead.aheadChecking = Document_isAheadSectPr(p, parent);
+    // Not where the section read ahead stands: what was read ahead is not
+    // the section's, which takes only what stands here.
+    if (!p->readAhead.aheadChecking) {
+      SectionPr_finalise(&s->sectPr);
+      SectionPr_initialise(&s->sectPr);
+    }
+  }
   p->props.sectPrT = &s->sectPr;
   if (p->readAhead.aheadChecking) {
     // Read apart, to be compared with what was read ahead.
@@ -183,6 +210,13 @@ int Document_bodyEnd(Parse *p) {
     p->readAhead.aheadRead = 1;
   } else if (!(b->flags & Section_Shown)) {
     err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  } else if (p->readAhead.aheadPending) {
+    // No w:sectPr stood where the one read ahead did: the section has the
+    // properties of none.
+    p->readAhead.aheadPending = 0;
+    SectionPr_finalise(&b->sectPr);
+    SectionPr_initialise(&b->sectPr);
+    err = applySection(p, b);
   }
   Block_destroy(b);
   return err;

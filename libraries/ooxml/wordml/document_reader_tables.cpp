@@ -82,9 +82,37 @@ int startRow(Parse *p, const char **a) {
   return 0;
 }
 
-int startCell(Parse *p) {
+namespace {
+
+// Whether the element starting stands in a row of the innermost table
+// (looking through what wraps it).
+bool inRow(Parse *p) {
+  for (int n = 0;; n++) {
+    OoxmlTagId tag = Wordml_Reader_parent(&p->reader, n);
+    if (tag == W_tr) return true;
+    if (tag == W_tbl || tag == W_tc || tag == W_body || tag == 0) return false;
+  }
+}
+
+} // namespace
+
+int startCell(Parse *p, const char **, int *skip) {
   Block *b = tableBlock(p);
-  if (b == nullptr || b->row == nullptr || !isOneOf(parentTag(p), {W_tr, W_sdtContent})) return Wordml_Error_Misplaced;
+  if (b == nullptr || isOneOf(parentTag(p), {W_tc, W_p, W_r, W_body})) {
+    // A cell outside any table, or inside a cell or paragraph, is passed
+    // over with what it holds.
+    *skip = 1;
+    return 0;
+  }
+  if (!inRow(p)) {
+    // A cell outside a row stands in a row of its own (the row's marks
+    // are none of the cell's).
+    const char *none[] = {nullptr};
+    int err = startRow(p, none);
+    if (err != 0) return err;
+    b->strayRow = 1;
+  }
+  if (b->row == nullptr || !isOneOf(parentTag(p), {W_tr, W_sdtContent, W_tbl})) return Wordml_Error_Misplaced;
   Edr *doc = p->tc->document;
   if (b->obj != nullptr) Edr_Obj_releaseHandle(doc, b->obj);
   b->obj = nullptr;
@@ -185,6 +213,10 @@ int endCell(Parse *p) {
     err = styleCell(p, t, b->obj);
   }
   if (err == 0) err = Opaque_Edr_TableCellShared(p->tc->document, b->obj, &t->tcPr, &p->share);
+  if (err == 0 && b->strayRow) {
+    b->strayRow = 0;
+    err = endRow(p);
+  }
   return err;
 }
 
