@@ -112,7 +112,12 @@ def workbook(path, sheet, style, strings=None):
         if strings is not None:
             z.writestr("xl/sharedStrings.xml", '<sst xmlns="' + MAIN + '" count="%d" uniqueCount="%d">' %
                        (len(strings), len(strings)) + "".join("<si><t>%s</t></si>" % t for t in strings) + "</sst>")
-        z.writestr("xl/worksheets/sheet1.xml", sheet)
+        if callable(sheet):
+            # A sheet too long to hold as one text writes itself.
+            with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
+                sheet(f)
+        else:
+            z.writestr("xl/worksheets/sheet1.xml", sheet)
 
 
 def sheet_xml(rows, cols=""):

@@ -12,13 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/bench_support.h"
-#include "libraries/start/kelda_start.h"
-#include "libraries/edr/edr.h"
-#include "libraries/files/file.h"
-#include "libraries/files/file_fss.h"
-#include "libraries/ooxml/ooxml_context.h"
-#include "libraries/spreadsheetml/spreadsheetml.h"
+#include "bench/xlsx_read.h"
 
 namespace {
 
@@ -84,47 +78,15 @@ void BM_ExpatAlone(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
 }
 
-struct Run {
-  Url *url;
-  int result;
-};
-
-void translate(void *data) {
-  Run *run = (Run *)data;
-  run->result = -1;
-  if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
-  File *file = nullptr;
-  if (File_open(run->url, File_Mode_Read, &file, nullptr, engine) == 0) {
-    Edr *doc = nullptr;
-    Edr_Obj root = nullptr;
-    if (Edr_create(engine, &doc, &root) == 0) {
-      Ooxml_Context *ooxml = nullptr;
-      if (Ooxml_Context_create(engine, file, doc, root, &ooxml) == 0) {
-        run->result = Spreadsheetml_translateDoc(ooxml);
-        Ooxml_Context_destroy(ooxml);
-      }
-      Edr_Obj_releaseHandle(doc, root);
-      Edr_destroy(doc);
-    }
-    File_close(file);
-  }
-  Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
-}
-
 void BM_ReadWorkbook(benchmark::State &state) {
   Workbook &w = workbook();
   if (!w.ready || !engineUp()) return state.SkipWithError("no workbook or engine");
-  Fs_initialise(engine, Fs_Systems_registerFileFss);
-  Run run = {privateUrl("file://root" + w.package), 0};
   for (auto _ : state) {
-    onSoftThread(translate, &run);
-    if (run.result != 0) {
+    if (readXlsxOnce(w.package).result != 0) {
       state.SkipWithError("the workbook did not read");
       break;
     }
   }
-  Url_destroy(run.url);
-  Fs_finalise(engine, Fs_Systems_registerFileFss);
   state.SetBytesProcessed(state.iterations() * (int64_t)w.sst.size());
 }
 

@@ -23,14 +23,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/bench_support.h"
-#include "libraries/start/kelda_start.h"
-#include "libraries/edr/edr.h"
-#include "libraries/files/file.h"
-#include "libraries/files/file_fss.h"
-#include "libraries/ooxml/ooxml_context.h"
-#include "libraries/platform/memory/heap.h"
-#include "libraries/spreadsheetml/spreadsheetml.h"
+#include "bench/xlsx_read.h"
 
 namespace {
 
@@ -154,49 +147,15 @@ void BM_ExpatAlone(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
 }
 
-struct Run {
-  Url *url;
-  int result;
-  size_t held; // engine bytes the loaded document holds
-};
-
-void translate(void *data) {
-  Run *run = (Run *)data;
-  run->result = -1;
-  if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
-  size_t start = Heap_getAllocCount();
-  File *file = nullptr;
-  if (File_open(run->url, File_Mode_Read, &file, nullptr, engine) == 0) {
-    Edr *doc = nullptr;
-    Edr_Obj root = nullptr;
-    if (Edr_create(engine, &doc, &root) == 0) {
-      Ooxml_Context *ooxml = nullptr;
-      if (Ooxml_Context_create(engine, file, doc, root, &ooxml) == 0) {
-        run->result = Spreadsheetml_translateDoc(ooxml);
-        run->held = Heap_getAllocCount() - start;
-        Ooxml_Context_destroy(ooxml);
-      }
-      Edr_Obj_releaseHandle(doc, root);
-      Edr_destroy(doc);
-    }
-    File_close(file);
-  }
-  Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
-}
-
 void readPackage(benchmark::State &state, const std::string &path, int64_t bytes) {
   Workbooks &w = workbooks();
   if (!w.ready || !engineUp()) return state.SkipWithError("no workbook or engine");
-  Fs_initialise(engine, Fs_Systems_registerFileFss);
-  Run run = {privateUrl("file://root" + path), 0, 0};
-  Heap_resetPeakAlloc();
-  size_t before = Heap_getPeakAlloc();
-  for (auto _ : state) onSoftThread(translate, &run);
-  state.counters["peak_MiB"] = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
+  XlsxRun run = {};
+  size_t peak = 0;
+  for (auto _ : state) run = readXlsxOnce(path, &peak);
+  state.counters["peak_MiB"] = (double)peak / (1024.0 * 1024.0);
   state.counters["result"] = run.result;
   state.counters["held_MiB"] = (double)run.held / (1024.0 * 1024.0);
-  Url_destroy(run.url);
-  Fs_finalise(engine, Fs_Systems_registerFileFss);
   if (bytes > 0) state.SetBytesProcessed(state.iterations() * bytes);
 }
 

@@ -652,7 +652,8 @@ int CompactTable_numberCellText(const CompactTable *sheet, const CompactTable_Ce
     CompactTable_CellAddress at = {cell->row, cell->column};
     f = CompactTable_findCellFormat(sheet->cellFormats, &at);
   }
-  if (f == nullptr || (f->type != CompactTable_Value_Int && f->type != CompactTable_Value_Double)) {
+  if (f == nullptr || (f->type != CompactTable_Value_Int && f->type != CompactTable_Value_Double &&
+                       f->type != CompactTable_Value_Bool && (f->type != CompactTable_Value_Error || f->value.error == nullptr))) {
     *text = ustrdup((const uint16_t *)u"");
     return *text != nullptr ? 0 : 1;
   }
@@ -662,7 +663,9 @@ int CompactTable_numberCellText(const CompactTable *sheet, const CompactTable_Ce
   rq.formatIndex = f->ifmt;
   rq.formatCode = CompactTable_Workbook_getFormatStringByIndex(wb, f->ifmt);
   rq.kind = f->type;
-  rq.value = f->type == CompactTable_Value_Double ? (const void *)&f->value.number : (const void *)&f->value.integer;
+  rq.value = f->type == CompactTable_Value_Double  ? (const void *)&f->value.number
+             : f->type == CompactTable_Value_Error ? (const void *)f->value.error
+                                                   : (const void *)&f->value.integer;
   rq.displayFlags = sheet->displayFlags;
   rq.context = sheet->context;
   rq.columnWidth = s != nullptr && cell->column >= 0 && cell->column < s->columnCount ? s->columnChars[cell->column] : 0;

@@ -1,5 +1,6 @@
 // The sheet's cell store: its cells flat or in chunks, and the runs of
-// number and shared-string cells a chunk may hold as their values alone.
+// plain constants (numbers, truth values, errors, shared strings) a chunk
+// may hold as their values alone, each naming one of its chunk's looks.
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
@@ -11,10 +12,28 @@ const int32_t ChunkCells = CompactTable_CellStore_ChunkCells;
 // A chunk of records grown past this by inserts is split in two.
 const int32_t SplitCells = 2 * ChunkCells;
 
-// The bytes of a chunk's runs, the values after them aligned.
-size_t runBytes(int32_t runCount) { return ((size_t)runCount * sizeof(CompactTable_NumberRun) + 7) & ~(size_t)7; }
+// A chunk of runs' block: the runs, the looks, a look byte a cell (the
+// values after them aligned), the value slots.
+size_t lookBytesAt(int32_t runCount) { return (size_t)runCount * sizeof(CompactTable_NumberRun); }
+size_t kindBytesAt(int32_t runCount, int32_t lookCount) {
+  return lookBytesAt(runCount) + (size_t)lookCount * sizeof(CompactTable_CellLook);
+}
+size_t valueBytesAt(int32_t runCount, int32_t lookCount, int32_t count) {
+  return (kindBytesAt(runCount, lookCount) + (size_t)count + 7) & ~(size_t)7;
+}
+size_t blockBytes(int32_t runCount, int32_t lookCount, int32_t count) {
+  return valueBytesAt(runCount, lookCount, count) + (size_t)count * sizeof(uint64_t);
+}
 
-double *runValues(const CompactTable_CellChunk *k) { return (double *)(void *)((char *)k->runs + runBytes(k->runCount)); }
+const CompactTable_CellLook *chunkLooks(const CompactTable_CellChunk *k) {
+  return (const CompactTable_CellLook *)(void *)((char *)k->runs + lookBytesAt(k->runCount));
+}
+const uint8_t *chunkKinds(const CompactTable_CellChunk *k) {
+  return (const uint8_t *)k->runs + kindBytesAt(k->runCount, k->lookCount);
+}
+const uint64_t *chunkValues(const CompactTable_CellChunk *k) {
+  return (const uint64_t *)(void *)((char *)k->runs + valueBytesAt(k->runCount, k->lookCount, k->count));
+}
 
 // The chunk holding index (the store in chunks, index in range): the
 // hinted one or the next, else found by halves.
@@ -66,51 +85,60 @@ const CompactTable_NumberRun *runOf(const CompactTable_CellStore *store, const C
   return &k->runs[lo];
 }
 
-// A shared string's value slot: its index under a tag that no number of a
-// run has (a NaN's bits).
-const uint64_t StringTag = 0xFFFA000000000000ull, TagMask = 0xFFFF000000000000ull;
-
-bool stringSlot(double value, int32_t *index) {
-  uint64_t bits;
-  memcpy(&bits, &value, sizeof bits);
-  if ((bits & TagMask) != StringTag) return false;
-  *index = (int32_t)(bits & 0xFFFFFF);
-  return true;
-}
-
-void fillNumber(const CompactTable_CellStore *st, const CompactTable_NumberRun *run, int32_t offset, double value,
-                CompactTable_CellData *cell) {
+// The record of a chunk of runs' cell at offset, of the run holding it.
+void fillCell(const CompactTable_CellStore *st, const CompactTable_CellChunk *k, const CompactTable_NumberRun *run,
+              int32_t offset, CompactTable_CellData *cell) {
+  const CompactTable_CellLook *look = &chunkLooks(k)[chunkKinds(k)[offset]];
+  uint64_t slot = chunkValues(k)[offset];
   memset(cell, 0, sizeof *cell);
   cell->row = run->row;
   cell->column = run->column + (offset - run->start);
-  int32_t string = 0;
-  if (stringSlot(value, &string)) {
-    cell->xfIndex = run->stringXf;
-    cell->ruleIndex = run->stringRule;
-    cell->type = CompactTable_CellType_SharedString;
-    cell->sharedString = string;
-    cell->text = st->strings != nullptr ? (*st->strings)[string].text : nullptr;
-    cell->valueType = CompactTable_Value_String;
+  cell->xfIndex = look->xf;
+  cell->ruleIndex = look->rule;
+  cell->type = look->type;
+  cell->valueType = look->valueType;
+  if (look->type == CompactTable_CellType_SharedString) {
+    cell->sharedString = (int32_t)slot;
+    cell->text = st->strings != nullptr ? (*st->strings)[cell->sharedString].text : nullptr;
     return;
   }
-  cell->xfIndex = run->xf;
-  cell->ruleIndex = run->rule;
-  cell->type = CompactTable_CellType_Number;
   cell->sharedString = -1;
-  cell->valueType = run->valueType;
-  if (run->valueType == CompactTable_Value_Int) cell->held.integer = (int32_t)value;
-  else cell->held.number = value;
+  memcpy(&cell->held, &slot, sizeof slot);
 }
 
-// The value slot of a plain number or shared string.
-double slotOf(const CompactTable_CellData *cell) {
-  if (cell->type == CompactTable_CellType_SharedString) {
-    uint64_t bits = StringTag | (uint64_t)(uint32_t)cell->sharedString;
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
+// The value slot of a plain cell: a shared string's index, else its held value.
+uint64_t slotOf(const CompactTable_CellData *cell) {
+  if (cell->type == CompactTable_CellType_SharedString) return (uint32_t)cell->sharedString;
+  static_assert(sizeof cell->held == sizeof(uint64_t), "a held value takes a slot");
+  uint64_t slot = 0;
+  if (cell->valueType == CompactTable_Value_Int || cell->valueType == CompactTable_Value_Bool) {
+    int32_t v = cell->held.integer;
+    memcpy(&slot, &v, sizeof v);
+  } else {
+    memcpy(&slot, &cell->held, sizeof slot);
   }
-  return cell->valueType == CompactTable_Value_Int ? (double)cell->held.integer : cell->held.number;
+  return slot;
+}
+
+CompactTable_CellLook lookOf(const CompactTable_CellData *cell) {
+  CompactTable_CellLook look = {};
+  look.xf = cell->xfIndex;
+  look.rule = cell->ruleIndex;
+  look.type = (uint8_t)cell->type;
+  look.valueType = (uint8_t)cell->valueType;
+  return look;
+}
+
+bool sameLook(const CompactTable_CellLook &a, const CompactTable_CellLook &b) {
+  return a.xf == b.xf && a.rule == b.rule && a.type == b.type && a.valueType == b.valueType;
+}
+
+// Every cell of a chunk of runs, in order, filled into out[0..count).
+void fillAll(const CompactTable_CellStore *st, const CompactTable_CellChunk *k, CompactTable_CellData *out) {
+  for (int32_t r = 0; r < k->runCount; r++) {
+    const CompactTable_NumberRun *run = &k->runs[r];
+    for (int32_t j = 0; j < (int32_t)run->count; j++) fillCell(st, k, run, (int32_t)run->start + j, &out[run->start + j]);
+  }
 }
 
 // Gives a chunk of runs full records in their place: 0 or 1 out of memory.
@@ -119,15 +147,10 @@ int unpack(const CompactTable_CellStore *st, CompactTable_CellChunk *k) {
   int32_t capacity = k->count > 0 ? k->count : 1;
   auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)capacity * sizeof(CompactTable_CellData));
   if (cells == nullptr) return 1;
-  const double *values = runValues(k);
-  for (int32_t r = 0; r < k->runCount; r++) {
-    const CompactTable_NumberRun *run = &k->runs[r];
-    for (int32_t j = 0; j < run->count; j++)
-      fillNumber(st, run, run->start + j, values[run->start + j], &cells[run->start + j]);
-  }
+  fillAll(st, k, cells);
   Pal_Mem_free(k->runs);
   k->runs = nullptr;
-  k->runCount = 0;
+  k->runCount = k->lookCount = 0;
   k->cells = cells;
   k->capacity = capacity;
   return 0;
@@ -185,8 +208,8 @@ bool inRunRange(const CompactTable_CellData *cell) {
 
 int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell) {
   return cell != nullptr && cell->type == CompactTable_CellType_Number &&
-         (cell->valueType == CompactTable_Value_Int ||
-          (cell->valueType == CompactTable_Value_Double && cell->held.number == cell->held.number)) &&
+         (cell->valueType == CompactTable_Value_Int || cell->valueType == CompactTable_Value_Double ||
+          cell->valueType == CompactTable_Value_Bool || cell->valueType == CompactTable_Value_Error) &&
          cell->text == nullptr && cell->fontIndex == 0 && cell->sharedString == -1 && inRunRange(cell);
 }
 
@@ -211,7 +234,7 @@ const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_Cell
   int32_t offset = index - k->first;
   if (k->cells != nullptr) return &k->cells[offset];
   const CompactTable_NumberRun *run = runOf(st, k, offset);
-  fillNumber(st, run, offset, runValues(k)[offset], scratch);
+  fillCell(st, k, run, offset, scratch);
   return scratch;
 }
 
@@ -281,9 +304,7 @@ uint16_t CompactTable_CellStore_xf(const CompactTable_CellStore *st, int32_t ind
   int32_t offset = 0;
   const CompactTable_CellChunk *k = chunkAt(st, index, &offset);
   if (k->cells != nullptr) return k->cells[offset].xfIndex;
-  const CompactTable_NumberRun *run = runOf(st, k, offset);
-  int32_t string = 0;
-  return stringSlot(runValues(k)[offset], &string) ? run->stringXf : run->xf;
+  return chunkLooks(k)[chunkKinds(k)[offset]].xf;
 }
 
 CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *st, int32_t index) {
@@ -363,12 +384,7 @@ int CompactTable_CellStore_flatten(CompactTable_CellStore *st) {
     if (k->cells != nullptr) {
       memcpy(&flat[k->first], k->cells, (size_t)k->count * sizeof(CompactTable_CellData));
     } else {
-      const double *values = runValues(k);
-      for (int32_t r = 0; r < k->runCount; r++) {
-        const CompactTable_NumberRun *run = &k->runs[r];
-        for (int32_t j = 0; j < run->count; j++)
-          fillNumber(st, run, run->start + j, values[run->start + j], &flat[k->first + run->start + j]);
-      }
+      fillAll(st, k, &flat[k->first]);
     }
     freeChunk(k);
   }
@@ -481,60 +497,65 @@ int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
     int32_t from = starts[p], to = starts[p + 1];
     k->first = first + from;
     k->count = to - from;
-    if (!numbers[p]) {
+    // The piece's cells kept as records: false out of memory.
+    auto keepRecords = [&]() {
       k->cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)k->count * sizeof(CompactTable_CellData));
-      if (k->cells == nullptr) {
-        err = 1;
-        break;
-      }
+      if (k->cells == nullptr) return false;
       memcpy(k->cells, &cells[from], (size_t)k->count * sizeof(CompactTable_CellData));
       k->capacity = k->count;
+      return true;
+    };
+    if (!numbers[p]) {
+      if (!keepRecords()) err = 1;
       continue;
     }
-    // A run goes on while its row's columns follow on and each cell's kind
-    // has the style of that kind's first cell in it.
-    CompactTable_NumberRun run = {};
-    auto startsRun = [&](int32_t j) {
+    // A run goes on while its row's columns follow on; each cell names
+    // one of the chunk's looks.
+    CompactTable_CellLook looks[255];
+    int32_t lookCount = 0, runs = 0;
+    bool fits = true;
+    for (int32_t j = from; j < to && fits; j++) {
       const CompactTable_CellData *a = &cells[j], *b = j > from ? &cells[j - 1] : nullptr;
-      bool string = a->type == CompactTable_CellType_SharedString;
-      bool starts = b == nullptr || a->row != b->row || a->column != b->column + 1 ||
-                    (string ? (run.kinds & CompactTable_RunKind_Strings) &&
-                                  (a->xfIndex != run.stringXf || a->ruleIndex != run.stringRule)
-                            : (run.kinds & CompactTable_RunKind_Numbers) &&
-                                  (a->xfIndex != run.xf || a->ruleIndex != run.rule || a->valueType != run.valueType));
-      if (starts) {
-        memset(&run, 0, sizeof run);
-        run.row = (uint32_t)a->row;
-        run.column = (uint32_t)a->column;
-        run.start = (uint32_t)(j - from);
+      runs += b == nullptr || a->row != b->row || a->column != b->column + 1;
+      CompactTable_CellLook look = lookOf(a);
+      int32_t l = 0;
+      while (l < lookCount && !sameLook(looks[l], look)) l++;
+      if (l == lookCount) {
+        if (lookCount == 255) fits = false;
+        else looks[lookCount++] = look;
       }
-      if (string && !(run.kinds & CompactTable_RunKind_Strings)) {
-        run.kinds |= CompactTable_RunKind_Strings;
-        run.stringXf = a->xfIndex;
-        run.stringRule = a->ruleIndex;
-      } else if (!string && !(run.kinds & CompactTable_RunKind_Numbers)) {
-        run.kinds |= CompactTable_RunKind_Numbers;
-        run.xf = a->xfIndex;
-        run.rule = a->ruleIndex;
-        run.valueType = a->valueType;
-      }
-      return starts;
-    };
-    int32_t runs = 0;
-    for (int32_t j = from; j < to; j++) runs += startsRun(j);
-    k->runs = (CompactTable_NumberRun *)Pal_Mem_malloc(runBytes(runs) + (size_t)k->count * sizeof(double));
+    }
+    if (!fits) {
+      // Too many looks for one chunk's bytes: the cells keep their records.
+      if (!keepRecords()) err = 1;
+      continue;
+    }
+    k->runs = (CompactTable_NumberRun *)Pal_Mem_malloc(blockBytes(runs, lookCount, k->count));
     if (k->runs == nullptr) {
       err = 1;
       break;
     }
     k->runCount = runs;
-    double *values = runValues(k);
+    k->lookCount = lookCount;
+    memcpy((void *)chunkLooks(k), looks, (size_t)lookCount * sizeof(CompactTable_CellLook));
+    auto *kinds = (uint8_t *)chunkKinds(k);
+    auto *values = (uint64_t *)chunkValues(k);
     int32_t r = -1;
     for (int32_t j = from; j < to; j++) {
-      if (startsRun(j)) r++;
-      run.count++;
-      k->runs[r] = run;
-      values[j - from] = slotOf(&cells[j]);
+      const CompactTable_CellData *a = &cells[j], *b = j > from ? &cells[j - 1] : nullptr;
+      if (b == nullptr || a->row != b->row || a->column != b->column + 1) {
+        CompactTable_NumberRun &run = k->runs[++r];
+        memset(&run, 0, sizeof run);
+        run.row = (uint32_t)a->row;
+        run.column = (uint32_t)a->column;
+        run.start = (uint32_t)(j - from);
+      }
+      k->runs[r].count++;
+      CompactTable_CellLook look = lookOf(a);
+      uint8_t l = 0;
+      while (!sameLook(looks[l], look)) l++;
+      kinds[j - from] = l;
+      values[j - from] = slotOf(a);
     }
   }
   if (err == 0 && pieces > 1) err = openChunks(st, st->chunkCount, pieces - 1);
@@ -676,7 +697,7 @@ int64_t CompactTable_CellStore_bytes(const CompactTable_CellStore *st) {
   for (int32_t c = 0; c < st->chunkCount; c++) {
     const CompactTable_CellChunk *k = &st->chunks[c];
     bytes += k->cells != nullptr ? (int64_t)k->capacity * (int64_t)sizeof(CompactTable_CellData)
-                                 : (int64_t)runBytes(k->runCount) + (int64_t)k->count * (int64_t)sizeof(double);
+                                 : (int64_t)blockBytes(k->runCount, k->lookCount, k->count);
   }
   return bytes;
 }
@@ -772,7 +793,7 @@ int CompactTable_CellStore_sort(CompactTable_CellStore *st, int32_t minimum,
       Pal_Mem_free(st->chunks[c].runs);
       st->chunks[c].cells = nullptr;
       st->chunks[c].runs = nullptr;
-      st->chunks[c].runCount = 0;
+      st->chunks[c].runCount = st->chunks[c].lookCount = 0;
     }
     if (++top.next == top.end) {
       heap[0] = heap[--count];

@@ -117,9 +117,9 @@ enum {
   CompactTable_CellType_Hyperlink = 2,
   CompactTable_CellType_Image = 3,
   CompactTable_CellType_Empty = 4,
-  // A number (its typed value an Int or Double, held or a record) whose
-  // display text is made when it is first shown (CompactTable_showCellText);
-  // until then its text is null.
+  // A constant (its typed value an Int, Double, Bool or Error, held or a
+  // record) whose display text is made when it is first shown
+  // (CompactTable_showCellText); until then its text is null.
   CompactTable_CellType_Number = 5,
   CompactTable_CellType_SharedString = 128
 };
@@ -188,43 +188,48 @@ typedef struct CompactTable_DefaultRun {
 } CompactTable_DefaultRun;
 
 // A run of cells of one row held as their values alone: columns column to
-// column + count - 1, each a number or a shared string, none with text of
-// its own, runs or a font of its own. Its numbers have one XF, rule and
-// value type (Int or Double, never a NaN; an Int kept exactly as a
-// double); its shared strings (held constants without runs) one XF and
-// rule of theirs. A string's value slot holds its index, tagged
-// (CompactTable_CellStore_isPlainString).
+// column + count - 1, each a plain constant (CompactTable_CellStore_isPlainNumber
+// or CompactTable_CellStore_isPlainString), none with text of its own, runs
+// or a font of its own. Each cell's XF, rule, cell type and value type are
+// one of its chunk's looks (CompactTable_CellLook), named by a byte of the
+// chunk's; its value takes an 8-byte slot (the held value, or a shared
+// string's index).
 //
 // The fields are as narrow as a sheet and a chunk allow (rows to 1,048,576,
 // columns to 16,384, a chunk of runs at most 1,023 cells), so that a run
-// takes 16 bytes.
+// takes 8 bytes.
 typedef struct CompactTable_NumberRun {
   uint32_t row : 20;
   uint32_t count : 10;
-  uint32_t kinds : 2; // CompactTable_RunKind_* of the cells it holds
+  uint32_t spare : 2;
   uint32_t column : 14;
   uint32_t start : 10; // index of its first value in the chunk
-  uint32_t valueType : 4;
-  uint32_t spare : 4;
-  uint16_t xf;
-  uint16_t rule;
-  uint16_t stringXf;
-  uint16_t stringRule;
+  uint32_t spare2 : 8;
 } CompactTable_NumberRun;
 
-static_assert(sizeof(CompactTable_NumberRun) == 16, "a run is 16 bytes");
+static_assert(sizeof(CompactTable_NumberRun) == 8, "a run is 8 bytes");
 
-enum { CompactTable_RunKind_Numbers = 1, CompactTable_RunKind_Strings = 2 };
+// What the cells of a chunk of runs have besides their address and value:
+// at most 255 looks a chunk.
+typedef struct CompactTable_CellLook {
+  uint16_t xf;
+  uint16_t rule;
+  uint8_t type;      // CompactTable_CellType_Number or _SharedString
+  uint8_t valueType; // CompactTable_Value_*
+  uint16_t spare;
+} CompactTable_CellLook;
 
 // A chunk of the store's cells, in order: full records (cells), or runs of
-// number cells (runs, runCount of them, then the count values).
+// packed cells (runs, runCount of them, then lookCount looks, a look byte
+// for each of the count cells, then their value slots), one block.
 typedef struct CompactTable_CellChunk {
   int32_t first; // the store's index of its first cell
   int32_t count;
   int32_t capacity;      // records cells has room for
   int32_t runCount;
-  CompactTable_CellData *cells; // null for a chunk of number runs
-  CompactTable_NumberRun *runs;  // one block with the values after the runs
+  CompactTable_CellData *cells; // null for a chunk of runs
+  CompactTable_NumberRun *runs;  // one block with the looks, bytes and values after the runs
+  int32_t lookCount;
 } CompactTable_CellChunk;
 
 // The cells, sorted by row, then column, in one of two forms: flat, one
@@ -331,8 +336,9 @@ int CompactTable_growArray(void **array, int32_t *capacity, int64_t need, size_t
 // The records a chunk of full records takes before the next append starts
 // another.
 enum { CompactTable_CellStore_ChunkCells = 256 };
-// Whether the record can be kept in a number run: a number cell whose held
-// value is an Int or Double, without text, runs, font or shared string.
+// Whether the record can be kept in a run as its value: a number cell (its
+// text made when shown) whose held value is a Bool, Int, Double or Error,
+// without text, runs, font or shared string.
 int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell);
 // Whether the record can be kept in a run as a shared string: a
 // shared-string cell holding its string as a constant, with a text (that

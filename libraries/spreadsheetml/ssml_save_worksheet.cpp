@@ -379,10 +379,13 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
   } else if (type == CompactTable_Value_Double) {
     Pal_sprintf(b, "%.15g", value->value.number);
     err = Ssml_Save_textElement(ctx, "v", b, 0);
+  } else if (type == CompactTable_Value_Bool && (cell->text != nullptr || cell->type == CompactTable_CellType_Number)) {
+    err = Ssml_Save_textElement(ctx, "v", value->value.integer ? "1" : "0", 0);
+  } else if (type == CompactTable_Value_Error && cell->type == CompactTable_CellType_Number) {
+    // An error whose text is not made yet is written from its value.
+    if (value->value.error != nullptr) err = Ssml_Save_textElement(ctx, "v", value->value.error, 0);
   } else if (cell->text == nullptr) {
     // no value
-  } else if (type == CompactTable_Value_Bool) {
-    err = Ssml_Save_textElement(ctx, "v", value->value.integer ? "1" : "0", 0);
   } else if ((type == CompactTable_Value_String && !plain) || asString) {
     err = writeInlineString(ctx, cell);
   } else {

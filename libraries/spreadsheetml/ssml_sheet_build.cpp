@@ -613,6 +613,13 @@ namespace {
 // (colour, condition, locale): its text is then never empty nor coloured.
 bool plainFormat(const uint16_t *code) { return CompactTable_isPlainNumberFormat(code) != 0; }
 
+// The error literal an error cell read keeps as its number (its place among
+// the literals).
+const char *errorOfSlot(double slot) {
+  int e = slot >= 0 && slot < 7 ? (int)slot : 0;
+  return SSheet_boolerrs[e].text;
+}
+
 int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   Ssml_Context *c = b->c;
   CompactTable_Workbook *wb = b->wb;
@@ -657,7 +664,8 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   if (isNumber) {
     double v = Ssml_cellNumber(cell);
     cell->text = nullptr;
-    if (valueType == CompactTable_Value_Int) integer = (int32_t)v;
+    if (valueType == CompactTable_Value_Int || valueType == CompactTable_Value_Bool) integer = (int32_t)v;
+    else if (valueType == CompactTable_Value_Error) errorText = errorOfSlot(v);
     else number = v;
   } else if (valueType != CompactTable_Value_String && valueType != CompactTable_Value_Error) {
     size_t size = 0, units = 0;
@@ -667,7 +675,9 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
     Ustring_copyUnicodeToUtf8(utf8, cell->text);
   }
   switch (valueType) {
-  case CompactTable_Value_Bool: integer = atoi(utf8) != 0; break;
+  case CompactTable_Value_Bool:
+    if (!isNumber) integer = atoi(utf8) != 0;
+    break;
   case CompactTable_Value_Int:
     if (isNumber) break;
     if (cell->type == CompactTable_CellType_Unicode) Ssml_readNumberText(utf8, &valueType, &integer, &number);
@@ -677,6 +687,7 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
     if (!isNumber) number = strtod(utf8, nullptr);
     break;
   case CompactTable_Value_Error: {
+    if (isNumber) break;
     const SSheet_BoolErr *e = SSheet_Error_getBoolErrFromString(cell->text);
     errorText = e != nullptr ? e->text : nullptr;
     break;
@@ -695,7 +706,9 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   // A number shown through a format of one section and no colour or
   // condition keeps no text: its text is made when it is shown, from the
   // same value, format and column width.
-  if (isNumber && (merged || !plainFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt))))
+  // A truth value or error read here gets its text now, as it always has.
+  if (isNumber && (merged || valueType == CompactTable_Value_Bool || valueType == CompactTable_Value_Error ||
+                   !plainFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt))))
     cell->type = CompactTable_CellType_Unicode;
   DataFormatResult result = {};
   if (!chained && valueType != CompactTable_Value_String && cell->type != CompactTable_CellType_Number) {
@@ -906,25 +919,32 @@ int compactCells(Build *b) {
     trimCells(ws);
     return 0;
   }
-  if (CompactTable_CellStore_flatten(&ws->cells) != 0) return Error_OutOfMemory;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < ws->cells.count; i++) {
+  // Each cell that goes is freed and marked where it lies (its chunk given
+  // records, the others left packed), its value type dropped; then the
+  // marked ones leave the store.
+  CompactTable_CellStore *st = &ws->cells;
+  int32_t kept = 0, row = 0, column = 0, nextRow = 0, nextColumn = 0;
+  if (st->count > 0) CompactTable_CellStore_address(st, 0, &nextRow, &nextColumn);
+  for (int32_t i = 0; i < st->count; i++) {
     int err = testShutdown(b, 256);
     if (err != 0) return err;
-    CompactTable_CellData &cell = ws->cells.flat[i];
-    bool beyond = cell.row >= b->rows || cell.column >= b->columns;
-    bool repeated = i + 1 < ws->cells.count && ws->cells.flat[i + 1].row == cell.row && ws->cells.flat[i + 1].column == cell.column;
+    row = nextRow, column = nextColumn;
+    if (i + 1 < st->count) CompactTable_CellStore_address(st, i + 1, &nextRow, &nextColumn);
+    bool beyond = row >= b->rows || column >= b->columns;
+    bool repeated = i + 1 < st->count && nextRow == row && nextColumn == column;
     if (beyond || repeated) {
-      freeCell(ws, &cell);
+      CompactTable_CellData *cell = CompactTable_CellStore_edit(st, i);
+      if (cell == nullptr) return Error_OutOfMemory;
+      freeCell(ws, cell);
+      cell->row = -1;
+      cell->column = -1;
       continue;
     }
-    if (kept != i) {
-      ws->cells.flat[kept] = cell;
-      ws->valueTypes[kept] = ws->valueTypes[i];
-    }
-    kept++;
+    ws->valueTypes[kept++] = ws->valueTypes[i];
   }
-  ws->cells.count = kept;
+  if (CompactTable_CellStore_removeIf(st, [](void *, CompactTable_CellData *cell) { return cell->row < 0 ? 1 : 0; },
+                                      nullptr) != 0)
+    return Error_OutOfMemory;
   trimCells(ws);
   return 0;
 }
@@ -1414,7 +1434,9 @@ int cellPass(Build *b) {
     // A cell packed as it was read has its final form, unless it lies in a
     // merge area.
     if (ws->valueTypes[i] == Ssml_Value_Packed) {
-      if (err == 0 && cell->type == CompactTable_CellType_Number && isMerged(b, cell->row, cell->column, nullptr))
+      if (err == 0 && cell->type == CompactTable_CellType_Number &&
+          (cell->valueType == CompactTable_Value_Int || cell->valueType == CompactTable_Value_Double) &&
+          isMerged(b, cell->row, cell->column, nullptr))
         err = convertMerged(b, i);
       continue;
     }
@@ -1444,6 +1466,27 @@ int packNumber(Ssml_Context *c, CompactTable_CellData *cell, int32_t valueType) 
   held.sharedString = -1;
   if (valueType == CompactTable_Value_Int) held.value.integer = (int32_t)v;
   else held.value.number = v;
+  CompactTable_holdCellValue(cell, &held);
+  return 0;
+}
+
+// A truth value or error read (kept as a number), as convertCell leaves one
+// of a plain format outside merge areas, but with its text made when shown:
+// its rule aligned as a general format aligns them (centred), its value
+// held.
+int packConstant(Ssml_Context *c, CompactTable_CellData *cell, int32_t valueType) {
+  const CompactTable_XF *xf = xfOf(c->workbook, cell->xfIndex);
+  if ((xf->grbit2 & 7) == 0) {
+    int err = Ssml_Worksheet_deriveRule(c, cell, 1, xf->ifmt == 49 ? 1 : 2);
+    if (err != 0) return err;
+  }
+  double v = Ssml_cellNumber(cell);
+  cell->text = nullptr;
+  CompactTable_CellFormat held = {};
+  held.type = valueType;
+  held.sharedString = -1;
+  if (valueType == CompactTable_Value_Bool) held.value.integer = (int32_t)v;
+  else held.value.error = (char *)errorOfSlot(v);
   CompactTable_holdCellValue(cell, &held);
   return 0;
 }
@@ -1499,12 +1542,16 @@ int Ssml_Worksheet_packCells(Ssml_Context *c) {
       ws->valueTypes[i] = Ssml_Value_Packed;
       continue;
     }
-    if (valueType != CompactTable_Value_Int && valueType != CompactTable_Value_Double) continue;
+    if (valueType != CompactTable_Value_Int && valueType != CompactTable_Value_Double &&
+        valueType != CompactTable_Value_Bool && valueType != CompactTable_Value_Error)
+      continue;
     if (cell->type != CompactTable_CellType_Number || cell->fontIndex != 0 || cell->sharedString != -1 ||
         CompactTable_CellData_nextRun(cell) != nullptr)
       continue;
     if (!CompactTable_isPackableXf(wb, xfOf(wb, cell->xfIndex), 1, (uint32_t)LineNone)) continue;
-    int err = packNumber(c, cell, valueType);
+    int err = valueType == CompactTable_Value_Bool || valueType == CompactTable_Value_Error
+                  ? packConstant(c, cell, valueType)
+                  : packNumber(c, cell, valueType);
     if (err != 0) return err;
     ws->valueTypes[i] = Ssml_Value_Packed;
   }

@@ -12,6 +12,7 @@
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_bytecode.h"
 #include "libraries/formula/ssheet_compiler.h"
+#include "libraries/formula/ssheet_utils.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -543,6 +544,22 @@ void endValue(Ssml_Context *c) {
     *valueType = (uint8_t)kind;
     cell->type = CompactTable_CellType_Number;
     Ssml_setCellNumber(cell, kind == CompactTable_Value_Int ? (double)integer : number);
+  } else if ((cell->type == CompactTable_CellType_Unicode || cell->type == CompactTable_CellType_Number) &&
+             (c->ws.valueTypes[c->ws.current] == CompactTable_Value_Bool ||
+              c->ws.valueTypes[c->ws.current] == CompactTable_Value_Error)) {
+    // A truth value (0 or 1, as atoi reads it) or an error (its place among
+    // the error literals, "#NULL!" for a text no literal equals) is kept as
+    // a number too, until its display text is made.
+    dropText(&c->ws, cell);
+    double value = 0;
+    if (c->ws.valueTypes[c->ws.current] == CompactTable_Value_Bool) {
+      value = atoi(c->text.text) != 0;
+    } else {
+      for (int e = 0; e < 7; e++)
+        if (strcmp(c->text.text, SSheet_boolerrs[e].text) == 0) value = e;
+    }
+    cell->type = CompactTable_CellType_Number;
+    Ssml_setCellNumber(cell, value);
   } else {
     // Short texts are packed; a cell holds one text.
     uint16_t *text = nullptr;

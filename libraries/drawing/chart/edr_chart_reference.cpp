@@ -137,8 +137,11 @@ int chartCellEntry(CompactTable *table, int32_t row, int32_t column, Edr_Chart_V
       Pal_Mem_free(made);
       return 0;
     }
-    *e = Edr_Chart_ValueEntry{1, value->type == CompactTable_Value_Int ? (double)value->value.integer : value->value.number,
-                              made, 1};
+    // A truth value or error counts as a number of 0, as below.
+    double number = value->type == CompactTable_Value_Int      ? (double)value->value.integer
+                    : value->type == CompactTable_Value_Double ? value->value.number
+                                                               : 0.0;
+    *e = Edr_Chart_ValueEntry{1, number, made, 1};
     return 0;
   }
   CompactTable_getFormattedCellValue(table, row, column, nullptr, &text, nullptr);

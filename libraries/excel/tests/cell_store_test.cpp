@@ -140,12 +140,13 @@ TEST(CellStore, NumberRunsReadBackAsTheirRecords) {
   // The number cells take their values and a little more: well under a
   // third of their records.
   EXPECT_LT(CompactTable_CellStore_bytes(st), (int64_t)cells.size() * (int64_t)sizeof(CompactTable_CellData) / 2);
-  // The style change cuts row 3's run: two runs for the row.
+  // A style change does not cut row 3's run (each cell names its look): one
+  // run for the row.
   int runsOfRow3 = 0;
   for (int32_t c = 0; c < st->chunkCount; c++)
     for (int32_t r = 0; st->chunks[c].cells == nullptr && r < st->chunks[c].runCount; r++)
       runsOfRow3 += st->chunks[c].runs[r].row == 3;
-  EXPECT_EQ(runsOfRow3, 2);
+  EXPECT_EQ(runsOfRow3, 1);
   // The farthest cell is found and its value read.
   CompactTable_CellAddress far = {1048575, 16383};
   CompactTable_CellFormat scratch;
@@ -182,8 +183,8 @@ int32_t addString(CompactTable_Workbook *wb, const char *text) {
 // Rows whose columns take turns, text and number: each row one run of both
 // kinds, read back as the records they were (the texts those of the
 // strings, wherever the strings' array moves), in about a third of their
-// records' room; a row whose texts change style is cut there (the chunks
-// cut it too, now and then), and without
+// records' room; a row whose texts change style stays one run (the chunks
+// cut it now and then), and without
 // the strings given the store packs its numbers alone.
 TEST(CellStore, SharedStringsAndNumbersTakeTurnsInOneRun) {
   Sheet s;
@@ -206,7 +207,7 @@ TEST(CellStore, SharedStringsAndNumbersTakeTurnsInOneRun) {
       runsOfRow7 += st->chunks[c].runs[r].row == 7;
       runs++;
     }
-  EXPECT_EQ(runsOfRow7, 3); // cut before its odd text and after it
+  EXPECT_EQ(runsOfRow7, 1); // its odd text names a look of its own
   EXPECT_LE(runs, Rows + 2 + 8);
   // More strings move the array: the texts read follow.
   for (int i = 0; i < 300; i++) addString(s.wb, ("more " + std::to_string(i)).c_str());

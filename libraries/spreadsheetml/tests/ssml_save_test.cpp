@@ -691,8 +691,8 @@ TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
 }
 
 // A sheet whose cells are held in runs (shared strings and numbers by
-// turns, as the reader packs a large sheet, beside a row of cells of their
-// own) is saved from the runs as they lie: its store keeps its chunks and
+// turns, then a truth value and an error, as the reader packs a large
+// sheet, beside a row of cells of their own) is saved from the runs as they lie: its store keeps its chunks and
 // its size, the sheet and strings parts are those the same cells written
 // from full records give, byte for byte, and the file reads back equal.
 TEST_F(SsmlSave, CellsHeldInRunsAreSavedWithoutUnpackingThem) {
@@ -707,6 +707,9 @@ TEST_F(SsmlSave, CellsHeldInRunsAreSavedWithoutUnpackingThem) {
     }
     if (r == 300)
       rows += "<c r=\"I300\" t=\"inlineStr\"><is><t>own</t></is></c><c r=\"J300\"><f>B300*2</f><v>4802</v></c>";
+    // A truth value and an error after them, held in runs as numbers are.
+    rows += "<c r=\"K" + std::to_string(r) + "\" t=\"b\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"L" +
+            std::to_string(r) + "\" t=\"e\"><v>" + (r % 3 ? "#N/A" : "#DIV/0!") + "</v></c>";
     rows += "</row>";
   }
   writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
@@ -725,7 +728,7 @@ TEST_F(SsmlSave, CellsHeldInRunsAreSavedWithoutUnpackingThem) {
                 CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
                 ASSERT_NE(wb, nullptr);
                 CompactTable_CellStore *st = ((CompactTable *)wb->sheets->content)->store;
-                ASSERT_EQ(st->count, Rows * 8 + 2);
+                ASSERT_EQ(st->count, Rows * 10 + 2);
                 if (flat) ASSERT_EQ(CompactTable_CellStore_flatten(st), 0);
                 auto packedChunks = [st] {
                   int32_t n = 0;
@@ -751,7 +754,9 @@ TEST_F(SsmlSave, CellsHeldInRunsAreSavedWithoutUnpackingThem) {
   for (const char *e : {"<c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\"><v>9</v></c>",
                         "<c r=\"D1\"><v>11.25</v></c>",
                         "<c r=\"I300\" t=\"inlineStr\"><is><t>own</t></is></c><c r=\"J300\"><f>B300*2</f><v>4802</v></c>",
-                        "<c r=\"G600\" t=\"s\"><v>1</v></c><c r=\"H600\"><v>4807</v></c></row>"})
+                        "<c r=\"K2\" t=\"b\"><v>0</v></c><c r=\"L2\" t=\"e\"><v>#N/A</v></c></row>",
+                        "<c r=\"K3\" t=\"b\"><v>1</v></c><c r=\"L3\" t=\"e\"><v>#DIV/0!</v></c></row>",
+                        "<c r=\"G600\" t=\"s\"><v>1</v></c><c r=\"H600\"><v>4807</v></c><c r=\"K600\" t=\"b\"><v>0</v></c>"})
     EXPECT_NE(sheet.find(e), std::string::npos) << e;
   EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/runs.xlsx"), "OK\n");
 }

@@ -314,9 +314,10 @@ TEST_F(SsmlSheet, PrefixesBoundAgainInEachPart) {
   EXPECT_EQ(values, "V\tP\tA1\tn\t1\nV\tQ\tA1\tn\t2\n");
 }
 
-// Numbers keep no text until shown; the text then made is the one their
-// format gives at the column's width, and formats of sections or colours,
-// and merged cells, still get their texts as the sheet is read.
+// Numbers, truth values and errors keep no text until shown; the text then
+// made is the one their format gives at the column's width, and formats of
+// sections or colours, and merged numbers, still get their texts as the
+// sheet is read.
 TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
   // XF 1: two sections with a colour; XF 2: two decimals.
   std::string styles =
@@ -329,7 +330,8 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
   writeSheet("<cols><col min=\"4\" max=\"4\" width=\"3\" customWidth=\"1\"/></cols><sheetData><row r=\"1\">"
              "<c r=\"A1\"><v>12</v></c><c r=\"B1\" t=\"n\"><v>2.5</v></c><c r=\"C1\" s=\"2\"><v>3.14159</v></c>"
              "<c r=\"D1\"><v>123456789</v></c><c r=\"E1\" s=\"1\"><v>-4</v></c><c r=\"F1\"><v>7</v></c>"
-             "<c r=\"H1\" t=\"b\"><v>1</v></c></row></sheetData><mergeCells><mergeCell ref=\"F1:G1\"/></mergeCells>",
+             "<c r=\"H1\" t=\"b\"><v>1</v></c><c r=\"I1\" t=\"e\"><v>#N/A</v></c>"
+             "<c r=\"J1\" t=\"b\"><v>0</v></c></row></sheetData><mergeCells><mergeCell ref=\"F1:G1\"/></mergeCells>",
              styles);
   EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
               const struct {
@@ -340,7 +342,8 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
                   {0, CompactTable_CellType_Number, "12"},    {1, CompactTable_CellType_Number, "2.5"},
                   {2, CompactTable_CellType_Number, "3.14"},  {3, CompactTable_CellType_Number, "###"},
                   {4, CompactTable_CellType_Unicode, "-4.0"}, {5, CompactTable_CellType_Unicode, "7"},
-                  {7, CompactTable_CellType_Unicode, "TRUE"},
+                  {7, CompactTable_CellType_Number, "TRUE"},  {8, CompactTable_CellType_Number, "#N/A"},
+                  {9, CompactTable_CellType_Number, "FALSE"},
               };
               for (const auto &k : cells) {
                 CompactTable_CellAddress at = {0, k.column};
@@ -378,6 +381,127 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
               ASSERT_NE(f, nullptr);
               EXPECT_EQ(f->type, CompactTable_Value_Int);
               EXPECT_EQ(f->value.integer, 12);
+            }),
+            0);
+}
+
+// Rows of each kind of constant beside numbers (truth values, errors,
+// dates, percentages, cells of a styled row) are held in runs, a few bytes
+// a cell, and read back as the values written, shown as their formats
+// show them.
+TEST_F(SsmlSheet, EveryKindOfConstantPacksBesideNumbers) {
+  // XF 1: a date; 2: a percentage; 3: a fill.
+  std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+      "</fill><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFDDEEFF\"/></patternFill></fill></fills>"
+      "<borders count=\"1\"><border/></borders>"
+      "<cellXfs count=\"4\"><xf/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
+      "<xf numFmtId=\"10\" applyNumberFormat=\"1\"/><xf fillId=\"2\" applyFill=\"1\"/></cellXfs>";
+  const char *const errors[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!"};
+  const struct {
+    const char *name;
+    std::function<std::string(int r, int column)> cell; // the attributes and value of a kind's cell
+    int32_t valueType;
+    const char *shownInRow2; // the text of column B in row 2
+  } kinds[] = {
+      {"bool", [](int r, int column) { return std::string(" t=\"b\"><v>") + ((r + column) % 2 ? "1" : "0") + "</v>"; },
+       CompactTable_Value_Bool, "TRUE"},
+      {"error", [&](int r, int column) { return std::string(" t=\"e\"><v>") + errors[(r + column) % 4] + "</v>"; },
+       CompactTable_Value_Error, "#REF!"},
+      {"date", [](int r, int column) { return " s=\"1\"><v>" + std::to_string(40000 + r + column) + "</v>"; },
+       CompactTable_Value_Int, nullptr},
+      {"percent", [](int r, int column) { return " s=\"2\"><v>0." + std::to_string(r + column) + "</v>"; },
+       CompactTable_Value_Double, nullptr},
+      {"styled", [](int r, int column) { return " s=\"3\"><v>" + std::to_string(r * 8 + column) + "</v>"; },
+       CompactTable_Value_Int, "17"},
+  };
+  const int Rows = 400;
+  for (const auto &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::string body = "<sheetData>";
+    for (int r = 1; r <= Rows; r++) {
+      body += std::string("<row r=\"") + std::to_string(r) + "\"" +
+              (std::string(kind.name) == "styled" ? " s=\"3\" customFormat=\"1\">" : ">");
+      for (int column = 0; column < 8; column++) {
+        std::string ref = Ref(r - 1, column);
+        body += "<c r=\"" + ref + "\"" +
+                (column % 2 == 0 ? "><v>" + std::to_string(r * 8 + column) + "</v>" : kind.cell(r, column)) + "</c>";
+      }
+      body += "</row>";
+    }
+    writeSheet(body + "</sheetData>", styles);
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                const CompactTable_CellStore *st = t->store;
+                ASSERT_EQ(st->count, Rows * 8);
+                int32_t inRuns = 0;
+                for (int32_t i = 0; i < st->count; i++) inRuns += CompactTable_CellStore_inRuns(st, i);
+                EXPECT_GT(inRuns, Rows * 8 * 9 / 10);
+                EXPECT_LE(CompactTable_CellStore_bytes(st), (int64_t)st->count * 12);
+                for (int r : {1, 2, 173, Rows}) {
+                  CompactTable_CellAddress at = {r - 1, 1};
+                  CompactTable_CellFormat scratch;
+                  const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &at, &scratch);
+                  ASSERT_NE(f, nullptr) << r;
+                  EXPECT_EQ(f->type, kind.valueType) << r;
+                  std::string written = kind.cell(r, 1);
+                  std::string value = written.substr(written.find("<v>") + 3);
+                  value = value.substr(0, value.find('<'));
+                  switch (kind.valueType) {
+                  case CompactTable_Value_Bool: EXPECT_EQ(f->value.integer, atoi(value.c_str())) << r; break;
+                  case CompactTable_Value_Error: EXPECT_STREQ(f->value.error, value.c_str()) << r; break;
+                  case CompactTable_Value_Int: EXPECT_EQ(f->value.integer, atoi(value.c_str())) << r; break;
+                  default: EXPECT_EQ(f->value.number, strtod(value.c_str(), nullptr)) << r; break;
+                  }
+                }
+                if (kind.shownInRow2 != nullptr) {
+                  CompactTable_CellAddress at = {1, 1};
+                  CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                  ASSERT_NE(cell, nullptr);
+                  uint16_t *made = nullptr;
+                  ASSERT_EQ(CompactTable_numberCellText(t, cell, &made), 0);
+                  ASSERT_NE(made, nullptr);
+                  EXPECT_EQ(Utf8Of(made), kind.shownInRow2);
+                  Pal_Mem_free(made);
+                }
+              }),
+              0);
+  }
+}
+
+// A cell address written twice, the second time out of order, in a long
+// sheet of packed numbers: the last cell read stands, and the cells of
+// every other chunk stay packed (none is unpacked to drop the one).
+TEST_F(SsmlSheet, ARepeatedAddressIsDroppedWhereItLies) {
+  const int Rows = 1500;
+  std::string body = "<sheetData>";
+  for (int r = 1; r <= Rows; r++) {
+    body += "<row r=\"" + std::to_string(r) + "\">";
+    for (int column = 0; column < 8; column++)
+      body += "<c r=\"" + Ref(r - 1, column) + "\"><v>" + std::to_string(r * 8 + column) + "</v></c>";
+    if (r == 1000) body += "<c r=\"C700\" t=\"b\"><v>1</v></c><c r=\"D1000\"><v>-5</v></c>";
+    body += "</row>";
+  }
+  writeSheet(body + "</sheetData>");
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_CellStore *st = t->store;
+              ASSERT_EQ(st->count, Rows * 8);
+              EXPECT_EQ(st->flat, nullptr);
+              int32_t inRuns = 0;
+              for (int32_t i = 0; i < st->count; i++) inRuns += CompactTable_CellStore_inRuns(st, i);
+              EXPECT_GT(inRuns, Rows * 8 - 2 * 2 * CompactTable_CellStore_ChunkCells);
+              const struct {
+                int32_t row, column, valueType, value;
+              } expected[] = {{699, 2, CompactTable_Value_Bool, 1}, {999, 3, CompactTable_Value_Int, -5},
+                              {999, 2, CompactTable_Value_Int, 8002}, {699, 3, CompactTable_Value_Int, 5603}};
+              for (const auto &e : expected) {
+                CompactTable_CellAddress at = {e.row, e.column};
+                CompactTable_CellFormat scratch;
+                const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &at, &scratch);
+                ASSERT_NE(f, nullptr) << e.row;
+                EXPECT_EQ(f->type, e.valueType) << e.row;
+                EXPECT_EQ(f->value.integer, e.value) << e.row;
+              }
             }),
             0);
 }
