@@ -10,12 +10,15 @@
 //
 // One benchmark per kind (BM_LargeWord/table, /paras, /tables, and /doc:
 // paragraphs in the binary format, 1x and 100x, written by LibreOffice's
-// soffice; skipped without it), one iteration over its sizes. Counters per size: <size>_loaded,
+// soffice; skipped without it; /doctable: the long table in the binary
+// format, 50 and 10,000 rows, written the same way), one iteration over
+// its sizes. Counters per size: <size>_loaded,
 // <size>_settle_ms, <size>_cpu_ms, <size>_heap_MiB, and the heap each unit
 // of content costs above the kind's smallest document (<size>_B_per_cell
 // for tables, _B_per_para for paragraphs); for the long table besides,
 // the first screen's ratios that its linear cost asks for: 8000_over_4000
-// and 8000_over_50 (settle times); for /doc, 5000_over_50. KELDA_BENCH_RUNS=N (1 to 9, default 3)
+// and 8000_over_50 (settle times); for /doc, 5000_over_50; for /doctable,
+// 10000_over_50. KELDA_BENCH_RUNS=N (1 to 9, default 3)
 // opens each document N times and takes the medians; KELDA_BENCH_VIEWER
 // names another build of the viewer (an older one, for before and after
 // figures on the same machine state); KELDA_BENCH_EACH writes each
@@ -286,6 +289,7 @@ const Kind Kinds[] = {
     {"paras", "docx", "para", 1, {100, 10000, 30000, 100000}},
     {"tables", "docx", "cell", 16, {10, 500, 2000, 5000}},
     {"doc", "doc", "para", 1, {50, 5000}},
+    {"doctable", "doc", "cell", 4, {50, 10000}},
 };
 
 // The documents of every kind, written once per process into a temporary
@@ -370,9 +374,11 @@ void largeWord(benchmark::State &state, const Kind *kind) {
       if (kind->sizes[i] == size) return &results[i];
     return nullptr;
   };
-  const Run *r50 = at(50), *r4000 = at(4000), *r8000 = at(8000), *r5000 = at(5000);
+  const Run *r50 = at(50), *r4000 = at(4000), *r8000 = at(8000), *r5000 = at(5000), *r10000 = at(10000);
   if (r50 != nullptr && r5000 != nullptr)
     state.counters["5000_over_50"] = r5000->loaded && r50->loaded ? r5000->settleMs / r50->settleMs : -1;
+  if (r50 != nullptr && r10000 != nullptr && r8000 == nullptr)
+    state.counters["10000_over_50"] = r10000->loaded && r50->loaded ? r10000->settleMs / r50->settleMs : -1;
   if (r50 != nullptr && r4000 != nullptr && r8000 != nullptr) {
     state.counters["8000_over_4000"] = r8000->loaded && r4000->loaded ? r8000->settleMs / r4000->settleMs : -1;
     state.counters["8000_over_50"] = r8000->loaded && r50->loaded ? r8000->settleMs / r50->settleMs : -1;

@@ -13,6 +13,8 @@ with its grid, widths and borders, paragraphs of runs):
   doc-<count>.doc         <count> paragraphs as paras-<count>.docx, in the
                           binary format (converted by LibreOffice's
                           headless soffice; left out without it)
+  doctable-<rows>.doc     the table of table-<rows>.docx in the binary
+                          format, converted the same way
 
 Usage: make_large_word_docs.py FOLDER KIND=N [KIND=N ...]
   e.g. make_large_word_docs.py /tmp/docs table=10000 paras=100000 tables=5000
@@ -111,15 +113,15 @@ def small_tables(count):
 KINDS = {"table": long_table, "paras": paragraphs, "tables": small_tables}
 
 
-def write_doc(folder, n):
+def write_doc(folder, n, kind="doc", chunks=paragraphs):
     import shutil
     import subprocess
     import tempfile
     if shutil.which("soffice") is None:
         return
     with tempfile.TemporaryDirectory() as work:
-        source = os.path.join(work, "doc-%d.docx" % n)
-        write(source, paragraphs(n))
+        source = os.path.join(work, "%s-%d.docx" % (kind, n))
+        write(source, chunks(n))
         # A profile of its own, so that no other soffice running is asked.
         subprocess.run(["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless",
                         "--convert-to", "doc", "--outdir", folder, source],
@@ -130,12 +132,14 @@ def main(folder, asks):
     os.makedirs(folder, exist_ok=True)
     for ask in asks:
         kind, _, sizes = ask.partition("=")
-        if (kind not in KINDS and kind != "doc") or not sizes:
+        if (kind not in KINDS and kind not in ("doc", "doctable")) or not sizes:
             sys.exit(__doc__)
         for size in sizes.split(","):
             n = int(size)
             if kind == "doc":
                 write_doc(folder, n)
+            elif kind == "doctable":
+                write_doc(folder, n, kind, long_table)
             else:
                 write(os.path.join(folder, "%s-%d.docx" % (kind, n)), KINDS[kind](n))
 

@@ -109,6 +109,8 @@ int MSWord_Bte_load(wordDocInfo *info, int pair, MSWord_Bte *bte) {
     bte->fc[i + 1] = 4 * crun + 4 <= MSWord_PageSize - 1 ? readUint32NoInc(page + 4 * (size_t)crun) : bte->fc[i];
   }
   Pal_Mem_free(table);
+  bte->ascending = 1;
+  for (uint32_t i = 0; i < n; i++) bte->ascending &= bte->fc[i] < bte->fc[i + 1];
   if (err != 0) MSWord_Bte_release(bte);
   return err;
 }
@@ -120,13 +122,42 @@ void MSWord_Bte_release(MSWord_Bte *bte) {
   memset(bte, 0, sizeof *bte);
 }
 
-int MSWord_Bte_find(const MSWord_Bte *bte, uint32_t fc, int paragraphs, int word97, const uint8_t **bytes,
+namespace {
+
+int pageHolds(const MSWord_Bte *bte, uint32_t i, uint32_t fc) {
+  return bte->fc[i] <= fc && (fc < bte->fc[i + 1] || (i + 1 == bte->count && fc <= bte->fc[i + 1]));
+}
+
+} // namespace
+
+uint32_t MSWord_Bte_page(MSWord_Bte *bte, uint32_t fc) {
+  uint32_t n = bte->count;
+  if (!bte->ascending) {
+    // Offsets out of order: the first page that holds it, as listed.
+    uint32_t i = 0;
+    while (i < n && !pageHolds(bte, i, fc)) i++;
+    return i;
+  }
+  // Rising offsets: at most one page holds it; the text goes forward, so
+  // it is mostly the page found last or the next.
+  uint32_t last = bte->last;
+  if (last < n && pageHolds(bte, last, fc)) return last;
+  if (last + 1 < n && pageHolds(bte, last + 1, fc)) return bte->last = last + 1;
+  uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (bte->fc[mid + 1] <= fc && mid + 1 < n) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < n && pageHolds(bte, lo, fc)) return bte->last = lo;
+  return n;
+}
+
+int MSWord_Bte_find(MSWord_Bte *bte, uint32_t fc, int paragraphs, int word97, const uint8_t **bytes,
                     uint32_t *available) {
   *bytes = nullptr;
   *available = 0;
-  uint32_t i = 0;
-  for (; i < bte->count; i++)
-    if (bte->fc[i] <= fc && (fc < bte->fc[i + 1] || (i + 1 == bte->count && fc <= bte->fc[i + 1]))) break;
+  uint32_t i = MSWord_Bte_page(bte, fc);
   if (i == bte->count) return Word_Err_NotFound;
   const uint8_t *page = bte->pages + (size_t)i * MSWord_PageSize;
   uint32_t crun = page[MSWord_PageSize - 1];
@@ -256,15 +287,20 @@ struct MSWord_Edr_Document {
 };
 
 // A group whose paragraphs are being built (a section, a master page, a
-// text box) with its table state and, while paragraphs are added, the
-// story's text indexed by cp.
+// text box) with its table state and, while paragraphs are added, a window
+// on the story's text: the paragraph being built and what follows it, read
+// through the piece table as the paragraphs advance, so that a long story
+// is never held whole.
 struct MSWord_Edr_Section {
   MSWord_Edr_Document *b;
   Edr_Obj group;             // claimed
   WordSEP sep;
   MSWord_TableState table;
-  uint16_t *text;            // valid for [textStart, textEnd)
+  uint16_t *text;            // indexed by cp, valid for [textStart, textEnd)
   int32_t textStart, textEnd;
+  int32_t readable;          // the end of the text asked for, or the first cp that could not be read
+  uint16_t *window;          // the window's block: text + textStart
+  int32_t capacity;          // characters the window and the scratch hold
   uint16_t *scratch;         // the pending characters of a run
   MSWord_ParagraphPrivData *lastRecord; // the record of the last paragraph made, not owned; null for none
 };
@@ -613,12 +649,12 @@ int32_t runEnd(Builder *b, int32_t cp, int32_t limit) {
   if (getPieceBoundsCp(cp, &pieceStart, &pieceEnd, &is16, info) == 0 && pieceEnd > cp && pieceEnd < end) end = pieceEnd;
   uint32_t fc = 0;
   if (cpToFc(cp, &fc, &is16, info) != 0) return end;
-  for (uint32_t i = 0; i < b->chpx.count; i++) {
-    if (!(b->chpx.fc[i] <= fc && fc < b->chpx.fc[i + 1])) continue;
+  uint32_t i = MSWord_Bte_page(&b->chpx, fc);
+  // The table's last offset ends its last run: no run follows it.
+  if (i < b->chpx.count && fc < b->chpx.fc[i + 1]) {
     const uint8_t *page = b->chpx.pages + (size_t)i * MSWord_PageSize;
     uint32_t crun = page[MSWord_PageSize - 1];
-    if (crun == 0 || 5 * crun + 4 > MSWord_PageSize - 1) break;
-    for (uint32_t r = 0; r < crun; r++) {
+    for (uint32_t r = 0; crun != 0 && 5 * crun + 4 <= MSWord_PageSize - 1 && r < crun; r++) {
       uint32_t runEndFc = readUint32NoInc(page + 4 * (r + 1));
       if (fc < runEndFc) {
         uint64_t step = (uint64_t)(runEndFc - fc) / (is16 ? 2 : 1);
@@ -626,7 +662,6 @@ int32_t runEnd(Builder *b, int32_t cp, int32_t limit) {
         break;
       }
     }
-    break;
   }
   return end > cp ? end : cp + 1;
 }
@@ -686,7 +721,13 @@ int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const W
   if (err != 0) return err;
   MSWord_Edr_TextGroup run = {b, paragraph, chp, fields, nullptr};
   err = MSWord_Edr_TextGroup_createEdr(&run);
-  if (err == 0 && text != nullptr) err = Edr_Primitive_text(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count);
+  // Plain text is held narrow where it can be (most of a long book's); a
+  // run with a tab or a line break keeps its 16-bit form.
+  int plain = 1;
+  for (int32_t i = 0; plain && text != nullptr && i < count; i++) plain = text[i] >= 0x20;
+  if (err == 0 && text != nullptr)
+    err = plain ? Edr_Primitive_narrowText(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count)
+                : Edr_Primitive_text(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count);
   if (err == 0) err = linkGroup(b, run.group);
   if (run.group != nullptr) Edr_Obj_releaseHandle(b->doc, run.group);
   return err;
@@ -1094,45 +1135,82 @@ int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, con
   return err;
 }
 
-// The text of [start, end) into the section record (indexed by cp); text
-// that cannot be read ends it at the first position that cannot, the
-// loss kept in *kept.
-int loadSectionText(MSWord_Edr_Section *section, int32_t start, int32_t end, uint16_t **buffer, int *kept) {
-  wordDocInfo *info = section->b->info;
-  int32_t length = end - start;
-  uint16_t *text = (uint16_t *)Pal_Mem_calloc((size_t)length + 1, sizeof(uint16_t));
-  uint16_t *scratch = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * sizeof(uint16_t));
-  if (text == nullptr || scratch == nullptr) {
-    Pal_Mem_free(text);
+// The characters a window holds at first; a paragraph longer than the
+// window grows it.
+const int32_t WindowChars = 0x4000;
+
+// Opens the window on [start, end) of the story, reading nothing yet.
+int loadSectionText(MSWord_Edr_Section *section, int32_t start, int32_t end) {
+  int32_t capacity = end - start < WindowChars ? end - start : WindowChars;
+  uint16_t *window = (uint16_t *)Pal_Mem_malloc(((size_t)capacity + 1) * sizeof(uint16_t));
+  uint16_t *scratch = (uint16_t *)Pal_Mem_malloc(((size_t)capacity + 1) * sizeof(uint16_t));
+  if (window == nullptr || scratch == nullptr) {
+    Pal_Mem_free(window);
     Pal_Mem_free(scratch);
     return 1;
   }
-  int32_t read = end;
-  int err = readText(info, start, end, text, languageIdToCodepage(info->fib.lid), 0);
-  if (err == 1) {
-    Pal_Mem_free(text);
-    Pal_Mem_free(scratch);
-    return 1;
-  }
-  if (err != 0) {
-    // Keep the text up to the first position that cannot be read.
-    MSWord_suppressError(err, kept);
-    read = start;
-    for (int32_t cp = start; cp < end;) {
-      int32_t s = 0, e = 0;
-      int is16 = 0;
-      if (getPieceBoundsCp(cp, &s, &e, &is16, info) != 0 || e <= cp) break;
-      int32_t stop = e < end ? e : end;
-      if (readText(info, cp, stop, text + (cp - start), languageIdToCodepage(info->fib.lid), 0) != 0) break;
-      read = cp = stop;
-    }
-  }
-  *buffer = text;
+  section->window = window;
   section->scratch = scratch;
-  section->text = text - start;
-  section->textStart = start;
-  section->textEnd = read;
+  section->capacity = capacity;
+  section->text = window - start;
+  section->textStart = section->textEnd = start;
+  section->readable = end;
   return 0;
+}
+
+// Reads the text after the window into it, piece by piece, until the window
+// is full or the text ends; text that cannot be read ends it at the first
+// position that cannot, the loss kept in *kept. 0, or 1 when memory fails.
+int fillSectionText(MSWord_Edr_Section *section, int *kept) {
+  wordDocInfo *info = section->b->info;
+  int32_t stop = section->textStart + section->capacity;
+  if (stop > section->readable) stop = section->readable;
+  int codepage = languageIdToCodepage(info->fib.lid);
+  while (section->textEnd < stop) {
+    int32_t cp = section->textEnd, s = 0, e = 0;
+    int is16 = 0;
+    int err = getPieceBoundsCp(cp, &s, &e, &is16, info);
+    if (err == 0 && e <= cp) err = Word_Err_CpNotInPiece;
+    int32_t to = err == 0 && e < stop ? e : stop;
+    if (err == 0) err = readText(info, cp, to, section->text + cp, codepage, 0);
+    if (err == 1) return 1;
+    if (err != 0) {
+      MSWord_suppressError(err, kept);
+      section->readable = cp;
+      break;
+    }
+    section->textEnd = to;
+  }
+  return 0;
+}
+
+// Moves the window to start at cp (within it or at its end) and fills it.
+int slideSectionText(MSWord_Edr_Section *section, int32_t cp, int *kept) {
+  if (cp > section->textStart) {
+    int32_t keep = section->textEnd - cp;
+    memmove(section->window, section->text + cp, (size_t)keep * sizeof(uint16_t));
+    section->text = section->window - cp;
+    section->textStart = cp;
+  }
+  return fillSectionText(section, kept);
+}
+
+int isParagraphMark(uint16_t c) { return c == 0x0D || c == 0x07 || c == 0x0C; }
+
+// Doubles the window (and the scratch with it) and fills the room.
+int growSectionText(MSWord_Edr_Section *section, int *kept) {
+  int32_t capacity = section->capacity;
+  int32_t wanted = section->readable - section->textStart;
+  int32_t grown = capacity < wanted / 2 ? 2 * capacity : wanted;
+  uint16_t *window = (uint16_t *)Pal_Mem_realloc(section->window, ((size_t)grown + 1) * sizeof(uint16_t));
+  if (window == nullptr) return 1;
+  section->window = window;
+  section->text = window - section->textStart;
+  uint16_t *scratch = (uint16_t *)Pal_Mem_realloc(section->scratch, ((size_t)grown + 1) * sizeof(uint16_t));
+  if (scratch == nullptr) return 1;
+  section->scratch = scratch;
+  section->capacity = grown;
+  return fillSectionText(section, kept);
 }
 
 // The 8-bit text of the run [first, end) decoded again by the run's code
@@ -1149,12 +1227,12 @@ int redecodeRun(MSWord_Edr_Section *section, int32_t first, int32_t end, const W
   return err == 1 ? 1 : 0;
 }
 
-void dropSectionText(MSWord_Edr_Section *section, uint16_t *buffer) {
-  Pal_Mem_free(buffer);
+void dropSectionText(MSWord_Edr_Section *section) {
+  Pal_Mem_free(section->window);
   Pal_Mem_free(section->scratch);
-  section->scratch = nullptr;
+  section->window = section->scratch = nullptr;
   section->text = nullptr;
-  section->textStart = section->textEnd = 0;
+  section->textStart = section->textEnd = section->readable = section->capacity = 0;
 }
 
 // A section record over group (claimed by the record), for story.
@@ -1530,19 +1608,31 @@ namespace {
 
 // Showing the first page while the main text is built: once the paragraphs
 // built would fill lines (a line a paragraph, and its text at CharTwips a
-// character across the section's text width), the pending layout pass
-// runs; once the layout has a second page the first is complete and no
-// pass is asked for again (nor after Passes of them), else the next waits
-// for twice the lines. Passes run between paragraphs outside tables and
-// fields, so that what is laid out is what the rest of the text leaves as
-// it is; and only in a long section (LongText characters or more), whose
-// building would hold the first page back: a shorter one is built whole
-// first, as at once as a pass would show it.
+// character across the section's text width; a table row the lines of its
+// tallest cell), the pending layout pass runs; once the layout has a second
+// page the first is complete and no pass is asked for again (nor after
+// Passes of them), else the next waits for twice the lines. Passes run
+// between paragraphs outside fields, and outside tables or between the rows
+// of an outermost table (a long table's first page is shown before the
+// table ends) while no cell is merged down over rows not yet read, so that
+// what is laid out is what the rest of the text leaves as it is; and only
+// in a long section (LongText characters or more), whose building would
+// hold the first page back: a shorter one is built whole first, as at once
+// as a pass would show it.
 struct FirstPage {
   enum { Passes = 3, LineTwips = 240, CharTwips = 100, LongText = 65536 };
   int showing;
   int passes;
   int64_t lines, target, width;
+  int64_t cellLines, rowLines; // of the outermost table's current cell and row
+};
+
+// Where the paragraph just built stands in a table.
+struct FirstPage_Paragraph {
+  int depth;   // its table depth, 0 outside tables
+  int rowEnd;  // it ends a row of the table at its depth
+  int cellEnd; // it ends a cell
+  int32_t count;
 };
 
 void FirstPage_start(FirstPage *f, const Builder *b, const WordSEP *sep, int32_t length) {
@@ -1558,12 +1648,33 @@ void FirstPage_start(FirstPage *f, const Builder *b, const WordSEP *sep, int32_t
   if (f->width < 1440) f->width = 1440;
 }
 
-// After the paragraph of count characters: a pass when it is time. 0, or
-// the pass's shutdown.
-int FirstPage_paragraphBuilt(FirstPage *f, Builder *b, const MSWord_Edr_Section *section, int32_t count) {
+// 1 while a cell of the table is merged down over rows still to come.
+int FirstPage_mergeOpen(const MSWord_TableState *t) {
+  for (const MSWord_RowSpan &s : t->spans)
+    if (s.cell != nullptr) return 1;
+  return 0;
+}
+
+// After the paragraph: a pass when it is time. 0, or the pass's shutdown.
+int FirstPage_paragraphBuilt(FirstPage *f, Builder *b, const MSWord_Edr_Section *section, const FirstPage_Paragraph *p) {
   if (!f->showing) return 0;
-  f->lines += 1 + (int64_t)count * FirstPage::CharTwips / f->width;
-  if (f->lines < f->target || section->table.table != nullptr || b->fieldDepth != 0) return 0;
+  int64_t lines = 1 + (int64_t)p->count * FirstPage::CharTwips / f->width;
+  if (p->depth == 0) {
+    f->lines += lines;
+  } else if (!p->rowEnd) {
+    f->cellLines += lines;
+    if (p->cellEnd && p->depth == 1) {
+      if (f->cellLines > f->rowLines) f->rowLines = f->cellLines;
+      f->cellLines = 0;
+    }
+  } else if (p->depth == 1) {
+    if (f->cellLines > f->rowLines) f->rowLines = f->cellLines;
+    f->lines += f->rowLines > 1 ? f->rowLines : 1;
+    f->cellLines = f->rowLines = 0;
+  }
+  if (f->lines < f->target || b->fieldDepth != 0) return 0;
+  const MSWord_TableState *t = &section->table;
+  if (t->table != nullptr && !(p->depth == 1 && p->rowEnd && t->inner == nullptr && !FirstPage_mergeOpen(t))) return 0;
   int pass = Edr_DocManager_layoutOnDemand(b->doc);
   if (pass == Error_Shutdown) return pass;
   Error_signalOomIfOom(pass); // a failed pass tells the document itself
@@ -1585,30 +1696,32 @@ int MSWord_Edr_Section_addParagraphs(int32_t start, int32_t end, MSWord_Edr_Sect
   (void)info; // the section's document reads through its own
   if (end <= start) return 0;
   Builder *b = section->b;
-  uint16_t *buffer = nullptr;
-  int err = loadSectionText(section, start, end, &buffer, &b->kept);
+  int err = loadSectionText(section, start, end);
   if (err != 0) return err;
   // Text boxes are read inside another story's paragraph, whose bookmark
   // walk goes on after them.
   if (b->story == WordStory_Main || b->story == WordStory_Headers) bookmarkNewSection(b->info, start, end);
   int32_t cp = start;
   FirstPage first;
-  FirstPage_start(&first, b, &section->sep, section->textEnd - start);
-  while (cp < section->textEnd && err == 0) {
+  FirstPage_start(&first, b, &section->sep, end - start);
+  while (cp < section->readable && err == 0) {
     MSWord_Edr_Paragraph *paragraph = nullptr;
-    err = MSWord_Edr_Paragraph_create(cp, section, &paragraph, 0);
+    err = slideSectionText(section, cp, &b->kept);
+    if (err == 0) err = MSWord_Edr_Paragraph_create(cp, section, &paragraph, 0);
     if (paragraph == nullptr) break;
     int32_t next = paragraph->end;
     if (err == 0) err = MSWord_Edr_Paragraph_addText(cp, &next, paragraph, b->info);
+    FirstPage_Paragraph built = {MSWord_Edr_Table_depth(&paragraph->pap), MSWord_Edr_Table_isRowEnd(&paragraph->pap),
+                                 paragraph->cellEnd, next - cp};
     int released = MSWord_Edr_Paragraph_release(&paragraph);
     if (err == 0) err = released;
-    if (err == 0) err = FirstPage_paragraphBuilt(&first, b, section, next - cp);
+    if (err == 0) err = FirstPage_paragraphBuilt(&first, b, section, &built);
     cp = next;
     if (err == 51) break;
     if (err != 1 && err != 0) err = MSWord_suppressError(err, &b->kept);
   }
   closeFields(b);
-  dropSectionText(section, buffer);
+  dropSectionText(section);
   return err;
 }
 
@@ -1683,11 +1796,18 @@ int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_
   *out = nullptr;
   if (section == nullptr || section->text == nullptr || cp < section->textStart || cp >= section->textEnd) return 0;
   // The paragraph runs to its mark: a paragraph, cell or row mark, a page
-  // break, or the last character read.
-  const uint16_t *text = section->text;
+  // break, or the last character read; the window grows to hold it.
   int32_t end = cp;
-  while (end + 1 < section->textEnd && text[end] != 0x0D && text[end] != 0x07 && text[end] != 0x0C) end++;
+  for (;;) {
+    const uint16_t *text = section->text;
+    while (end + 1 < section->textEnd && !isParagraphMark(text[end])) end++;
+    if (isParagraphMark(text[end]) || section->textEnd >= section->readable) break;
+    int err = growSectionText(section, &section->b->kept);
+    if (err != 0) return err;
+    if (end >= section->textEnd) end = section->textEnd - 1; // the text ended where it could not be read
+  }
   end++;
+  const uint16_t *text = section->text;
   Paragraph *p = (Paragraph *)Pal_Mem_calloc(1, sizeof *p);
   if (p == nullptr) return 1;
   Builder *b = section->b;

@@ -27,11 +27,14 @@ int Msword_translateDocument(struct Kelda_Context *ctx, struct DocumentAgent *ag
                              struct File *file, void *doc, void *rootGroup);
 
 // One bin table: count + 1 file offsets, the page of each entry (count
-// pages of 512 bytes, read at load).
+// pages of 512 bytes, read at load). The text is read in the file's order,
+// so a search starts at the page found last.
 typedef struct MSWord_Bte {
   uint32_t count;
   uint32_t *fc;
   uint8_t *pages;
+  uint32_t last;  // the page found last
+  int ascending;  // 1 when the offsets rise throughout (set at load)
 } MSWord_Bte;
 
 enum { MSWord_PageSize = 512 };
@@ -47,8 +50,11 @@ void MSWord_Bte_release(MSWord_Bte *bte);
 // the PAPX (its count byte first), character tables the CHPX (its length
 // byte first). The last FC of a page belongs to its last character run but
 // to no paragraph run. 3844 when no page or run holds the offset.
-int MSWord_Bte_find(const MSWord_Bte *bte, uint32_t fc, int paragraphs, int word97, const uint8_t **bytes,
+int MSWord_Bte_find(MSWord_Bte *bte, uint32_t fc, int paragraphs, int word97, const uint8_t **bytes,
                     uint32_t *available);
+// The page holding the file offset (the table's last offset counting as
+// its last page's), or count when none.
+uint32_t MSWord_Bte_page(MSWord_Bte *bte, uint32_t fc);
 
 // Word properties as document style properties, added to rule: a run's
 // character properties; a paragraph's (with its mark's font size); a

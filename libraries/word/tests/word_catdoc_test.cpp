@@ -93,7 +93,7 @@ void collect(Edr_Obj obj, std::u32string &out, int paragraphType) {
   for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
       Edr_Text *t = Edr_getTextData(o);
-      for (int32_t i = 0; i < t->length; i++) out += (char32_t)t->chars[i];
+      for (int32_t i = 0; i < t->length; i++) out += (char32_t)Edr_Text_at(t, i);
     } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
       // Pictures (17, 18) are not main text: their metafile and text-box
       // texts are left out, as the other tools leave them out.

@@ -95,8 +95,8 @@ void styledText(Edr *doc, Edr_Obj obj, const std::string &look, Styled &out) {
   for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
       Edr_Text *t = Edr_getTextData(o);
-      if (t->length == 1 && (t->chars[0] == 0x0C || t->chars[0] == 0x2029)) continue;
-      out.text.append((const char16_t *)t->chars, (size_t)t->length);
+      if (t->length == 1 && (Edr_Text_at(t, 0) == 0x0C || Edr_Text_at(t, 0) == 0x2029)) continue;
+      for (int32_t i = 0; i < t->length; i++) out.text += (char16_t)Edr_Text_at(t, i);
       out.looks.insert(out.looks.end(), (size_t)t->length, look);
     } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
       int32_t type = Edr_getGroupData(o)->type;
@@ -172,7 +172,7 @@ void plainText(Edr_Obj obj, std::u16string &out) {
   for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
       Edr_Text *t = Edr_getTextData(o);
-      out.append((const char16_t *)t->chars, (size_t)t->length);
+      for (int32_t i = 0; i < t->length; i++) out += (char16_t)Edr_Text_at(t, i);
     } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
       plainText(o, out);
     }

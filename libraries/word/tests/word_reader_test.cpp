@@ -28,6 +28,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -60,7 +61,7 @@ void collect(Edr_Obj obj, std::u16string &out) {
   for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
       Edr_Text *t = Edr_getTextData(o);
-      out.append((const char16_t *)t->chars, (size_t)t->length);
+      for (int32_t i = 0; i < t->length; i++) out += (char16_t)Edr_Text_at(t, i);
     } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
       collect(o, out);
       out += u'\n';
@@ -186,7 +187,7 @@ TEST(WordBinTable, PageLookupStaysInsideThePage) {
   page[12] = 240, page[13] = 0, page[511] = 2;
   page[480] = 2, page[481] = 0x35, page[482] = 0x08;
   uint32_t fcs[2] = {1024, 1040};
-  MSWord_Bte bte = {1, fcs, page.data()};
+  MSWord_Bte bte = {1, fcs, page.data(), 0, 1};
   const uint8_t *bytes = nullptr;
   uint32_t available = 0;
   EXPECT_EQ(MSWord_Bte_find(&bte, 1025, 0, 1, &bytes, &available), 0);
@@ -204,6 +205,27 @@ TEST(WordBinTable, PageLookupStaysInsideThePage) {
   EXPECT_EQ(MSWord_Bte_find(&bte, 1025, 0, 1, &bytes, &available), Word_Err_NotFound);
   page[511] = 0;
   EXPECT_EQ(MSWord_Bte_find(&bte, 1025, 0, 1, &bytes, &available), Word_Err_NotFound);
+}
+
+// The page holding an offset, whichever way the searches go: forward (the
+// text's order), back, again, past the end; with offsets out of order the
+// first page listed that holds it.
+TEST(WordBinTable, PageFoundFromAnyEarlierSearch) {
+  uint32_t rising[5] = {100, 200, 300, 400, 500};
+  uint32_t jumbled[5] = {300, 400, 100, 200, 500};
+  struct Case {
+    uint32_t *fc;
+    int ascending;
+    std::vector<std::pair<uint32_t, uint32_t>> finds; // offset, page (4: none)
+  } cases[] = {
+      {rising, 1, {{100, 0}, {150, 0}, {200, 1}, {299, 1}, {300, 2}, {450, 3}, {500, 3}, {120, 0}, {350, 2}, {350, 2},
+                   {99, 4}, {501, 4}, {410, 3}, {199, 0}}},
+      {jumbled, 0, {{150, 2}, {350, 0}, {450, 3}, {250, 3}, {500, 3}, {50, 4}}},
+  };
+  for (const Case &c : cases) {
+    MSWord_Bte bte = {4, c.fc, nullptr, 0, c.ascending};
+    for (const auto &[fc, page] : c.finds) EXPECT_EQ(MSWord_Bte_page(&bte, fc), page) << fc;
+  }
 }
 
 // Every corpus .doc: the undamaged ones load with their words, the damaged
@@ -417,11 +439,80 @@ TEST_F(WordReaderTest, EmptyParagraphsKeepTheirMark) {
   EXPECT_TRUE(flat == u"Before\u2029A1B1\u2029\u2029A3B3After") << ascii(flat);
 }
 
-// The paragraphs each layout pass saw in the document being read, and
-// whether a table in it was still short of its rows then.
+// The text of each paragraph group (type 16) below obj, in order.
+void paragraphText(Edr_Obj obj, std::u16string &out) {
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(obj); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
+      const Edr_Text *t = Edr_getTextData(o);
+      for (int32_t i = 0; i < t->length; i++) out += (char16_t)Edr_Text_at(t, i);
+    } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      paragraphText(o, out);
+    }
+  }
+}
+
+std::vector<std::u16string> paragraphsOf(Edr_Obj obj) {
+  std::vector<std::u16string> out;
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(obj); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    if (Edr_getGroupData(o)->type == 16) {
+      out.emplace_back();
+      paragraphText(o, out.back());
+    } else {
+      std::vector<std::u16string> inner = paragraphsOf(o);
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  }
+  return out;
+}
+
+// A story much longer than the reader's window on it, one paragraph of
+// it longer than the window too: read whole and in order, its paragraphs
+// as written, at a cost near its own bytes (the file's copy and the text's
+// narrow form), never two 16-bit copies of the whole story.
+TEST_F(WordReaderTest, ALongStoryIsReadAsItsParagraphsAreBuilt) {
+  std::string text;
+  std::vector<std::vector<uint8_t>> paragraphs;
+  std::vector<std::string> want;
+  for (int i = 0; i < 400; i++) {
+    std::string p = "Paragraph " + std::to_string(i) + ":";
+    size_t length = i == 150 ? 40000 : 2000 + (i * 37) % 1500;
+    while (p.size() < length) p += " words of the story " + std::to_string(p.size());
+    want.push_back(p);
+    text += p + "\r";
+    paragraphs.push_back({});
+  }
+  std::string bytes;
+  run([&] { bytes = miniFile(ctx, MiniDoc(text, paragraphs)); });
+  ASSERT_FALSE(bytes.empty());
+  size_t before = 0, peak = 0;
+  std::u16string all;
+  std::vector<std::u16string> paragraphTexts;
+  ASSERT_EQ(translate(
+                bytes, &all,
+                [&](Edr *doc) {
+                  peak = Heap_getPeakAlloc();
+                  paragraphTexts = paragraphsOf(Edr_getRootGroup(doc));
+                },
+                [&](Edr *) {
+                  Heap_resetPeakAlloc();
+                  before = Heap_getAllocCount();
+                }),
+            0);
+  std::vector<std::string> got;
+  for (const std::u16string &p : paragraphTexts) got.push_back(ascii(p));
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i], want[i]) << "paragraph " << i;
+  double perChar = (double)(peak - before) / (double)text.size();
+  EXPECT_LT(perChar, 3.25) << "bytes a character at the peak of the read";
+}
+
+// The paragraphs each layout pass saw in the document being read, the
+// rows of a table in it then, and whether its last row held all its cells.
 struct PassSeen {
   int paragraphs;
   int rows;
+  bool lastRowWhole;
 };
 std::vector<PassSeen> passes;
 
@@ -435,9 +526,14 @@ void countParagraphs(Edr_Obj obj, PassSeen *seen) {
 }
 
 int notePass(Edr *doc, const Layout_RestartRequest *) {
-  PassSeen seen = {0, 0};
+  PassSeen seen = {0, 0, true};
   countParagraphs(Edr_getRootGroup(doc), &seen);
-  seen.rows = (int)rowTexts(Edr_getRootGroup(doc)).size();
+  std::vector<std::u16string> rows = rowTexts(Edr_getRootGroup(doc));
+  seen.rows = (int)rows.size();
+  if (!rows.empty()) {
+    size_t bar = rows.back().find(u'|');
+    seen.lastRowWhole = bar != std::u16string::npos && bar > 0 && bar + 1 < rows.back().size();
+  }
   passes.push_back(seen);
   return 0;
 }
@@ -448,12 +544,13 @@ int noMutation(Edr *, const Layout_Mutation *) { return 1; }
 void noRelease(Edr *) {}
 
 // A long document shown while it loads is laid out while its text is
-// built: the first pass comes with its first paragraphs, and never inside a
-// table, which a pass sees whole. The document read is the same either
+// built: the first pass comes with its first paragraphs; a short table is
+// seen whole, a long one in whole rows before it ends, unless a cell is
+// merged down over rows not yet read. The document read is the same either
 // way; one not shown (a thumbnail's), and a short one, have no pass while
 // they are read.
 TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
-  const int Paragraphs = 1200, Short = 300, Rows = 40;
+  const int Paragraphs = 1200, Short = 300, Rows = 40, LongRows = 400;
   std::string prose, brief;
   std::vector<std::vector<uint8_t>> plain, few;
   for (int i = 0; i < Paragraphs; i++) {
@@ -471,16 +568,34 @@ TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
   }
   std::vector<std::vector<uint8_t>> tabled = cells;
   tabled.insert(tabled.end(), plain.begin(), plain.end());
+  // A long table, and the same with its first column merged down all of it.
+  auto mergedRowEnd = [](bool first) {
+    std::vector<uint8_t> tc(40, 0);
+    tc[0] = first ? 0x40 : 0x20;
+    return Cat({Sprm(0x2416, {1}), Sprm(0x2417, {1}),
+                Bytes().u16(0xD608).u16(48).u8(2).u16(0).u16(1440).u16(2880).raw(tc).b});
+  };
+  std::string longTable;
+  std::vector<std::vector<uint8_t>> longCells, mergedCells;
+  for (int r = 0; r < LongRows; r++) {
+    longTable += "A" + std::to_string(r) + "\x07" "B" + std::to_string(r) + "\x07\x07";
+    for (auto &m : {inCell(), inCell(), rowEnd()}) longCells.push_back(m);
+    for (auto &m : {inCell(), inCell(), mergedRowEnd(r == 0)}) mergedCells.push_back(m);
+  }
+  longCells.insert(longCells.end(), plain.begin(), plain.end());
+  mergedCells.insert(mergedCells.end(), plain.begin(), plain.end());
   struct Case {
     const char *what;
     std::string text;
     std::vector<std::vector<uint8_t>> paragraphs;
-    int rows;
+    int rows; // the rows every pass sees; -1: some, fewer than the table's, at the first pass
     bool shown;
     bool early; // laid out while built
   } cases[] = {
       {"prose", prose, plain, 0, true, true},
       {"a table, then prose", table + prose, tabled, Rows, true, true},
+      {"a long table, then prose", longTable + prose, longCells, -1, true, true},
+      {"a long table merged down, then prose", longTable + prose, mergedCells, LongRows, true, true},
       {"prose for a thumbnail", prose, plain, 0, false, false},
       {"a short text", brief, few, 0, true, false},
   };
@@ -521,9 +636,16 @@ TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
       continue;
     }
     ASSERT_FALSE(whileRead.empty()) << c.what << ": no pass while the text was built";
-    EXPECT_LT(whileRead[0].paragraphs, Paragraphs / 2) << c.what << ": the first pass comes early";
+    EXPECT_LT(whileRead[0].paragraphs, (int)c.paragraphs.size() / 2) << c.what << ": the first pass comes early";
     EXPECT_LE(whileRead.size(), 3u) << c.what;
-    for (const PassSeen &seen : whileRead) EXPECT_EQ(seen.rows, c.rows) << c.what << ": a table is seen whole";
+    for (const PassSeen &seen : whileRead) {
+      EXPECT_TRUE(seen.lastRowWhole) << c.what << ": a table is seen in whole rows";
+      if (c.rows >= 0) EXPECT_EQ(seen.rows, c.rows) << c.what << ": a table is seen whole";
+    }
+    if (c.rows < 0) {
+      EXPECT_GT(whileRead[0].rows, 0) << c.what;
+      EXPECT_LT(whileRead[0].rows, LongRows / 2) << c.what << ": the table's first page comes before its end";
+    }
   }
   ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, nullptr), 0);
   run([&] { Worker_finalise(ctx); });
