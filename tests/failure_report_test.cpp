@@ -121,10 +121,10 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
       {"page.tif", "error 0x10006 (no format agent recognised the document), engine error 20737: "
                    "AgentList_Err_Unrecognised: no agent claims the file",
        "This type of document is not supported."},
-      {"locked.pdf", "error 0x10004 (document translation failed), engine error 5973: PDF_Error_BadEncryption: "
+      {"locked.pdf", "error 0x10005 (document is password protected), engine error 5973: PDF_Error_BadEncryption: "
                      "encrypted other than by the standard handler, versions 1 and 2 (RC4)",
        "This document is protected and cannot be opened."},
-      {"locked.docx", "error 0x10004 (document translation failed), engine error 30216: Ooxml_Error_Encrypted: "
+      {"locked.docx", "error 0x10005 (document is password protected), engine error 30216: Ooxml_Error_Encrypted: "
                       "an encrypted package (a compound file holding EncryptedPackage)",
        "This document is protected and cannot be opened."},
       {"cut.docx", "error 0x10004 (document translation failed), engine error 17666: Zip_Error_NoEndRecord: "
@@ -135,6 +135,33 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
        "This document is too large to open."},
       {"memory.xlsx", "error 0x10004 (document translation failed), engine error 1: Error_OutOfMemory: out of memory",
        "This document is too large to open."},
+      {"delta.bmp", "error 0x10004 (document translation failed), engine error 7680: Image_Bmp_Err_RleDelta: "
+                    "an RLE delta escape, a variant not read",
+       "This type of document is not supported."},
+      {"jpeg.bmp", "error 0x10004 (document translation failed), engine error 7684: Image_Bmp_Err_Compression: "
+                   "a compression not read (JPEG, PNG, unknown), or one that does not fit the bits",
+       "This type of document is not supported."},
+      {"no-table.gif", "error 0x10004 (document translation failed), engine error 8707: Image_Gif_Err_NoColourTable: "
+                       "neither a local nor a global colour table, a variant not read",
+       "This type of document is not supported."},
+      {"png.ico", "error 0x10004 (document translation failed), engine error 10753: Image_Ico_Err_NoConverter: "
+                  "no converter for the colour format, or only entries of a kind not read (PNG)",
+       "This type of document is not supported."},
+      {"old.ppt", "error 0x10004 (document translation failed), engine error 6147: PPT_Err_NoCurrentUser: "
+                  "no \"Current User\" stream: a PowerPoint file older than 97",
+       "This type of document is not supported."},
+      {"old.hwp", "error 0x10004 (document translation failed), engine error 27906: Hangul_Err_Version: "
+                  "a file version not read (before 5.0, or after 5.0.3)",
+       "This type of document is not supported."},
+      {"signature.png", "error 0x10004 (document translation failed), engine error 9985: Image_Png_Err_NotPng: "
+                        "not a PNG, or fewer than 8 bytes",
+       "This document is damaged."},
+      {"type.wbmp", "error 0x10004 (document translation failed), engine error 7936: Image_Wbmp_Err_BadHeader: "
+                    "type not 0, integers too long or late, a side 0 or above 1024",
+       "This document is damaged."},
+      {"empty.docx", "error 0x10004 (document translation failed), engine error 17667: Zip_Error_NotFound: "
+                     "no entry of that name (an empty file is an archive without any)",
+       "This document is damaged."},
       {"external-main.docx", "error 0x10004 (document translation failed), engine error 30212: "
                              "Ooxml_Error_NoMainDocument: no main part: no officeDocument relationship to a part held",
        "This document is damaged."},
@@ -156,6 +183,21 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
     EXPECT_EQ(r.out.find("FileViewer: loaded"), std::string::npos) << r.out;
     EXPECT_EQ(failureSheetText(shot), c.sheet);
   }
+}
+
+// A picture libpng stops at is damaged, and libpng's own reason is said
+// beside the engine's code, which cannot carry it.
+TEST_F(FailureReport, LibpngsOwnReasonIsSaid) {
+  makeFixtures();
+  std::string shot = (folder / "crc.png.png").string();
+  FailureRun r = run((documents / "crc.png").string(), shot);
+  EXPECT_EQ(r.status, 3) << r.err << r.out;
+  std::vector<std::string> said = failureLinesWith(r.err, "did not open");
+  ASSERT_EQ(said.size(), 1u) << r.err;
+  EXPECT_NE(said[0].find("engine error 9987: Image_Png_Err_Library: libpng stopped the picture"), std::string::npos)
+      << said[0];
+  EXPECT_GE(failureLinesWith(r.err, "PNG: libpng stopped the picture: IHDR: CRC error").size(), 1u) << r.err;
+  EXPECT_EQ(failureSheetText(shot), "This document is damaged.");
 }
 
 // An address that does not parse is said as such, not as memory running

@@ -20,7 +20,7 @@
 struct File;
 
 enum {
-  AgentList_Err_Unrecognised = Error_Agents + 1, // no agent claims the file
+  AgentList_Err_Unrecognised = Error_Agents + 1, // [unsupported] no agent claims the file
   AgentList_Err_NoData = Error_Agents + 2,       // no agents, no usable test, or an empty file refused
   AgentList_Err_Inconclusive = Error_Agents + 3, // MIME type and name point to different agents
   AgentList_Err_EmptyReset = Error_Agents + 4    // HTTP 205 with an empty body

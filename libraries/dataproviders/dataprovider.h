@@ -41,7 +41,7 @@ enum {
   DataProvider_Err_Execute = 0x9810,
   DataProvider_Err_Bind = 0x9812,
   DataProvider_Err_NoDriver = 0x9814,       // no driver registered for the scheme
-  DataProvider_Err_NotSupported = 0x9815,
+  DataProvider_Err_NotSupported = 0x9815, // [unsupported]
   DataProvider_Err_Begin = 0x9816,
   DataProvider_Err_Commit = 0x9817,
   DataProvider_Err_Rollback = 0x9818,

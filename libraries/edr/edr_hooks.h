@@ -57,7 +57,7 @@ enum { Edr_Hooks_Error_NoExport = 769, Edr_Hooks_Error_NoEditing = 9, Edr_Hooks_
 
 // Error codes of editing (the block of error.h's Error_Edr).
 enum {
-  Error_Edit_NotSupported = 9, // the selection's kind has no such operation
+  Error_Edit_NotSupported = 9, // [unsupported] the selection's kind has no such operation
   Error_Edit_NoDocument = 1536,
   Error_Edit_NoTable = 1537,
   Error_Edit_NotTable = 1543,

@@ -24,13 +24,13 @@ typedef struct Ole_stream Ole_stream;
 enum {
   Excel_Err_BadRecord = 12800,     // expected BOF or CONTINUE missing, bad substream
   Excel_Err_NoWorkbook = 12801,    // neither "Workbook" nor "Book" stream
-  Excel_Err_BadVersion = 12806,    // unsupported BIFF version
-  Excel_Err_Encrypted = 12808,     // the workbook is encrypted (FILEPASS)
-  Excel_Err_Version0680 = 12812,   // BOF version 0x0680
+  Excel_Err_BadVersion = 12806,    // [unsupported] unsupported BIFF version
+  Excel_Err_Encrypted = 12808,     // [protected] the workbook is encrypted (FILEPASS)
+  Excel_Err_Version0680 = 12812,   // [unsupported] BOF version 0x0680
   Excel_Err_FontArgs = 12818,      // font association: missing arguments
   Excel_Err_NoFont = 12819,        // font association: no usable font
   Excel_Err_RecordLength = 12821,  // record length of 8225 or more
-  Excel_Err_TooLarge = 12822       // a sheet holds cells or merges past row 65,536 or column 256, which the format cannot hold
+  Excel_Err_TooLarge = 12822       // [too large] a sheet holds cells or merges past row 65,536 or column 256, which the format cannot hold
 };
 
 enum { Excel_BIFF5 = 0x0500, Excel_BIFF8 = 0x0600 };

@@ -50,13 +50,13 @@ enum PdfExport_Type {
 };
 
 enum {
-  PdfExport_Err_NoMemory = 1,
+  PdfExport_Err_NoMemory = 1, // [too large]
   PdfExport_Err_BadArgument = 8,
   PdfExport_Err_Null = 16,
   PdfExport_Err_Missing = 19,
   PdfExport_Err_StreamOpen = 24,
   PdfExport_Err_Shutdown = 51,
-  PdfExport_Err_OffsetTooLarge = 8
+  PdfExport_Err_OffsetTooLarge = 8 // [too large]
 };
 
 // Colour bytes in memory order red, green, blue, alpha.

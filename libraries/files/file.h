@@ -28,15 +28,15 @@ struct FileVeneer_State;
 enum {
   File_Err_BadUrl = 10,         // no usable scheme, or parts its scheme needs are missing
   File_Err_NoService = 768,     // the URL's scheme has no service
-  File_Err_NotSupported = 769,  // operation absent, mode refused, or no room for a set
+  File_Err_NotSupported = 769,  // [unsupported] operation absent, mode refused, or no room for a set
   File_Err_UnknownItem = 771,   // information item unknown; no file given
   File_Err_UnknownSetItem = 772,
-  File_Err_TooLarge = 773,      // more than 4096 bytes in one read or write
+  File_Err_TooLarge = 773,      // [too large] more than 4096 bytes in one read or write
   File_Err_BadArgument = 775,   // a required argument is missing
   File_Err_LoanOut = 776,       // a loan is already outstanding
   File_Err_NoLoan = 777,        // completion without a loan
   File_Err_WrongMode = 778,     // the file was not opened for this
-  File_Err_Open = 780,          // the file cannot be opened (no such file)
+  File_Err_Open = 780,          // the file cannot be opened (none there, a folder, outside the file folder, or not to be fetched)
   File_Err_Read = 782,
   File_Err_Write = 783,
   File_Err_Seek = 788,

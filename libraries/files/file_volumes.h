@@ -19,7 +19,7 @@
 enum {
   FileSys_Err_NotFileUrl = 8,       // volume information for an address that is not a local file
   FileSys_Err_Unspecific = 878,
-  FileSys_Err_NotSupported = 879,   // the host does not answer; or an unknown item type
+  FileSys_Err_NotSupported = 879,   // [unsupported] the host does not answer; or an unknown item type
   FileSys_Err_UnknownRoot = 880,    // the path lies on no volume
   FileSys_Err_NotReady = 881,
   FileSys_Err_BadParameter = 882    // an item the host (or this veneer) does not answer

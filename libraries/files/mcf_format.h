@@ -14,7 +14,7 @@
 // Error codes of the format.
 enum {
   Mcf_Err_NotMcf = 858,        // magic, "MCF." or a header cut short
-  Mcf_Err_Version = 859,       // a version other than 1.0
+  Mcf_Err_Version = 859,       // [unsupported] a version other than 1.0
   Mcf_Err_ChunkCut = 860,      // a chunk header cut short
   Mcf_Err_End = 862,           // the end of the archive (normal)
   Mcf_Err_ChunkFlag = 865,     // flag bit 0 on a chunk that does not open its component

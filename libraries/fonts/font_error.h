@@ -7,7 +7,7 @@ enum {
   Error_Font_HeadRange = Error_Font + 0x01,     // head values out of range
   Error_Font_NoFonts = Error_Font + 0x03,       // a font directory holds no usable font
   Error_Font_NoCmap = Error_Font + 0x04,        // no usable character-map subtable
-  Error_Font_Unsupported = Error_Font + 0x05,   // not a font format or subtable this engine reads
+  Error_Font_Unsupported = Error_Font + 0x05,   // [unsupported] not a font format or subtable this engine reads
   Error_Font_FrameSkip = Error_Font + 0x07,     // a skip or read would pass the end of a frame
   Error_Font_FrameSize = Error_Font + 0x08,     // a frame would pass the end of the file, or a read came up short
   Error_Font_NoPoints = Error_Font + 0x0A,      // point matching with an outline that has no points

@@ -12,8 +12,8 @@ struct Font_Object;
 enum { Font_Export_Format_TrueType = 1 };
 
 enum {
-  Font_Export_Error_Unsupported = 9, // no export operation, or a format other than TrueType
-  Font_Export_Error_TooLarge = 8,    // the character map does not fit its 16-bit length
+  Font_Export_Error_Unsupported = 9, // [unsupported] no export operation, or a format other than TrueType
+  Font_Export_Error_TooLarge = 8,    // [too large] the character map does not fit its 16-bit length
   Font_Export_Error_Missing = 16     // null object or write callback
 };
 

@@ -20,9 +20,9 @@ struct File;
 enum {
   Hangul_Err_Malformed = 27904,   // a record or table is malformed or inconsistent
   Hangul_Err_EmptyName = 27905,   // an empty stream name
-  Hangul_Err_Version = 27906,     // an unsupported file version
+  Hangul_Err_Version = 27906,     // [unsupported] a file version not read (before 5.0, or after 5.0.3)
   Hangul_Err_Missing = 27908,     // a missing argument, record or item
-  Hangul_Err_Password = 27909     // a password-protected document
+  Hangul_Err_Password = 27909     // [protected] a password-protected document
 };
 
 // The agent record: content test, MIME test and translation.

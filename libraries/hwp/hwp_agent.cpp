@@ -46,6 +46,17 @@ Url *documentFolder(File *file) {
   return folder;
 }
 
+// Whether the file starts with the signature of the versions before 5.0,
+// which are no compound files ("HWP Document File V3.00" and the like).
+bool olderVersion(File *file) {
+  const unsigned char *data = nullptr;
+  size_t length = 0;
+  if (File_setPos(file, 0) != 0 || File_read(file, 17, &data, &length) != 0) return false;
+  bool older = data != nullptr && length >= 17 && memcmp(data, Signature, 17) == 0;
+  (void)File_readDone(file, 0); // nothing used: the loan only ends
+  return older;
+}
+
 } // namespace
 
 /* ---- the agent ---------------------------------------------------------------------------- */
@@ -272,6 +283,7 @@ int Hangul_translateFile(Kelda_Context *ctx, void *, void *, File *file, void *d
   if (err == 0) err = Hangul_Dispatcher_initialize(r);
   if (err == 0) {
     err = Ole_docFile_openByFileHandle(file, &r->ole);
+    if (err == Ole_Err_BadSignature && olderVersion(file)) err = Hangul_Err_Version;
     Ole_stream *header = nullptr;
     if (err == 0) err = Ole_stream_openByName(r->ole, &header, 0, FileHeaderName);
     r->formatLevel = 0;

@@ -40,7 +40,7 @@ typedef struct Image_DecoderOps Image_DecoderOps;
 // The image framework's codes (block Error_Image of error.h).
 enum {
   Image_Error_TableFull = Error_Image + 0x00,      // a 16th decoder
-  Image_Error_UnknownFormat = Error_Image + 0x01,  // no decoder recognised the data
+  Image_Error_UnknownFormat = Error_Image + 0x01,  // [unsupported] no decoder recognised the data
   Image_Error_SizeChanged = Error_Image + 0x04,    // the size changed after it became final
   Image_Error_BadSize = Error_Image + 0x05,        // a side of 0, or above 65535
   Image_Error_NoBitmap = Error_Image + 0x06,       // the decoder finished without a bitmap
@@ -48,7 +48,7 @@ enum {
   Image_Error_NoInstance = Error_Image + 0x10,     // the handle has no decode instance
   Image_Error_WouldDecode = Error_Image + 0x11,    // claim flag 1 forbids the decode needed
   Image_Error_NoData = Error_Image + 0x15,         // the source gave no data
-  Image_Error_TooLarge = Error_Image + 0x16        // larger than "Quarel_Image_MaxSize"
+  Image_Error_TooLarge = Error_Image + 0x16        // [too large] larger than "Quarel_Image_MaxSize"
 };
 
 // Format ids (Image_DecoderOps.formatInfo).

@@ -1,5 +1,7 @@
 #include "libraries/files/file.h"
 #include "libraries/images/image_internal.h"
+#include "libraries/images/png/png_decoder.h"
+#include "libraries/images/wbmp/wbmp_decoder.h"
 #include "libraries/images/plugin_control.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/kelda_context.h"
@@ -19,6 +21,9 @@ Image_DecoderOps *Image_Internal_decoderOf(const Image_Imdec *i) {
 }
 
 namespace {
+
+// The file types (File_getTypeFromMimeString) of PNG and WBMP files.
+enum { FileTypePng = 25, FileTypeWbmp = 37 };
 
 bool idle(const Image_Imdec *i) { return i->state == Image_State_Idle; }
 
@@ -97,6 +102,10 @@ int recognise(Kelda_Context *ctx, Image_Imdec *i, int *category) {
     *category = 2;
     return Image_Error_NoData;
   }
+  // A file whose type names a kind whose decoder claims only sound headers
+  // is a damaged picture of that kind, not one of a kind not read.
+  if (e == 0 && fileType == FileTypePng) return Image_Png_Err_NotPng;
+  if (e == 0 && fileType == FileTypeWbmp) return Image_Wbmp_Err_BadHeader;
   return Image_Error_UnknownFormat;
 }
 

@@ -48,10 +48,10 @@ enum {
   Http_Err_TunnelRefused = 832,
   Http_Err_AuthRetry = 833,        // credentials found on a managed connection: send again
   Http_Err_GzipTrailing = 834,
-  Http_Err_TooManyRedirects = 835,
+  Http_Err_TooManyRedirects = 835, // [too large]
   Http_Err_RedirectRefused = 836,
   Http_Err_RequestTooLong = 837,
-  Http_Err_BodyTooLarge = 838,
+  Http_Err_BodyTooLarge = 838, // [too large]
   Http_Err_ShortHeaderText = 840
 };
 

@@ -13,7 +13,7 @@
 
 enum {
   Tcp_Err_Network = Error_Tcp + 0x02,         // network or limit error
-  Tcp_Err_Version = Error_Tcp + 0x04,
+  Tcp_Err_Version = Error_Tcp + 0x04, // [unsupported]
   Tcp_Err_Ssl = Error_Tcp + 0x06,             // TLS could not start or a check failed
   Tcp_Err_Thread = Error_Tcp + 0x07,
   Tcp_Err_NotFound = Error_Tcp + 0x08,
@@ -28,12 +28,12 @@ enum {
   Tcp_Err_Size = Error_Tcp + 0x1A,
   Tcp_Err_Socket = Error_Tcp + 0x1B,
   Tcp_Err_Unknown = Error_Tcp + 0x1C,
-  Tcp_Err_NotSupported = Error_Tcp + 0x1D,    // also: the core is shutting down
+  Tcp_Err_NotSupported = Error_Tcp + 0x1D,    // [unsupported] also: the core is shutting down
   Tcp_Err_NoConnection = Error_Tcp + 0x1F,
   Tcp_Err_SendTimeout = Error_Tcp + 0x20,     // also: a write the host reports moving nothing
   Tcp_Err_ReceiveTimeout = Error_Tcp + 0x21,
   Tcp_Err_Prepare = Error_Tcp + 0x22,         // the host could not bring the network up
-  Tcp_Err_TlsNotSupported = Error_Tcp + 0x23,
+  Tcp_Err_TlsNotSupported = Error_Tcp + 0x23, // [unsupported]
   Tcp_Err_RetryOnNewSocket = Error_Tcp + 0x24,
   Tcp_Err_TooSlow = Error_Tcp + 0x25          // the peer's bytes came slower than the floor
 };

@@ -24,8 +24,8 @@ enum {
   Ooxml_Error_NoPath = Error_Ooxml + 3,          // a relationship target without a path
   Ooxml_Error_NoMainDocument = Error_Ooxml + 4,  // no main part: no officeDocument relationship to a part held
   Ooxml_Error_NoMainContentType = Error_Ooxml + 5,
-  Ooxml_Error_Strict = Error_Ooxml + 7, // a Strict Open XML package, whose relationships are not read here
-  Ooxml_Error_Encrypted = Error_Ooxml + 8 // an encrypted package (a compound file holding EncryptedPackage)
+  Ooxml_Error_Strict = Error_Ooxml + 7, // [unsupported] a Strict Open XML package, whose relationships are not read here
+  Ooxml_Error_Encrypted = Error_Ooxml + 8 // [protected] an encrypted package (a compound file holding EncryptedPackage)
 };
 
 enum { Opc_Rel_Internal = 0, Opc_Rel_External = 1 };

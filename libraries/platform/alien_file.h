@@ -181,9 +181,9 @@ void AlienFile_getMimeTypeFromFileDescriptor(Alien_Context *ac, int fd, const ch
 typedef enum QuarelFilesys_Error {
   QuarelFilesys_Error_NoError = 0,
   QuarelFilesys_Error_Unspecific = 65536,
-  QuarelFilesys_Error_Memory = 65537,
-  QuarelFilesys_Error_NotSupported = 65538,
-  QuarelFilesys_Error_TooManyCallbacks = 65539,
+  QuarelFilesys_Error_Memory = 65537, // [too large]
+  QuarelFilesys_Error_NotSupported = 65538, // [unsupported]
+  QuarelFilesys_Error_TooManyCallbacks = 65539, // [too large]
   QuarelFilesys_Error_BadParameter = 65540,
   QuarelFilesys_Error_DeviceNotReady = 65541,
   QuarelFilesys_Error_UnknownRoot = 65542

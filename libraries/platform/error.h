@@ -13,8 +13,8 @@
 #include <stdint.h>
 
 enum {
-  Error_None = 0,
-  Error_OutOfMemory = 1,     // out of memory: an engine allocation returned null
+  Error_None = 0,           // [unreadable] the kind of the generic codes that name no other
+  Error_OutOfMemory = 1,     // [too large] out of memory: an engine allocation returned null
   Error_BadArgument = 8,     // a value outside its valid set or range
   Error_MissingArgument = 16, // a null pointer where one is required
   Error_NotFound = 19,       // no such key, item or index; end of enumeration
@@ -23,12 +23,15 @@ enum {
 
 // The module blocks. Each module defines its own codes, once, in its header
 // as its block plus a number (0..255); a block with a single code is that
-// code.
+// code. A code's kind (Error_Kind_ below) is named in brackets at the start
+// of its comment ("// [unsupported] ..."); a code without one takes the
+// kind named beside its block here, or is damage. Where enumerators of two
+// modules share a code, the header named beside the block names it.
 enum {
   Error_Wasp = 0x100,         // Error_Wasp_ (libraries/rasteriser/wasp_error.h)
-  Error_FileSystem = 0x300,   // File_Err_ (libraries/files/file.h)
+  Error_FileSystem = 0x300,   // [unreadable] File_Err_ (libraries/files/file.h)
   Error_Uconv = 0x400,        // Uconv_Err_ (libraries/strings/codepages/uconv.h)
-  Error_Url = 0x500,          // Url_Err_BadPort (libraries/files/url.h)
+  Error_Url = 0x500,          // [unreadable] Url_Err_BadPort (libraries/files/url.h)
   Error_Edr = 0x600,          // the document model
   Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_error.h)
   Error_PSType1 = 0xB00,      // Error_PSType1_ (libraries/fonts/font_type1.h)
@@ -53,7 +56,7 @@ enum {
   Error_Pdfi = 0x2600,        // Image_Pdfi_Err_ (libraries/images/pdfi/pdfi_decoder.h)
   Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Ico = 0x2A00,         // Image_Ico_Err_ (libraries/images/ico/ico_decoder.h)
-  Error_Tcp = 0x2D00,         // Tcp_Err_ (libraries/network/tcp.h)
+  Error_Tcp = 0x2D00,         // [unreadable] Tcp_Err_ (libraries/network/tcp.h)
   Error_Excel = 0x3200,       // Excel_Err_ (libraries/excel/xls_reader.h)
   Error_Wmf = 0x3400,         // WMF_Err_ (libraries/wmf/wmf.h)
   Error_Escher = 0x3A00,      // Escher_Err_ (libraries/drawing/escher/escher_stream.h)
@@ -69,7 +72,7 @@ enum {
   Error_Regions = 0x5900,     // DispKit_Err_ (libraries/display/region/region.h)
   Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
   Error_Formula = 0x6700,     // SSheet_Err_ (libraries/formula/ssheet_error.h)
-  Error_NetMan = 0x6800,      // NetMan_Err_ (libraries/network/netman.h)
+  Error_NetMan = 0x6800,      // [unreadable] NetMan_Err_ (libraries/network/netman.h)
   Error_Maths = 0x6A00,       // Math_Err_ (libraries/formula/ssheet_value.h): the numeric routines
   Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/edr/events/edr_doc_tracker.h)
   Error_Hangul = 0x6D00,      // Hangul_Err_ (libraries/hwp/hwp.h)

@@ -11,11 +11,11 @@ enum {
   Error_Wasp_NoOpenSubpath = Error_Wasp + 0x00,      // a drawing element with no subpath open
   Error_Wasp_BadJoin = Error_Wasp + 0x01,            // a stroke join code that does not exist
   Error_Wasp_BadTag = Error_Wasp + 0x03,             // a path element tag a walk does not accept
-  Error_Wasp_UnsupportedFormat = Error_Wasp + 0x08,  // pixel size or format; edge-buffer figure without its buffer
+  Error_Wasp_UnsupportedFormat = Error_Wasp + 0x08,  // [unsupported] pixel size or format; edge-buffer figure without its buffer
   Error_Wasp_NoPlotter = Error_Wasp + 0x09,          // no plotter for the pair of formats
   Error_Wasp_PathUnusable = Error_Wasp + 0x0A,       // a path empty or too tall to scan-convert
   Error_Wasp_ClipMaskResolution = Error_Wasp + 0x0B, // a clip mask whose resolution differs from the screen's
-  Error_Wasp_ClipMaskTooLarge = Error_Wasp + 0x0C,   // a scaled clip mask over its size limit
+  Error_Wasp_ClipMaskTooLarge = Error_Wasp + 0x0C,   // [too large] a scaled clip mask over its size limit
   Error_Wasp_ClipMaskNoHitTest = Error_Wasp + 0x0D,  // a clip mask that cannot be hit-tested
   Error_Wasp_ScalerFormats = Error_Wasp + 0x0E,      // a scaler without support for the pair of formats
   Error_Wasp_ScalerSizes = Error_Wasp + 0x0F,        // a scaler not applicable to the sizes
@@ -26,6 +26,6 @@ enum {
 };
 
 enum {
-  Error_Wasp_UnsupportedScreenFormat = 32, // the host's pixel format has no drawing format
-  Error_Wasp_UnsupportedControl = 58       // a screen control code nobody handles
+  Error_Wasp_UnsupportedScreenFormat = 32, // [unsupported] the host's pixel format has no drawing format
+  Error_Wasp_UnsupportedControl = 58       // [unsupported] a screen control code nobody handles
 };

@@ -31,7 +31,7 @@ enum {
   SimpleLib_Err_NoDocument = Error_Edr + 0,           // 1536: no document in the slot
   SimpleLib_Err_NothingToUndo = 19,                   // nothing to undo or redo
   SimpleLib_Err_NoSuchView = Error_SimpleLib + 2,     // 23554
-  SimpleLib_Err_TooManyDocuments = Error_SimpleLib + 3, // 23555
+  SimpleLib_Err_TooManyDocuments = Error_SimpleLib + 3, // [too large] 23555
   SimpleLib_Err_DownloadLimit = 894
 };
 

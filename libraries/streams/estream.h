@@ -25,7 +25,7 @@
 enum {
   EStream_Error_CannotSeek = Error_Stream + 0,  // no seek operation
   EStream_Error_SeekRefused = Error_Stream + 1, // offset outside the data; data ends early
-  EStream_Error_MetaNotSupported = Error_Stream + 2,
+  EStream_Error_MetaNotSupported = Error_Stream + 2, // [unsupported]
   EStream_Error_BadLzw = Error_Stream + 3,
   EStream_Error_BadAscii85 = Error_Stream + 4,
   EStream_Error_RunLengthEnded = Error_Stream + 5,

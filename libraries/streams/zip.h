@@ -33,10 +33,10 @@ struct File;
 enum {
   Zip_Error_Damaged = Error_Zip + 0,     // bad signature, inconsistent directory, short data, bad CRC
   Zip_Error_NoEndRecord = Error_Zip + 2, // no end record in the last 65535 bytes
-  Zip_Error_NotFound = Error_Zip + 3,    // no entry of that name
-  Zip_Error_Encrypted = Error_Zip + 5,
+  Zip_Error_NotFound = Error_Zip + 3,    // no entry of that name (an empty file is an archive without any)
+  Zip_Error_Encrypted = Error_Zip + 5, // [protected]
   Zip_Error_WrongMode = Error_Zip + 7,   // reading versus writing, or an entry is being written
-  Zip_Error_TooLarge = Error_Zip + 8     // 65535 entries, or a size or offset of 4 GiB or more
+  Zip_Error_TooLarge = Error_Zip + 8     // [too large] 65535 entries, or a size or offset of 4 GiB or more
 };
 
 typedef struct Zip_Archive Zip_Archive;

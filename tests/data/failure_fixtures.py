@@ -124,3 +124,31 @@ def compound(name, data):
     directory += b'\x00' * (512 - len(directory))
     return header + struct.pack('<128I', *fat) + directory + data
 open(os.path.join(out, 'locked.docx'), 'wb').write(compound('EncryptedPackage', bytes(range(256)) * 16))
+# Variants of read kinds that their readers do not read: a bitmap whose RLE
+# holds a delta escape, one JPEG-compressed, a GIF without any colour table,
+# an icon holding only a PNG, a presentation older than PowerPoint 97 (no
+# "Current User" stream) and a Hangul file before 5.0 (no compound file);
+# and an empty Word package, which is damaged.
+def bmp(bits, compression, pixels, palette=b''):
+    info = struct.pack('<IiiHHIIiiII', 40, 4, 2, 1, bits, compression, len(pixels), 2835, 2835, len(palette) // 4, 0)
+    offset = 14 + len(info) + len(palette)
+    return b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette + pixels
+open(os.path.join(out, 'delta.bmp'), 'wb').write(bmp(8, 1, bytes([2, 1, 0, 2, 1, 0, 1, 1, 0, 0, 4, 2, 0, 1]), b'\x00' * 1024))
+open(os.path.join(out, 'jpeg.bmp'), 'wb').write(bmp(24, 4, b'\xff\xd8\xff\xd9'))
+open(os.path.join(out, 'no-table.gif'), 'wb').write(b'GIF89a' + struct.pack('<HHBBB', 2, 2, 0, 0, 0) + b'\x2c' +
+                                                     struct.pack('<HHHHB', 0, 0, 2, 2, 0) + b'\x02\x02\x44\x01\x00\x3b')
+grey = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 2, 2, 8, 0, 0, 0, 0)) + \
+    chunk(b'IDAT', zlib.compress(b'\x00\x10\x20\x00\x30\x40')) + chunk(b'IEND', b'')
+open(os.path.join(out, 'png.ico'), 'wb').write(struct.pack('<HHH', 0, 1, 1) +
+                                               struct.pack('<BBBBHHII', 2, 2, 0, 0, 1, 8, len(grey), 22) + grey)
+open(os.path.join(out, 'old.ppt'), 'wb').write(compound('PowerPoint Document', bytes(4096)))
+open(os.path.join(out, 'old.hwp'), 'wb').write(b'HWP Document File V3.00 \x1a\x01\x02\x03\x04\x05' + bytes(2000))
+open(os.path.join(out, 'empty.docx'), 'wb').write(b'')
+# A picture libpng stops at (a header whose check sum is wrong): its own
+# reason is kept.
+header = chunk(b'IHDR', struct.pack('>IIBBBBB', 2, 2, 8, 0, 0, 0, 0))
+open(os.path.join(out, 'crc.png'), 'wb').write(grey[:8] + header[:-4] + b'\x00\x00\x00\x00' + grey[8 + len(header):])
+# Pictures of read kinds whose headers are broken: a PNG signature with a
+# wrong byte, and a WBMP of a type other than 0.
+open(os.path.join(out, 'signature.png'), 'wb').write(b'\x89PNG\r\n\x1a\x00' + grey[8:])
+open(os.path.join(out, 'type.wbmp'), 'wb').write(b'\x01\x00\x02\x02\x00\x00')

@@ -679,6 +679,11 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   if (error != 0) UE2Error_getNumber((UE2Error *)error, &engineError);
   if (engineError == UE2Error_Unknown) engineError = 0;
   if (app == nullptr) return;
+  // A reader that stops at a file's encryption fails its translation: the
+  // file is protected, whichever reader found it so.
+  if (code == UE2FileViewer_Error_TranslationFailed && engineError != 0 &&
+      Error_kind(engineError) == Error_Kind_Protected)
+    code = UE2FileViewer_Error_PasswordProtected;
   // The load's end decides whether an error that only warned failed it.
   if (app->loadPending) {
     app->loadErrorCode = (int)code;

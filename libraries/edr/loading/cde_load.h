@@ -16,7 +16,7 @@ struct File;
 struct Kelda_AgentLoadData;
 
 enum {
-  Cde_Error_TooLarge = 857,       // the source is over "translateFileSize", or 4 GiB or more
+  Cde_Error_TooLarge = 857,       // [too large] the source is over "translateFileSize", or 4 GiB or more
   Cde_Error_Aborted = 21250,      // the run was aborted, or a receiver refused the load
   Cde_Error_HandledExternally = 21251
 };

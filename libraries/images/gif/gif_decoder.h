@@ -20,7 +20,7 @@
 enum {
   Image_Gif_Err_NoConverter = Error_Gif + 0x01,  // no converter, or a pixel size other than 2 or 4
   Image_Gif_Err_CodeSize = Error_Gif + 0x02,     // LZW minimum code size outside 1-8
-  Image_Gif_Err_NoColourTable = Error_Gif + 0x03, // neither a local nor a global colour table
+  Image_Gif_Err_NoColourTable = Error_Gif + 0x03, // [unsupported] neither a local nor a global colour table, a variant not read
   Image_Gif_Err_Signature = Error_Gif + 0x04,
   Image_Gif_Err_Truncated = Error_Gif + 0x05,     // the data ended inside a block
   Image_Gif_Err_BadBlock = Error_Gif + 0x06,      // unrecognised introducer while sizing a GIF87a file

@@ -64,6 +64,7 @@ void readIcoDirEntry(const uint8_t *p, Image_Ico_DirEntry *e) {
 int findBestImage(Image_Ico_Selection *sel) {
   EStream *b = sel->stream;
   sel->bestOffset = -1;
+  bool png = false; // an entry held as a PNG, a kind not read
   for (int32_t i = 0; i < sel->entryCount; i++) {
     int err = seekTo(b, kFileHeader + (uint64_t)kEntry * (uint64_t)i);
     if (err == 0) err = verifyAvailableBuffer(b, kEntry);
@@ -76,8 +77,10 @@ int findBestImage(Image_Ico_Selection *sel) {
     int accepted = 0;
     Image_Ico_readAndTestBitmapHeader(sel, b->cursor, &accepted);
     if (accepted) sel->bestOffset = (int64_t)e.dataOffset + kBitmapHeader;
+    const uint8_t *h = b->cursor;
+    png = png || (h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G');
   }
-  if (sel->bestOffset < 0) return Image_Ico_Err_BadFile;
+  if (sel->bestOffset < 0) return png ? Image_Ico_Err_NoConverter : Image_Ico_Err_BadFile;
   return seekTo(b, (uint64_t)sel->bestOffset);
 }
 

@@ -13,7 +13,7 @@
 
 enum {
   Image_Ico_Err_BadFile = Error_Ico + 0x00,     // bad file header, or no usable bitmap entry
-  Image_Ico_Err_NoConverter = Error_Ico + 0x01, // no converter for the colour format
+  Image_Ico_Err_NoConverter = Error_Ico + 0x01, // [unsupported] no converter for the colour format, or only entries of a kind not read (PNG)
   Image_Ico_Err_Truncated = Error_Ico + 0x02    // data ended early
 };
 

@@ -12,6 +12,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/pixel_convert.h"
@@ -68,9 +69,14 @@ png_voidp mallocWrapper(png_structp png, png_alloc_size_t size) {
 
 void freeWrapper(png_structp, png_voidp p) { Pal_Mem_free(p); }
 
-[[noreturn]] void errorFn(png_structp png, png_const_charp) {
+// libpng's own reason goes to the debug output beside the code, which
+// cannot carry it.
+[[noreturn]] void errorFn(png_structp png, png_const_charp message) {
   Png_DecodeState *st = (Png_DecodeState *)png_get_error_ptr(png);
-  if (st != nullptr && st->error == 0) st->error = Image_Png_Err_Library;
+  if (st != nullptr && st->error == 0) {
+    st->error = Image_Png_Err_Library;
+    Pal_Debug_report("PNG: libpng stopped the picture: %s\n", message != nullptr ? message : "(no reason)");
+  }
   png_longjmp(png, 1);
 }
 

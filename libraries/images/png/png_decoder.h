@@ -12,7 +12,7 @@
 enum {
   Image_Png_Err_NotPng = Error_Png + 0x01,       // not a PNG, or fewer than 8 bytes
   Image_Png_Err_NoReadStruct = Error_Png + 0x02, // libpng's read structure was not made
-  Image_Png_Err_Library = Error_Png + 0x03,      // libpng reported an error
+  Image_Png_Err_Library = Error_Png + 0x03,      // libpng stopped the picture (its reason goes to the debug output)
   Image_Png_Err_NoInfoStruct = Error_Png + 0x04,
   Image_Png_Err_NoConverter = Error_Png + 0x05   // no row converter for the asked formats
 };

@@ -125,7 +125,7 @@ TEST_F(IcoDecoder, TheLargestThenDeepestBitmapEntryIsChosen) {
         {"two 32x32, more bits second", {icon(32, 32, 4), icon(32, 32, 24)}, 32, 32, 0},
         {"48x16 after 32x32 (wider)", {icon(32, 32, 8), icon(48, 16, 8)}, 48, 16, 0},
         {"a PNG entry is never chosen", {pngEntry, icon(16, 16, 1)}, 16, 16, 0},
-        {"only PNG entries", {pngEntry}, 0, 0, Image_Ico_Err_BadFile},
+        {"only PNG entries, a kind not read", {pngEntry}, 0, 0, Image_Ico_Err_NoConverter},
         {"only entries above 256", {icon(300, 16, 8), icon(16, 257, 8)}, 0, 0, Image_Ico_Err_BadFile},
     };
     for (const Case &c : cases) {
@@ -242,14 +242,14 @@ TEST_F(IcoDecoder, CorpusIconsGiveTheReferencePixels) {
       std::string name = path.substr(path.rfind('/') + 1);
       std::vector<uint8_t> bytes = readFile(path);
       Decoded d = decode(bytes);
-      // Files whose only entry is PNG data are refused.
+      // Files whose only entry is PNG data are refused as a kind not read.
       bool pngOnly = bytes.size() > 22 && bytes[4] == 1 && bytes[5] == 0;
       if (pngOnly) {
         uint32_t at = bytes[18] | bytes[19] << 8 | bytes[20] << 16 | (uint32_t)bytes[21] << 24;
         pngOnly = at + 4 <= bytes.size() && bytes[at] == 0x89 && bytes[at + 1] == 'P';
       }
       if (pngOnly) {
-        EXPECT_EQ(d.fatal, Image_Ico_Err_BadFile) << name;
+        EXPECT_EQ(d.fatal, Image_Ico_Err_NoConverter) << name;
         continue;
       }
       ReferenceImage ref = referenceDecode(path);

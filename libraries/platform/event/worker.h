@@ -18,7 +18,7 @@
 enum {
   Worker_Error_Stopping = 55, // the pool is shutting down (or absent)
   // The job needs a larger stack than any worker has: it could never run.
-  Worker_Error_StackTooLarge = 8
+  Worker_Error_StackTooLarge = 8 // [too large]
 };
 
 enum { Worker_Count = 8, Worker_LargestStack = 0x4800 };

@@ -22,7 +22,7 @@ struct Ooxml_Context;
 
 enum {
   // The package's main part is of a kind no reader here takes.
-  DA_Ooxml_Err_UnsupportedKind = Error_Ooxml + 2
+  DA_Ooxml_Err_UnsupportedKind = Error_Ooxml + 2 // [unsupported]
 };
 
 // File-type numbers of the four kinds.

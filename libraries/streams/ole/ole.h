@@ -36,8 +36,8 @@ enum {
   Ole_Err_BadNameLength = 3588,   // a directory name length above 64 bytes
   Ole_Err_BadMiniShift = 3590,    // mini sector shift not 6
   Ole_Err_NotAtStart = 3591,      // the file was not at position 0
-  Ole_Err_BadSignature = 3592,    // not a compound file: its signature is wrong
-  Ole_Err_BadVersion = 3593,
+  Ole_Err_BadSignature = 3592,    // [unsupported] not a compound file: its signature is wrong
+  Ole_Err_BadVersion = 3593, // [unsupported]
   Ole_Err_ShortIoRead = 3594,     // a positioned read came back short
   Ole_Err_ShortHeader = 3595,     // fewer than 512 bytes
   Ole_Err_EmptyFile = 3596,
@@ -63,7 +63,7 @@ enum {
   Ole_Err_WrongPage = 3617,       // a released page is not the cached one
   Ole_Err_NoDifat = 3618,         // more than 109 FAT sectors but no DIFAT
   Ole_Err_BadDifat = 3619,        // the DIFAT chain is broken or of the wrong length
-  Ole_Err_StreamTooLarge = 3620   // a written stream would reach 4 GiB
+  Ole_Err_StreamTooLarge = 3620   // [too large] a written stream would reach 4 GiB
 };
 
 // Entry types.

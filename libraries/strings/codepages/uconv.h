@@ -58,7 +58,7 @@ enum Uconv_Encoding {
 
 // Status codes of conversions (the Error_Uconv block of error.h).
 enum {
-  Uconv_Err_Unsupported = Error_Uconv,          // unknown encoding, or CJK map absent
+  Uconv_Err_Unsupported = Error_Uconv,          // [unsupported] unknown encoding, or CJK map absent
   Uconv_Err_Incomplete = Error_Uconv + 1,  // input ends inside a character
   Uconv_Err_BufferFull = Error_Uconv + 2,
   Uconv_Err_MapAbsent = Error_Uconv + 3     // filters and CJK cores only
