@@ -18,7 +18,7 @@
 // for tables, _B_per_para for paragraphs); for the long table besides,
 // the first screen's ratios that its linear cost asks for: 8000_over_4000
 // and 8000_over_50 (settle times); for /doc, 5000_over_50; for /doctable,
-// 10000_over_50. KELDA_BENCH_RUNS=N (1 to 9, default 3)
+// 10000_over_50; for /tables, 5000_over_2000 (settle and processor times). KELDA_BENCH_RUNS=N (1 to 9, default 3)
 // opens each document N times and takes the medians; KELDA_BENCH_VIEWER
 // names another build of the viewer (an older one, for before and after
 // figures on the same machine state); KELDA_BENCH_EACH writes each
@@ -181,6 +181,25 @@
 // cell's record slot 19), the layout 317 (the run's and the mark's text
 // objects 103 each, the cell's box 98, the boxes of the paragraphs between
 // the tables 13), the rest 21.
+// Figures of the .doc reader reading its text through a window on the
+// story as the paragraphs are built (the whole story was read first, twice
+// over as 16-bit characters), holding plain runs narrow, finding bin-table
+// pages from the one found last and laying out a long table's first page
+// before the table ends, KELDA_BENCH_RUNS=3, the build before
+// (KELDA_BENCH_VIEWER) against the build with them:
+//   document          before                          after
+//   doctable-50       14.8 ms, 3.21 MiB               15.5 ms, 3.21 MiB
+//   doctable-10000    416.6 ms, cpu 1,554 ms,         20.5 ms, cpu 830 ms,
+//                     31.79 MiB (10000_over_50 28.2)  26.65 MiB (10000_over_50 1.32)
+//   doc-5000          18.2 ms, 8.24 MiB               12.2 ms, 7.85 MiB
+// In the release program (64 MiB cap, 800 x 600, End pressed), the .doc of
+// 100,000 paragraphs (bench/make_large_word_docs.py doc=100000): refused
+// (engine error 1, out of memory, exit 3) -> opens, End shows LASTPARA, 3
+// engine allocations refused, as its .docx twin (3 refused). The small
+// tables then, KELDA_BENCH_RUNS=1 (test viewer): tables-2000 settled 41.0
+// ms, cpu 790 ms; tables-5000 51.4 ms, cpu 1,906 ms (2.41x the cpu; a
+// second run 1.55x the settle time, 3.23x the cpu: the machine is shared);
+// in the release program with End pressed, cpu 2.12 s and 3.97 s (1.87x).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -377,6 +396,11 @@ void largeWord(benchmark::State &state, const Kind *kind) {
   const Run *r50 = at(50), *r4000 = at(4000), *r8000 = at(8000), *r5000 = at(5000), *r10000 = at(10000);
   if (r50 != nullptr && r5000 != nullptr)
     state.counters["5000_over_50"] = r5000->loaded && r50->loaded ? r5000->settleMs / r50->settleMs : -1;
+  const Run *r2000 = at(2000);
+  if (r2000 != nullptr && r5000 != nullptr) {
+    state.counters["5000_over_2000"] = r5000->loaded && r2000->loaded ? r5000->settleMs / r2000->settleMs : -1;
+    state.counters["5000_over_2000_cpu"] = r5000->loaded && r2000->loaded ? r5000->cpuMs / r2000->cpuMs : -1;
+  }
   if (r50 != nullptr && r10000 != nullptr && r8000 == nullptr)
     state.counters["10000_over_50"] = r10000->loaded && r50->loaded ? r10000->settleMs / r50->settleMs : -1;
   if (r50 != nullptr && r4000 != nullptr && r8000 != nullptr) {
