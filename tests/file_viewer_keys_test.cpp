@@ -389,20 +389,7 @@ protected:
     char dir[] = "/tmp/kelda-fvlong-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;
-    for (const Document &d : documents) {
-      std::vector<std::string> texts;
-      for (int i = 1; i <= d.pages; i++) texts.push_back("Page " + std::to_string(i));
-      if (d.name.ends_with(".pdf")) {
-        std::ofstream(folder / d.name, std::ios::binary) << MadeDocuments_pdf(texts);
-      } else {
-        std::string body;
-        for (int i = 0; i < d.pages; i++) {
-          body += "<w:p><w:r><w:rPr><w:sz w:val=\"144\"/></w:rPr><w:t>" + texts[i] + "</w:t></w:r></w:p>";
-          if (i + 1 < d.pages) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-        }
-        std::ofstream(folder / d.name, std::ios::binary) << MadeDocuments_wordPackage(body);
-      }
-    }
+    for (const Document &d : documents) make(folder / d.name, d.pages);
     fs::create_directories(folder / "home");
   }
   void TearDown() override {
@@ -427,6 +414,21 @@ protected:
     for (int y = image.height / 4; y < image.height * 3 / 4; y++)
       for (int x = image.width / 4; x < image.width * 3 / 4; x++) n += (image.at(x, y) & 0xFFFFFF) == 0;
     return n;
+  }
+  // A document of pages that say their number in large type.
+  static void make(const fs::path &path, int pages) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= pages; i++) texts.push_back("Page " + std::to_string(i));
+    if (path.extension() == ".pdf") {
+      std::ofstream(path, std::ios::binary) << MadeDocuments_pdf(texts);
+      return;
+    }
+    std::string body;
+    for (int i = 0; i < pages; i++) {
+      body += "<w:p><w:r><w:rPr><w:sz w:val=\"144\"/></w:rPr><w:t>" + texts[i] + "</w:t></w:r></w:p>";
+      if (i + 1 < pages) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    }
+    std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(body);
   }
   fs::path folder;
   const std::vector<Document> documents = {{"long.pdf", 28}, {"longer.pdf", 70}, {"long.docx", 30}};
@@ -503,6 +505,113 @@ TEST_F(LongDocumentKeys, AResizeAfterEndDrawsTheLastPageInARealWindow) {
     EXPECT_NE(text.find(lastText), std::string::npos) << text;
     EXPECT_LT(blackInTheMiddle(image), image.width * image.height / 40);
   }
+}
+
+// A window resized from outside after End, as a window manager resizes it
+// (xdotool on the X window, no window manager), shows the last page drawn:
+// the X server's picture of the window, read back while nothing else asks
+// the viewer for a frame, has the page where it stands and not black. A
+// 28-page PDF, a 300-page .docx and the corpus's 99-page .doc, one viewer
+// (each document invoked in turn); the window goes back to its first size
+// before the next.
+TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or import missing";
+  std::vector<Document> shown = {{"long.pdf", 28}, {"hundreds.docx", 300}};
+  make(folder / "hundreds.docx", 300);
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc/Bug50955.doc";
+  if (access(corpus.c_str(), R_OK) == 0) {
+    fs::copy_file(corpus, folder / "Bug50955.doc");
+    shown.push_back({"Bug50955.doc", 99});
+  }
+  // Each document: End, then a screenshot the test waits for before it
+  // resizes the window; then the script leaves the viewer alone (no wait
+  // and no screenshot, which would ask for a frame) while the test reads
+  // the X server's picture.
+  const int Leave = 15000;
+  ViewerScript s("wait idle 120000");
+  for (size_t i = 0; i < shown.size(); i++) {
+    if (i > 0) {
+      s.at(Leave, "invoke " + shown[i].name);
+      s.at(0, "wait idle 120000");
+    }
+    s.at(10, "key down 0xF057");
+    s.at(10, "key up 0xF057");
+    s.settledShot(10, shotName(i, "end"), 60000);
+  }
+  s.at(Leave, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  std::string display, error;
+  pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  const std::string x = "export DISPLAY=" + display + "; W=$(xdotool search --sync --name Viewer | head -1); ";
+  // Whether the X server's picture of the window shows a page in its middle
+  // without black where it stands.
+  auto drawn = [&](const std::string &png) {
+    OpenHarness_Image image;
+    if (!OpenHarness_readPng(png, &image) || image.width != 900 || image.height != 700) return false;
+    int paper = 0;
+    for (int y = 175; y < 525; y++)
+      for (int c = 225; c < 675; c++) paper += OpenHarness_nearColour(image.at(c, y), 0xFFFFFF);
+    return paper > 450 * 350 / 4 && blackInTheMiddle(image) < 900 * 700 / 40;
+  };
+  std::vector<int> pictured(shown.size(), 0);
+  std::thread outside([&] {
+    for (size_t i = 0; i < shown.size(); i++) {
+      fs::path end = shotName(i, "end");
+      for (int k = 0; k < 3000 && !fs::exists(end); k++) usleep(50000);
+      if (!fs::exists(end) || system((x + "xdotool windowsize --sync $W 900 700").c_str()) != 0) return;
+      // Read back until the page is drawn and the picture holds still (a
+      // refit may be under way), for a good part of the time the script
+      // leaves.
+      std::string png = (folder / (std::to_string(i) + "-window.png")).string();
+      std::vector<uint8_t> before;
+      for (int k = 0; k < 25 && !pictured[i]; k++) {
+        if (k > 0) usleep(300000);
+        OpenHarness_Image now;
+        if (system((x + "import -window $W 'PNG24:" + png + "'").c_str()) != 0 || !OpenHarness_readPng(png, &now))
+          continue;
+        pictured[i] = drawn(png) && now.rgb == before ? 1 : 0;
+        before = now.rgb;
+      }
+      if (system((x + "xdotool windowsize --sync $W 1024 768").c_str()) != 0) return;
+    }
+  });
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string(), shown[0].name},
+                                 {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  outside.join();
+  XvfbServer_stop(server);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  for (size_t i = 0; i < shown.size(); i++) {
+    SCOPED_TRACE(shown[i].name);
+    const std::string last = std::to_string(shown[i].pages) + "/" + std::to_string(shown[i].pages);
+    EXPECT_NE(run.out.find("FileViewer: page " + last), std::string::npos) << run.out;
+    EXPECT_TRUE(pictured[i]) << "the X server shows no page after the resize";
+  }
+  // The made pages say their number on the window.
+  for (size_t i = 0; i < 2; i++)
+    if (pictured[i]) {
+      std::string png = (folder / (std::to_string(i) + "-window.png")).string();
+      OpenHarness_Image image;
+      ASSERT_TRUE(OpenHarness_readPng(png, &image));
+      int left = 0, right = image.width - 1;
+      while (left < right && !OpenHarness_nearColour(image.at(left, 400), 0xFFFFFF)) left++;
+      while (right > left && !OpenHarness_nearColour(image.at(right, 400), 0xFFFFFF)) right--;
+      // The rows of the first line of type on the page.
+      auto ink = [&](int y) {
+        for (int c = left; c <= right; c++)
+          if (OpenHarness_nearColour(image.at(c, y), 0x000000)) return true;
+        return false;
+      };
+      int top = 0;
+      while (top < 500 && !ink(top)) top++;
+      int bottom = top;
+      while (bottom < 600 && ink(bottom)) bottom++;
+      std::string text = OpenHarness_ocr(png, left, top > 10 ? top - 10 : 0, right - left, bottom - top + 20);
+      EXPECT_NE(text.find("Page " + std::to_string(shown[i].pages)), std::string::npos) << text;
+    }
 }
 
 } // namespace

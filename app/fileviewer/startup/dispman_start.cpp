@@ -930,16 +930,25 @@ int outOfMemoryFn(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, 
   return 0;
 }
 
-int screenRedrawFn(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  DispmanApp *app = DispmanApp_get(core);
-  if (app == nullptr) return 0;
-  Comp_lock(app->engine);
+// The whole screen drawn again and shown, by the road its frames take: a
+// display the GPU composes draws a frame of all its layers; pushing the
+// screen's own pixel buffer there would show a frame without them (the
+// document's pages black) that nothing draws over. The caller holds the
+// compositing lock.
+static void redrawWhole(DispmanApp *app) {
   if (Gpu_isEnabled() && app->displayClient != nullptr) {
     UnidispManager_updateDisplayArea(app->displayClient, BoundingBox_getMax());
     UnidispManager_commitUpdates(app->displayClient);
   } else {
     IScreen_redraw(app->screen);
   }
+}
+
+int screenRedrawFn(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  DispmanApp *app = DispmanApp_get(core);
+  if (app == nullptr) return 0;
+  Comp_lock(app->engine);
+  redrawWhole(app);
   Comp_unlock(app->engine);
   return 0;
 }
@@ -988,7 +997,7 @@ int screenResizeFn(Quarel_Context *core, intptr_t width, intptr_t height, intptr
   OsHooks_sendInfoEvent(core, ScreenChanged, changed);
   if (app->displayClient != nullptr) UnidispManager_displayAttach(app->displayClient, attach);
   IScreen_unblockUpdates(app->screen);
-  IScreen_redraw(app->screen);
+  redrawWhole(app);
   Comp_unlock(e);
   IUnknown_release(refused);
   return 0;

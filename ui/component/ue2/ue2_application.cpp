@@ -1,6 +1,9 @@
 #include "ui/component/ue2/ue2_application.h"
 
+#include "libraries/core/core_slot.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/core/qev.h"
+#include "libraries/gpu/gpu.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -296,7 +299,14 @@ void IApplicationEventClass_onResizeDestroy(uintptr_t client, uintptr_t applicat
   Comp_lock(ctx);
   IScreenClass *screen = screenOf(handleOf(application));
   IScreen_unblockUpdates(screen);
-  IScreen_redraw(screen);
+  // Where the GPU composes the screen its pixel buffer lacks the GPU's
+  // layers: the product draws the whole screen by its own road then.
+  Quarel_Context *core = ctx != nullptr ? ctx->core : nullptr;
+  if (Gpu_isEnabled() && core != nullptr && Core_hostSlot(core)->hooks != nullptr &&
+      Core_hostSlot(core)->hooks->handlers.redraw != nullptr)
+    QevScreen_redraw(core, 0);
+  else
+    IScreen_redraw(screen);
   Comp_unlock(ctx);
 }
 
