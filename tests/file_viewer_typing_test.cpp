@@ -94,12 +94,31 @@ const char *const ReadBack =
     "else:\n"
     "  z=zipfile.ZipFile(p)\n"
     "  for n in z.namelist():\n"
-    "    if n.endswith('.xml'): print(re.sub('<[^>]*>','',z.read(n).decode('utf-8','replace')))\n"
+    "    if n.endswith('.xml'): print(n+': '+re.sub('<[^>]*>','',z.read(n).decode('utf-8','replace')).strip())\n"
+    "  if p.endswith('.docx'):\n"
+    "    import docx\n"
+    "    for q in docx.Document(p).paragraphs:\n"
+    "      for h in q._p.xpath('./w:hyperlink'): print('LINK '+''.join(t.text or '' for t in h.iter(docx.oxml.ns.qn('w:t'))))\n"
     "  for n in z.namelist():\n"
     "    if n.startswith('ppt/slides/slide') and n.endswith('.xml'):\n"
     "      x=z.read(n).decode('utf-8','replace')\n"
     "      for b in re.findall(r'<p:txBody>(.*?)</p:txBody>',x,re.S):\n"
-    "        print('|'.join(''.join(re.findall(r'<a:t(?: [^>]*)?>([^<]*)</a:t>',q)) for q in re.findall(r'<a:p>.*?</a:p>|<a:p/>',b,re.S)))\n";
+    "        print('|'.join(''.join(re.findall(r'<a:t(?: [^>]*)?>([^<]*)</a:t>',q)) for q in re.findall(r'<a:p>.*?</a:p>|<a:p/>',b,re.S)))\n"
+    "        for q in re.findall(r'<a:p>.*?</a:p>',b,re.S):\n"
+    "          link=[]\n"
+    "          for r in re.findall(r'<a:r>.*?</a:r>|<a:br/>|<a:fld .*?</a:fld>',q,re.S)+['']:\n"
+    "            if 'hlinkClick' in r: link.append(''.join(re.findall(r'<a:t(?: [^>]*)?>([^<]*)</a:t>',r)))\n"
+    "            elif link: print('LINK '+''.join(link)); link=[]\n";
+
+// A word-processing file's header stories as a reader finds them: an OOXML
+// package's header parts are printed above with their names; a binary
+// file's header story (after the main story and the notes) on one line.
+const char *const HeaderStory =
+    "import sys,struct,olefile\n"
+    "sys.path.insert(0,sys.argv[2]); import word_doc\n"
+    "o,w=word_doc.open_doc(sys.argv[1]); t=word_doc.table(o,w)\n"
+    "text,ftn,hdd=struct.unpack_from('<iii',w,0x4C)\n"
+    "print('HEADER '+word_doc.text(w,t)[text+ftn:text+ftn+hdd].replace('\\r','|'))\n";
 
 struct Typing {
   const char *name;   // the row, and the document's name in the folder
@@ -116,6 +135,9 @@ struct Typing {
   // Word-processing markup of the made .docx's body, in place of the four
   // paragraphs of 24-point text.
   const char *body = nullptr;
+  // A second piece of the saved text (for a .doc, of its header story as
+  // HeaderStory writes it).
+  const char *alsoSaved = nullptr;
 };
 
 // The four paragraphs of 24-point text, the third ended by a page break.
@@ -169,6 +191,19 @@ const char *const EmptyLineShapes =
     "<a:p><a:endParaRPr lang=\"en-US\" sz=\"1800\"/></a:p>"
     "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Bottom</a:t></a:r></a:p></p:txBody></p:sp>";
 
+// A text box (3 to 8 inches across, 2 to 3 down) of one 24-point
+// paragraph, "alpha beta gamma"; the same with "alpha beta" a link.
+#define TYPING_BOX(runs)                                                                                          \
+  "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"          \
+  "<a:xfrm><a:off x=\"2743200\" y=\"1828800\"/><a:ext cx=\"4572000\" cy=\"914400\"/></a:xfrm>"                    \
+  "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr>"                                          \
+  "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"t\"/><a:lstStyle/><a:p>" runs "</a:p></p:txBody></p:sp>"
+const char *const WordShapes = TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t>alpha beta gamma</a:t></a:r>");
+const char *const LinkShapes =
+    TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"><a:hlinkClick r:id=\"rId9\"/></a:rPr><a:t>alpha beta</a:t></a:r>"
+               "<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t> gamma</a:t></a:r>");
+#undef TYPING_BOX
+
 // Replaces the shapes of a presentation's first slide (after the shape
 // tree's own properties) by the given ones.
 const char *const ReplaceShapes =
@@ -204,7 +239,12 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
   fs::path document = folder / row.name;
   const std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
   const std::string office = "soffice '-env:UserInstallation=file://" + folder.string() + "/office' --headless ";
-  if (row.office != nullptr) {
+  const bool binary = document.extension() == ".doc";
+  if (row.office != nullptr && !binary) {
+    ViewerRun_output("/usr/bin/python3 '" + tools + "word_typing_fixture.py' " + row.office + " '" +
+                     document.string() + "' 2>&1");
+    ASSERT_TRUE(fs::exists(document)) << "word_typing_fixture.py made no " << row.name;
+  } else if (row.office != nullptr) {
     if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "libreoffice is not installed";
     fs::path docx = folder / (document.stem().string() + ".docx");
     ViewerRun_output("/usr/bin/python3 '" + tools + "word_typing_fixture.py' " + row.office + " '" + docx.string() +
@@ -212,6 +252,10 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
                      "' 2>&1");
     ASSERT_TRUE(fs::exists(document)) << "LibreOffice made no " << row.name;
     fs::remove(docx);
+  } else if (row.corpus == nullptr && row.shapes != nullptr) {
+    std::ofstream(document, std::ios::binary) << MadeDocuments_presentationPackage(
+        row.shapes, "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                    "relationships/hyperlink\" Target=\"http://example.com/\" TargetMode=\"External\"/>");
   } else if (row.corpus != nullptr) {
     fs::path source = fs::path(KELDA_CORPUS_DIR) / row.corpus;
     if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
@@ -259,9 +303,22 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
-  if (row.office != nullptr) {
+  if (row.office != nullptr && binary) {
     std::string story = ViewerRun_output("/usr/bin/python3 '" + tools + "word_fields.py' '" + document.string() + "'");
-    EXPECT_EQ(story.substr(0, story.find('\n')), row.expected) << row.name << " saved:\n" << story << run.out;
+    const std::string main = story.substr(0, story.find('\n'));
+    EXPECT_EQ(main, row.expected) << row.name << " saved:\n" << story << run.out;
+    // Each field character of the story has its entry in the field table:
+    // a field typed into stays one field.
+    size_t marks = std::count_if(main.begin(), main.end(), [](char c) { return c == '{' || c == '|' || c == '}'; });
+    size_t entries = 0;
+    for (size_t at = story.find("\nFIELD "); at != std::string::npos; at = story.find("\nFIELD ", at + 1)) entries++;
+    EXPECT_EQ(entries, marks) << row.name << " saved:\n" << story;
+    if (row.alsoSaved != nullptr) {
+      std::ofstream(folder / "header.py") << HeaderStory;
+      std::string headers = ViewerRun_output("/usr/bin/python3 '" + (folder / "header.py").string() + "' '" +
+                                             document.string() + "' '" + tools + "' 2>&1");
+      EXPECT_NE(headers.find(row.alsoSaved), std::string::npos) << row.name << " saved:\n" << headers;
+    }
     ViewerRun_output("cd '" + folder.string() + "' && " + office + "--convert-to txt:Text --outdir out '" +
                      document.string() + "' 2>&1");
     std::ifstream in(folder / "out" / (document.stem().string() + ".txt"));
@@ -278,6 +335,8 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
   std::string saved =
       ViewerRun_output("/usr/bin/python3 '" + (folder / "read.py").string() + "' '" + document.string() + "'");
   EXPECT_NE(saved.find(row.expected), std::string::npos) << row.name << " saved:\n" << saved << run.out;
+  if (row.alsoSaved != nullptr)
+    EXPECT_NE(saved.find(row.alsoSaved), std::string::npos) << row.name << " saved:\n" << saved << run.out;
 }
 
 std::string doubleTap(int x, int y) { return tap(x, y) + "\n100 " + tap(x, y); }
@@ -300,11 +359,31 @@ std::string type(const std::string &text) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, FileViewerTyping,
     ::testing::Values(
-        Typing{"word.docx", nullptr, {doubleTap(352, 114), type("NEW ")}, "This is a NEW title"},
+        Typing{"word.docx", nullptr, {doubleTap(352, 114), type("NEW")}, "This is a NEW title"},
+        // A word in mid-sentence double tapped (its selection holds the
+        // space after it) and typed over: the space stays, in each format;
+        // the last word of a link's result typed over stays in the link, one
+        // link; a word of a header typed over is saved in the header.
+        Typing{"words.docx", nullptr, {doubleTap(383, 115), type("XY")}, "word/document.xml: alpha XY gamma\n",
+               nullptr, "words"},
+        Typing{"words.doc", nullptr, {doubleTap(383, 115), type("XY")}, "alpha XY gamma", nullptr, "words",
+               "alpha XY gamma"},
+        Typing{"words.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nalpha XY gamma\n", WordShapes},
+        Typing{"words.ppt", "ppt/basic_test_ppt_file.ppt", {doubleTap(490, 330), type("XY")}, "This is a XY title"},
+        Typing{"link.docx", nullptr, {doubleTap(383, 115), type("XY")}, "\nLINK alpha XY\n", nullptr, "link",
+               nullptr, nullptr, "word/document.xml: alpha XY gamma\n"},
+        Typing{"link.doc", nullptr, {doubleTap(383, 115), type("XY")},
+               "{ HYPERLINK \"http://example.com/\"#|alpha XY} gamma", nullptr, "link", "alpha XY gamma"},
+        Typing{"link.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nLINK alpha XY\n", LinkShapes, nullptr,
+               nullptr, nullptr, "\nalpha XY gamma\n"},
+        Typing{"header.docx", nullptr, {doubleTap(383, 97), type("XY")}, "word/header1.xml: alpha XY gamma\n",
+               nullptr, "header", nullptr, nullptr, "word/document.xml: Body text\n"},
+        Typing{"header.doc", nullptr, {doubleTap(383, 97), type("XY")}, "Body text", nullptr, "header", "Body text",
+               nullptr, "HEADER alpha XY gamma|"},
         // The same line ended by a page break: laying out the typed line
         // again ends at the break (the page the new layout asked for is
         // done there), and the viewer goes on.
-        Typing{"break.docx", nullptr, {doubleTap(352, 114), type("NEW ")}, "This is a NEW title", nullptr, nullptr,
+        Typing{"break.docx", nullptr, {doubleTap(352, 114), type("NEW")}, "This is a NEW title", nullptr, nullptr,
                nullptr, PageBreakBody},
         Typing{"line.docx", nullptr, {tap(600, 90), type("Zebra")}, "Another short lineZebra"},
         Typing{"caret.docx", nullptr, {tap(300, 67), tap(300, 67), tap(300, 67), tap(600, 90), type("Zebra")},

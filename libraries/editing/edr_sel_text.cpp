@@ -220,7 +220,13 @@ int nearest(Edr *doc, int next, Edr_Obj obj, Edr_Obj *found, int *depth = nullpt
 
 /* ---- the block and its private data ---- */
 
+// The word end of a word selection is forgotten once either end moves.
+void forgetWordEnd(Edr *doc, Edr_Sel_TextData *d) {
+  (void)claimInto(doc, &d->wordLast, nullptr); // clearing the slot cannot fail
+}
+
 int setFirst(Edr *doc, Edr_Sel_TextData *d, Edr_Obj obj, int32_t offset) {
+  forgetWordEnd(doc, d);
   int err = claimInto(doc, &d->first, obj);
   if (err != 0) {
     (void)claimInto(doc, &d->first, nullptr); // clearing the slot cannot fail
@@ -232,6 +238,7 @@ int setFirst(Edr *doc, Edr_Sel_TextData *d, Edr_Obj obj, int32_t offset) {
 }
 
 int setLast(Edr *doc, Edr_Sel_TextData *d, Edr_Obj obj, int32_t offset) {
+  forgetWordEnd(doc, d);
   int err = claimInto(doc, &d->last, obj);
   if (err != 0) {
     (void)claimInto(doc, &d->last, nullptr); // clearing the slot cannot fail
@@ -683,6 +690,7 @@ int textDestroy(Edr *doc, Edr_Sel_VTable *vt) {
     (void)claimInto(doc, &d->first, nullptr); // clearing the slot cannot fail
     (void)claimInto(doc, &d->last, nullptr); // clearing the slot cannot fail
     (void)claimInto(doc, &d->lastReset, nullptr); // clearing the slot cannot fail
+    forgetWordEnd(doc, d);
     Edr_StyleRule_destroy(d->holding);
     Pal_Mem_free(d);
   }
@@ -697,11 +705,12 @@ int textCopy(Edr *doc, Edr_Sel_VTable *vt, Edr_Sel_VTable **out) {
   if (err != 0) return err;
   Edr_Sel_TextData *s = dataOf(vt), *d = dataOf(n);
   *d = *s;
-  d->first = d->last = d->lastReset = nullptr;
+  d->first = d->last = d->lastReset = d->wordLast = nullptr;
   d->holding = nullptr;
   err = claimInto(doc, &d->first, s->first);
   if (err == 0) err = claimInto(doc, &d->last, s->last);
   if (err == 0) err = claimInto(doc, &d->lastReset, s->lastReset);
+  if (err == 0) err = claimInto(doc, &d->wordLast, s->wordLast);
   if (err == 0 && s->holding != nullptr) err = Edr_StyleRule_copy(&d->holding, s->holding);
   if (err != 0) {
     textDestroy(doc, n);
@@ -1143,6 +1152,16 @@ int setTextChunk(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *chunk, int32_t n,
   Edr_Sel_TextData *d = dataOf(vt);
   if (d->first == nullptr) return 0;
   int err = 0;
+  // Typing over a word selection replaces the word; the spaces after it
+  // stay where they were.
+  if (!control && d->wordLast != nullptr) {
+    Edr_Obj wordLast = nullptr;
+    intptr_t wordEnd = d->wordEnd;
+    err = claimInto(doc, &wordLast, d->wordLast);
+    if (err == 0) err = setLast(doc, d, wordLast, (int32_t)wordEnd);
+    (void)claimInto(doc, &wordLast, nullptr); // clearing the slot cannot fail
+    if (err != 0) return err;
+  }
   // Typing into an untouched text form field replaces its placeholder.
   if (!control && isCaret(d) && isFormPlaceholder(doc, d->first)) {
     err = setSingle(doc, d, d->first, 0, lengthOf(doc, d->first));
@@ -1920,8 +1939,13 @@ int Edr_Sel_Internal_createWordSelection(Edr *doc, Edr_Obj obj, int32_t offset, 
     if (err == 0) err = extendEndTo(doc, d, isNotSpace);
     if (err == 0 && (d->last != wordLast || d->end != wordEnd)) {
       uint16_t after = characterAfter(doc, d);
-      if (endStartsAParagraph(doc, d) || after == 0 || after == ParagraphMark)
+      if (endStartsAParagraph(doc, d) || after == 0 || after == ParagraphMark) {
         err = setLast(doc, d, wordLast, (int32_t)wordEnd);
+      } else {
+        // Typing over the word keeps the spaces.
+        d->wordEnd = wordEnd;
+        err = claimInto(doc, &d->wordLast, wordLast);
+      }
     }
     (void)claimInto(doc, &wordLast, nullptr); // clearing the slot cannot fail
   }

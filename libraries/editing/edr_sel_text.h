@@ -34,6 +34,11 @@ typedef struct Edr_Sel_TextData {
   struct Edr_Object *first; // claimed
   struct Edr_Object *last;  // claimed
   struct Edr_StyleRule *holding; // owned: the rule for text typed at the caret
+  // Claimed, or null: where the word of a word selection ends before the
+  // spaces that follow it in the selection. Typing over the selection
+  // replaces the word and keeps those spaces; moving either end drops it.
+  struct Edr_Object *wordLast;
+  intptr_t wordEnd;
 } Edr_Sel_TextData;
 
 // A new text kind block (template ignored); 1 on out of memory.

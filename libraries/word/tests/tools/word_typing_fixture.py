@@ -5,7 +5,10 @@
 #   form:  a 1 x 2 table "Name:" | a text form field (FORMTEXT) whose result
 #          is five en spaces (as Word fills a new one), then a paragraph;
 #   filled: the same with "Paris" as the field's result;
-#   empty: the same with an empty result (its separator next to its end).
+#   empty: the same with an empty result (its separator next to its end);
+#   words: the paragraph "alpha beta gamma";
+#   link:  the same, "alpha beta" a link (w:hyperlink) to http://example.com/;
+#   header: a header paragraph "alpha beta gamma" over the body's "Body text".
 #   word_typing_fixture.py KIND OUT.docx
 import sys
 sys.dont_write_bytecode = True  # no cache of the module beside the sources
@@ -32,6 +35,25 @@ def table(rows):
             ''.join('<w:tr>%s</w:tr>' % ''.join(cell(c) for c in r) for r in rows) + '</w:tbl>')
 
 kind = sys.argv[1]
+W = word_docx.W + ' xmlns:r="%s"' % word_docx.R
+if kind == 'words':
+    word_docx.write(sys.argv[2], document('<w:p>%s</w:p>' % run('alpha beta gamma', BIG)))
+    sys.exit(0)
+if kind == 'link':
+    body = '<w:p><w:hyperlink r:id="rId9">%s</w:hyperlink>%s</w:p>' % (run('alpha beta', BIG), run(' gamma', BIG))
+    word_docx.write(sys.argv[2], document(body, W),
+                    relationships=(('rId9', 'hyperlink', 'http://example.com/', ' TargetMode="External"'),))
+    sys.exit(0)
+if kind == 'header':
+    header = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:hdr %s><w:p>%s</w:p></w:hdr>' %
+              (W, run('alpha beta gamma', BIG)))
+    part = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>'
+            '<w:p>%s</w:p><w:sectPr><w:headerReference w:type="default" r:id="rId2"/>'
+            '<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="2880" w:right="1134" w:bottom="1134" w:left="1134" '
+            'w:header="720" w:footer="0" w:gutter="0"/></w:sectPr></w:body></w:document>' % (W, run('Body text', BIG)))
+    word_docx.write(sys.argv[2], part, parts=[('word/header1.xml', header)], overrides=['header'],
+                    relationships=[('rId2', 'header', 'header1.xml', '')])
+    sys.exit(0)
 if kind == 'table':
     body = table([[run('alpha', BIG), run('beta', BIG)], [run('gamma', BIG), run('delta', BIG)]])
 else:
