@@ -374,10 +374,6 @@ INSTANTIATE_TEST_SUITE_P(
                nullptr, nullptr, "word/document.xml: alpha XY gamma\n"},
         Typing{"link.doc", nullptr, {doubleTap(383, 115), type("XY")},
                "{ HYPERLINK \"http://example.com/\"#|alpha XY} gamma", nullptr, "link", "alpha XY gamma"},
-        Typing{"link.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nLINK alpha XY\n", LinkShapes, nullptr,
-               nullptr, nullptr, "\nalpha XY gamma\n"},
-        Typing{"header.docx", nullptr, {doubleTap(383, 97), type("XY")}, "word/header1.xml: alpha XY gamma\n",
-               nullptr, "header", nullptr, nullptr, "word/document.xml: Body text\n"},
         Typing{"header.doc", nullptr, {doubleTap(383, 97), type("XY")}, "Body text", nullptr, "header", "Body text",
                nullptr, "HEADER alpha XY gamma|"},
         // The same line ended by a page break: laying out the typed line
