@@ -192,16 +192,13 @@ const char *const EmptyLineShapes =
     "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Bottom</a:t></a:r></a:p></p:txBody></p:sp>";
 
 // A text box (3 to 8 inches across, 2 to 3 down) of one 24-point
-// paragraph, "alpha beta gamma"; the same with "alpha beta" a link.
+// paragraph, "alpha beta gamma".
 #define TYPING_BOX(runs)                                                                                          \
   "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"          \
   "<a:xfrm><a:off x=\"2743200\" y=\"1828800\"/><a:ext cx=\"4572000\" cy=\"914400\"/></a:xfrm>"                    \
   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr>"                                          \
   "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"t\"/><a:lstStyle/><a:p>" runs "</a:p></p:txBody></p:sp>"
 const char *const WordShapes = TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t>alpha beta gamma</a:t></a:r>");
-const char *const LinkShapes =
-    TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"><a:hlinkClick r:id=\"rId9\"/></a:rPr><a:t>alpha beta</a:t></a:r>"
-               "<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t> gamma</a:t></a:r>");
 #undef TYPING_BOX
 
 // Replaces the shapes of a presentation's first slide (after the shape
@@ -723,6 +720,58 @@ TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
 // a double tap on a text cell nor a key typed over it brings the cell's
 // text entry, whose OK could only fail; the warning strip at the top says
 // the document cannot be edited, and the file is left as it was.
+// A cell typed into below and right of the range the workbook stores as
+// its dimension is read by a reader that trusts the dimension (openpyxl's
+// read-only mode) once saved; a font of 10.5 points stays 10.5.
+TEST(FileViewerCellTyping, ACellTypedOutsideTheStoredRangeIsSavedInsideItAndFontsKeepHalfPoints) {
+  if (system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) GTEST_SKIP() << "python3-openpyxl is missing";
+  char dir[] = "/tmp/kelda-fvcells-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const fs::path folder = dir, document = folder / "range.xlsx";
+  ASSERT_EQ(system(("/usr/bin/python3 -c \"import openpyxl,sys; from openpyxl.styles import Font; "
+                    "w=openpyxl.Workbook(); s=w.active; s['A1']=77; s['A2']=77; s['A1'].font=Font(size=10.5); "
+                    "s['B4']=5; s.column_dimensions['A'].width=40; s.column_dimensions['B'].width=40; "
+                    "w.save(sys.argv[1])\" '" + document.string() + "'")
+                       .c_str()),
+            0);
+  // The stored range leaves B4 out, as a writer that counted before B4 was
+  // filled would.
+  ASSERT_EQ(system(("/usr/bin/python3 -c \"import sys,zipfile; p=sys.argv[1]; z=zipfile.ZipFile(p); "
+                    "items=[(i,z.read(i.filename)) for i in z.infolist()]; z.close(); o=zipfile.ZipFile(p,'w'); "
+                    "[o.writestr(i,d.replace(b'<dimension ref=\\\"A1:B4\\\"',b'<dimension ref=\\\"A1:A2\\\"')) "
+                    "for i,d in items]; o.close()\" '" +
+                    document.string() + "'")
+                       .c_str()),
+            0);
+  // B4 on the screen once the top bar has gone; Return answers the editor.
+  const std::vector<std::string> steps = {doubleTap(463, 263), type("88"), "key down 10\n50 key up 10"};
+  std::string script = "0 wait idle 120000\n20000 wait idle 60000\n";
+  for (const std::string &step : steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
+  script += "0 screenshot " + (folder / "typed.png").string() + "\n";
+  script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
+  ViewerScript played;
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    size_t space = line.find(' ');
+    played.at(std::stoi(line.substr(0, space)), line.substr(space + 1));
+  }
+  ASSERT_TRUE(played.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                                  document.filename().string()},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  std::string saved = ViewerRun_output(
+      "/usr/bin/python3 -c \"import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1],read_only=True).active; "
+      "print([[c.value for c in r] for r in s.rows]); print(openpyxl.load_workbook(sys.argv[1]).active['A1'].font.sz)\" '" +
+      document.string() + "'");
+  EXPECT_EQ(saved, "[[77, None], [77, None], [None, None], [None, 588]]\n10.5\n") << run.out;
+  if (!::testing::Test::HasFailure()) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.c_str());
+}
+
 TEST(FileViewerCellTyping, AWorkbookOpenedForViewingOnlyOffersNoCellEditor) {
   const fs::path source = fs::path(KELDA_CORPUS_DIR) / "xls" / "testEXCEL_95.xls";
   if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";

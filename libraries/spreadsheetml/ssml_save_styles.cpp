@@ -116,10 +116,16 @@ int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const cha
     }
   }
   const Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_FontSize) : nullptr;
-  int64_t points = 11;
-  if (p != nullptr) points = (((int64_t)Edr_Style_getPropertyLength(p) * 1440 + 0x8000) >> 16) / 20;
+  // In hundredths of a point, written with the fraction read (10.5, 8.25).
+  int64_t hundredths = 1100;
+  if (p != nullptr) hundredths = ((int64_t)Edr_Style_getPropertyLength(p) * 7200 + 0x8000) >> 16;
   char b[32];
-  Pal_sprintf(b, "%d", (int)points);
+  if (hundredths % 100 == 0)
+    Pal_sprintf(b, "%d", (int)(hundredths / 100));
+  else if (hundredths % 10 == 0)
+    Pal_sprintf(b, "%d.%d", (int)(hundredths / 100), (int)(hundredths % 100 / 10));
+  else
+    Pal_sprintf(b, "%d.%02d", (int)(hundredths / 100), (int)(hundredths % 100));
   const char *size[] = {"val", b, nullptr};
   if (err == 0) err = Ssml_Save_leaf(ctx, "sz", size);
   // The colour as the source named it while the rule still holds the

@@ -508,6 +508,32 @@ int writeSheetData(Ssml_SaveContext *ctx) {
   return err;
 }
 
+// The sheet's dimension: the range from the first row and column of the
+// cells held to their last, as readers that trust it read no further.
+int writeDimension(Ssml_SaveContext *ctx) {
+  CompactTable *table = Ssml_Save_table(ctx->currentSheet);
+  const CompactTable_CellStore *store = table != nullptr ? table->store : nullptr;
+  int32_t count = store != nullptr ? store->count : 0;
+  char ref[48] = "A1";
+  if (count > 0) {
+    int32_t firstColumn = INT32_MAX, lastColumn = 0;
+    for (int32_t i = 0; i < count; i++) {
+      CompactTable_CellData copy;
+      const CompactTable_CellData *cell = CompactTable_CellStore_read(store, i, &copy);
+      if (cell->column < firstColumn) firstColumn = cell->column;
+      if (cell->column > lastColumn) lastColumn = cell->column;
+    }
+    int32_t firstRow = CompactTable_CellStore_row(store, 0), lastRow = CompactTable_CellStore_row(store, count - 1);
+    int n = SSheet_Utils_getCellRefString(firstColumn, firstRow, 0, 0, ref);
+    if (firstColumn != lastColumn || firstRow != lastRow) {
+      ref[n++] = ':';
+      SSheet_Utils_getCellRefString(lastColumn, lastRow, 0, 0, ref + n);
+    }
+  }
+  const char *pairs[] = {"ref", ref, nullptr};
+  return Ssml_Save_leaf(ctx, "dimension", pairs);
+}
+
 /* ---- merges, hyperlinks, panes ---- */
 
 bool hasMerges(Ssml_SaveContext *ctx) {
@@ -721,6 +747,9 @@ void XMLCALL sheetStart(void *user, const char *name, const char **attributes) {
     if (err == 0) err = writeSheetData(ctx);
     skip();
   } else if (ctx->depth == 2 && strcmp(local, "cols") == 0) {
+    skip();
+  } else if (ctx->depth == 2 && strcmp(local, "dimension") == 0) {
+    err = writeDimension(ctx);
     skip();
   } else if (ctx->depth == 2 && strcmp(local, "mergeCells") == 0) {
     f->mergesDone = true;

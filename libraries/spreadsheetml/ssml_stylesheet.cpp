@@ -682,11 +682,18 @@ void Ssml_Stylesheet_setFontGrbit(Ssml_Context *c, const char **attributes, Ssml
     break;
   }
   case 6: {
-    // Whole points, at most 409 (the largest size a cell takes).
-    long points = v != nullptr ? strtol(v, nullptr, 10) : 0;
-    if (points < 0) points = 0;
-    if (points > 409) points = 409;
-    f->size = (uint16_t)(points * 20);
+    // Points with their fraction (10.5), held in twentieths, at most 409
+    // (the largest size a cell takes).
+    char *end = nullptr;
+    long points = v != nullptr ? strtol(v, &end, 10) : 0;
+    long hundredths = 0;
+    if (end != nullptr && *end == '.' && end[1] >= '0' && end[1] <= '9') {
+      hundredths = (end[1] - '0') * 10;
+      if (end[2] >= '0' && end[2] <= '9') hundredths += end[2] - '0';
+    }
+    if (points < 0) points = hundredths = 0;
+    if (points >= 409) points = 409, hundredths = 0;
+    f->size = (uint16_t)(points * 20 + (hundredths + 2) / 5);
     if (dxf) f->flags |= Ssml_Font_SizeGiven;
     break;
   }

@@ -255,7 +255,7 @@ TEST_F(SsmlReader, Styles) {
   writeWorkbook(WorkbookPart(Sheets()), With(TwoSheets, "/xl/styles.xml:styles", styles));
   EXPECT_EQ(translate([](const Ssml_Context *c) {
               ASSERT_EQ(c->fontCount, 3);
-              EXPECT_EQ(c->fonts[0]->size, 200); // 10.5 points: whole points
+              EXPECT_EQ(c->fonts[0]->size, 210); // 10.5 points, in twentieths
               EXPECT_EQ(Utf8Of(c->fonts[0]->name), "Arial");
               EXPECT_EQ(c->fonts[1]->size, 409 * 20); // clamped
               EXPECT_EQ(c->fonts[1]->weight, 34);

@@ -162,6 +162,7 @@ const char *const kXlsxAllowedLosses = R"(
 * xl/calcChain.xml: (part) | the calculation chain is not written: it is rebuilt by the program that opens the file
 * xl/sharedStrings.xml: (part) | a shared-strings part holding no strings is not written
 * xl/sharedStrings.xml: */*sst@count=* | the count of string references is counted again from the cells
+* *: */*dimension@ref=* | the dimension is counted again from the cells held (a source's may be stale)
 # Defaults not written: an equal form.
 * *: */*sheet@state=visible | a visible sheet is the default and is not written
 * *: */*workbookPr@date1904=false | the 1900 date system is the default and is not written
