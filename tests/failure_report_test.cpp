@@ -159,6 +159,12 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
       {"type.wbmp", "error 0x10004 (document translation failed), engine error 7936: Image_Wbmp_Err_BadHeader: "
                     "type not 0, integers too long or late, a side 0 or above 1024",
        "This document is damaged."},
+      {"two-bits.bmp", "error 0x10004 (document translation failed), engine error 7683: Image_Bmp_Err_BitsNotRead: "
+                       "2 or 64 bits per pixel, variants not read",
+       "This type of document is not supported."},
+      {"signature.hwp", "error 0x10007 (internal error), engine error 27904: Hangul_Err_Malformed: "
+                        "a record, a table or the header is malformed or inconsistent",
+       "This document is damaged."},
       {"empty.docx", "error 0x10004 (document translation failed), engine error 17667: Zip_Error_NotFound: "
                      "no entry of that name (an empty file is an archive without any)",
        "This document is damaged."},

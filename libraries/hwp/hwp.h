@@ -18,7 +18,7 @@ struct File;
 
 // Error codes (block 0x6D00).
 enum {
-  Hangul_Err_Malformed = 27904,   // a record or table is malformed or inconsistent
+  Hangul_Err_Malformed = 27904,   // a record, a table or the header is malformed or inconsistent
   Hangul_Err_EmptyName = 27905,   // an empty stream name
   Hangul_Err_Version = 27906,     // [unsupported] a file version not read (before 5.0, or after 5.0.3)
   Hangul_Err_Missing = 27908,     // a missing argument, record or item

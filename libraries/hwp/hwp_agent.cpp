@@ -288,11 +288,14 @@ int Hangul_translateFile(Kelda_Context *ctx, void *, void *, File *file, void *d
     if (err == 0) err = Ole_stream_openByName(r->ole, &header, 0, FileHeaderName);
     r->formatLevel = 0;
     r->compressed = 0;
-    unsigned char word[8] = {};
+    unsigned char head[40] = {};
+    const unsigned char *word = head + 32;
     uint32_t count = 0;
     if (err == 0) {
-      err = Ole_stream_readBlockFrom(header, 32, 8, &count, word);
-      if (err == Ole_Err_EndOfStream || (err == 0 && count < 8)) err = Hangul_Err_Malformed;
+      err = Ole_stream_readBlockFrom(header, 0, 40, &count, head);
+      if (err == Ole_Err_EndOfStream || (err == 0 && count < 40)) err = Hangul_Err_Malformed;
+      // A header without the signature is no sound file, whatever its version says.
+      if (err == 0 && memcmp(head, Signature, sizeof Signature) != 0) err = Hangul_Err_Malformed;
     }
     if (header != nullptr) (void)Ole_stream_close(&header); // frees it: fails only for a stream of another file
     uint32_t version = Hangul_get32(word), flags = Hangul_get32(word + 4);

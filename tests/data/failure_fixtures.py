@@ -152,3 +152,8 @@ open(os.path.join(out, 'crc.png'), 'wb').write(grey[:8] + header[:-4] + b'\x00\x
 # wrong byte, and a WBMP of a type other than 0.
 open(os.path.join(out, 'signature.png'), 'wb').write(b'\x89PNG\r\n\x1a\x00' + grey[8:])
 open(os.path.join(out, 'type.wbmp'), 'wb').write(b'\x01\x00\x02\x02\x00\x00')
+# A bitmap of 2 bits a pixel, a variant not read, and a Hangul 5 file whose
+# header lost its signature, which is damaged whatever its version says.
+open(os.path.join(out, 'two-bits.bmp'), 'wb').write(bmp(2, 0, bytes(8), b'\x00' * 16))
+open(os.path.join(out, 'signature.hwp'), 'wb').write(compound('FileHeader', (b'XWP Document File'.ljust(32, b'\x00') +
+                                                                struct.pack('<II', 0x05000304, 0)).ljust(4096, b'\x00')))

@@ -391,7 +391,7 @@ int Image_Bmp_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
         consumed += (uint64_t)bytes;
       }
     } else if (h.bitCount != 16 && h.bitCount != 24 && h.bitCount != 32) {
-      err = Image_Bmp_Err_BitCount;
+      err = h.bitCount == 2 || h.bitCount == 64 ? Image_Bmp_Err_BitsNotRead : Image_Bmp_Err_BitCount;
     }
   } else if (err == 0 && !h.masksInHeader) {
     if (EStream_Bufferable_request(b, 12) < 12) err = shortData(b);

@@ -18,6 +18,7 @@ enum {
   Image_Bmp_Err_RleDelta = Error_Bmp + 0x00,      // [unsupported] an RLE delta escape, a variant not read
   Image_Bmp_Err_NotBmp = Error_Bmp + 0x01,        // not "BM", or RLE data without its end-of-bitmap
   Image_Bmp_Err_BadOffset = Error_Bmp + 0x02,     // no converter, or pixel data inside the headers
+  Image_Bmp_Err_BitsNotRead = Error_Bmp + 0x03,   // [unsupported] 2 or 64 bits per pixel, variants not read
   Image_Bmp_Err_Compression = Error_Bmp + 0x04,   // [unsupported] a compression not read (JPEG, PNG, unknown), or one that does not fit the bits
   Image_Bmp_Err_HeaderSize = Error_Bmp + 0x05,    // header size not 12, 40, 108, 124 or 16 to 64
   Image_Bmp_Err_BitCount = Error_Bmp + 0x06,      // bits per pixel not 1, 4, 8, 16, 24 or 32

@@ -184,7 +184,8 @@ TEST_F(BmpDecoder, DamagedFilesEndWithTheirCode) {
       int code;
     } cases[] = {
         {"header size 70", [] { auto v = makeBmp({}); v[14] = 70; return v; }(), Image_Bmp_Err_HeaderSize},
-        {"2 bits", makeBmp(spec([&](BmpSpec &s) { s.bits = 2; s.palette = {R, G, B, W}; s.data = std::vector<uint8_t>(8); })), Image_Bmp_Err_BitCount},
+        {"2 bits, a variant not read", makeBmp(spec([&](BmpSpec &s) { s.bits = 2; s.palette = {R, G, B, W}; s.data = std::vector<uint8_t>(8); })), Image_Bmp_Err_BitsNotRead},
+        {"3 bits", makeBmp(spec([&](BmpSpec &s) { s.bits = 3; s.palette = {R, G, B, W}; s.data = std::vector<uint8_t>(8); })), Image_Bmp_Err_BitCount},
         {"RLE8 at 4 bits", makeBmp(spec([&](BmpSpec &s) { s.bits = 4; s.compression = 1; s.palette = {R}; s.data = {0, 1}; })), Image_Bmp_Err_Compression},
         {"compression 4", makeBmp(spec([&](BmpSpec &s) { s.compression = 4; s.data = std::vector<uint8_t>(16); })), Image_Bmp_Err_Compression},
         {"fields at 24 bits", makeBmp(spec([&](BmpSpec &s) { s.compression = 3; s.masks = {1, 2, 4}; s.data = std::vector<uint8_t>(16); })),
