@@ -143,6 +143,7 @@ void openInApplication(const std::string &path, bool remote, const fs::path &fil
   std::vector<std::string> env = {"KELDA_DIRECTORY=" + (remote ? r.folder : file.parent_path().string()),
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
   if (!options.clearScreen) env.push_back("KELDA_START_LOADED_IDLE=1");
+  env.insert(env.end(), options.env.begin(), options.env.end());
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
                                  {"--headless", "--script", script, "--size",
                                   std::to_string(options.width) + "x" + std::to_string(options.height),
@@ -221,6 +222,7 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   std::string settings = "FV_InitialZoom=6553600;FitSmallImages=0";
   for (const std::string &s : options.intSettings) settings += ";" + s;
   if (!settings.empty()) env.push_back("KELDA_VIEW_SETINT=" + settings);
+  env.insert(env.end(), options.env.begin(), options.env.end());
   ViewerRun run = ViewerRun_start(
       {"--headless", "--script", script, "--size",
        std::to_string(options.width) + "x" + std::to_string(options.height)},

@@ -67,6 +67,7 @@ struct OpenHarness_Options {
   std::string then; // event-script lines ("0 touch down 0 10 20\n" ...) sent after the first screenshot;
                     // the screen is taken again once they have settled (OpenHarness_Result::thenPng)
   bool framework = false; // on the test viewer over the framework even where the application could open it
+  std::vector<std::string> env; // more environment entries for the viewer ("TZ=Asia/Seoul"), after the harness's
   bool clearScreen = false; // through the application: the screenshot waits until the top bar and the
                             // file's name have gone (a few seconds), not only for the load to end
 };

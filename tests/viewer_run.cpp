@@ -44,6 +44,11 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   // trace with each undefined-behaviour report, say).
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+  // The viewer runs in the test's time zone, unless the entries give one.
+  bool zone = getenv("TZ") != nullptr;
+  for (const std::string &e : extra)
+    if (e.compare(0, 3, "TZ=") == 0) zone = false;
+  if (zone) env.push_back(std::string("TZ=") + getenv("TZ"));
   // The engine takes the tests' fixed set of fonts, never the machine's.
   bool fonts = true;
   for (const std::string &e : extra)

@@ -7,6 +7,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/time/pal_calendar.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/strings/text/ustring.h"
@@ -49,9 +50,13 @@ int readDigits(const uint16_t *p, int32_t *value) {
   return n;
 }
 
+// The year of the local calendar date now (the zone's difference and its
+// daylight saving applied).
 int currentYear(int flags) {
   uint32_t seconds = Pal_time(nullptr);
-  int year = 1970 + (int)(seconds / (365.25 * 86400.0));
+  Pal_tm tm = {};
+  if (Pal_localtime(&tm, &seconds) == nullptr) Pal_time_to_struct(&tm, seconds);
+  int year = tm.year + 1900;
   return (flags & SSheet_Date_1904) ? year - 4 : year;
 }
 

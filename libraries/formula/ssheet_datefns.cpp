@@ -100,19 +100,32 @@ int parseText(const SSheet_FunctionArgs *a, int32_t *whole, double *fraction) {
                                       fraction, &serial, &format);
 }
 
+// The engine clock's present as seconds since 1970 on the local calendar
+// (the zone's difference and its daylight saving applied): 0 when the clock
+// cannot be read as local time.
+int localNow(int64_t *out) {
+  uint32_t t = Pal_time(nullptr);
+  Pal_tm tm = {};
+  if (Pal_localtime(&tm, &t) == nullptr) return 0;
+  *out = Time_mktimeUtc(&tm);
+  return 1;
+}
+
 } // namespace
 
 SSHEET_HANDLER(SSheet_Date_today) {
   (void)entry, (void)args;
-  return SSheet_setInteger(out, (int64_t)(Pal_time(nullptr) / 86400) + DaysTo1970);
+  int64_t local = 0;
+  if (!localNow(&local)) return SSheet_Err_Value;
+  int64_t days = local / 86400 - (local % 86400 < 0 ? 1 : 0);
+  return SSheet_setInteger(out, days + DaysTo1970);
 }
 
 SSHEET_HANDLER(SSheet_Date_now) {
   (void)entry, (void)args;
-  uint32_t t = Pal_time(nullptr);
-  Pal_tm tm = {};
-  if (Pal_localtime(&tm, &t) == nullptr) return SSheet_Err_Value;
-  return SSheet_setNumber(out, (double)(t / 86400 + DaysTo1970) + (tm.hour * 3600 + tm.min * 60 + tm.sec) / 86400.0);
+  int64_t local = 0;
+  if (!localNow(&local)) return SSheet_Err_Value;
+  return SSheet_setNumber(out, (double)local / 86400.0 + DaysTo1970);
 }
 
 SSHEET_HANDLER(SSheet_Date_date) {

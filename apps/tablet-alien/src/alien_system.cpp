@@ -15,6 +15,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/platform/tablet_x11.h"
 #include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/alien_timer.h"
 #include "libraries/core/quarel_api.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "apps/tablet-alien/platform/tablet_trace.h"
@@ -47,7 +48,7 @@ void AlienEvent_setQuarelContextAt(Alien_Context *ac, Quarel_Context *pc, time_t
 }
 
 void AlienEvent_setQuarelContext(Alien_Context *ac, Quarel_Context *pc) {
-  AlienEvent_setQuarelContextAt(ac, pc, time(nullptr));
+  AlienEvent_setQuarelContextAt(ac, pc, Tablet_Timer_wallClock());
 }
 
 static void requestOrientation(Alien_Context *ac, AlienScreenOrientation orientation) {

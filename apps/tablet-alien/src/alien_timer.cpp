@@ -223,18 +223,20 @@ int AlienTimer_getPerformanceTimeUs(Alien_Context *ac, unsigned int *usLowPart,
   return 1;
 }
 
-void AlienTimer_getPlatformTime(Alien_Context *ac, int *sec, int *min, int *hour, int *mday,
-                                int *mon, int *year, int *wday, int *yday) {
-  (void)ac;
-  time_t t = time(nullptr);
-  // A run may fix the wall clock (seconds since 1970) so that what it shows
-  // of dates does not depend on the day it runs.
+time_t Tablet_Timer_wallClock(void) {
   const char *fixed = getenv("KELDA_FIXED_TIME");
   if (fixed != nullptr && fixed[0] != 0) {
     char *end = nullptr;
     long long value = strtoll(fixed, &end, 10);
-    if (end != fixed && *end == 0 && value > 0) t = (time_t)value;
+    if (end != fixed && *end == 0 && value > 0) return (time_t)value;
   }
+  return time(nullptr);
+}
+
+void AlienTimer_getPlatformTime(Alien_Context *ac, int *sec, int *min, int *hour, int *mday,
+                                int *mon, int *year, int *wday, int *yday) {
+  (void)ac;
+  time_t t = Tablet_Timer_wallClock();
   struct tm tm;
   localtime_r(&t, &tm);
   *sec = tm.tm_sec;

@@ -34,6 +34,11 @@ struct TimerInfo {
   int writeFd;
 };
 
+// The wall clock in seconds since 1970: the system's, or the time a run
+// fixed with KELDA_FIXED_TIME (so that what it shows of dates does not
+// depend on the day it runs).
+time_t Tablet_Timer_wallClock(void);
+
 // Creates the timer record, its pipe and its thread; null on failure (after
 // AlienError_fatal).
 struct TimerInfo *Tablet_Timer_create(Alien_Context *ac);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <time.h>
 
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "libraries/formula/ssheet_functions.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/formula/tests/eval_test_support.h"
+#include "libraries/core/tests/support/test_support.h"
 
 using evaltest::EvalSheet;
 
@@ -192,18 +194,55 @@ TEST(Evaluator, ResultFormats) {
   EXPECT_EQ(format, 0);
 }
 
-// TODAY and NOW read the engine's wall clock: on a fixed clock they give
-// its day and its time of day.
-TEST(Evaluator, TodayAndNowFollowTheClock) {
+namespace {
+
+struct Civil {
+  int y, mo, d, h, mi, s;
+};
+
+int64_t utcSeconds(const Civil &c) { return KeldaTest_utcSeconds(c.y, c.mo, c.d, c.h, c.mi, c.s); }
+
+} // namespace
+
+// TODAY and NOW give the local date and the local date and time of the
+// engine's clock in the zone the host runs in, daylight saving included,
+// on each side of midnight and of New Year. The serial of a local civil
+// time is its days since 1899-12-30 and the fraction of its day.
+TEST(Evaluator, TodayAndNowGiveTheLocalDateAndTime) {
+  struct {
+    const char *zone;
+    Civil utc, local;
+  } cases[] = {
+      {"Asia/Seoul", {2027, 1, 1, 20, 0, 0}, {2027, 1, 2, 5, 0, 0}},
+      {"Asia/Seoul", {2026, 12, 31, 14, 59, 30}, {2026, 12, 31, 23, 59, 30}},
+      {"Asia/Seoul", {2026, 12, 31, 15, 0, 0}, {2027, 1, 1, 0, 0, 0}},
+      {"America/New_York", {2027, 1, 2, 2, 0, 0}, {2027, 1, 1, 21, 0, 0}},
+      {"America/New_York", {2027, 1, 1, 4, 59, 0}, {2026, 12, 31, 23, 59, 0}},
+      {"America/New_York", {2026, 7, 1, 3, 30, 0}, {2026, 6, 30, 23, 30, 0}}, // daylight saving
+      {"Asia/Kolkata", {2026, 12, 31, 18, 29, 0}, {2026, 12, 31, 23, 59, 0}},
+      {"Asia/Kolkata", {2026, 12, 31, 18, 30, 0}, {2027, 1, 1, 0, 0, 0}},
+      {"UTC", {2026, 12, 31, 23, 59, 59}, {2026, 12, 31, 23, 59, 59}},
+      {"UTC", {2027, 1, 1, 0, 0, 0}, {2027, 1, 1, 0, 0, 0}},
+  };
   Fixture f;
   Quarel_Context *core = KeldaTest_core();
   uint32_t saved = core->fixedTime;
-  core->fixedTime = 1577881800u; // 2020-01-01 12:30:00
-  EXPECT_EQ(f.eval("TODAY()"), "int 43831");
-  EXPECT_EQ(f.eval("NOW()"), "num 43831.5208333333");
-  core->fixedTime = 1577836800u; // its midnight
-  EXPECT_EQ(f.eval("NOW()-TODAY()"), "num 0");
+  for (const auto &c : cases) {
+    const Civil &l = c.local;
+    uint32_t instant = (uint32_t)utcSeconds(c.utc);
+    KeldaTest_setTimeZone(c.zone, instant);
+    core->fixedTime = instant;
+    int64_t local = utcSeconds(l);
+    int64_t day = local / 86400 + 25569;
+    double serial = (double)local / 86400.0 + 25569;
+    std::string at = std::string(c.zone) + " at " + std::to_string(instant);
+    EXPECT_EQ(f.eval("TODAY()"), "int " + std::to_string(day)) << at;
+    std::string now = f.eval("NOW()");
+    ASSERT_EQ(now.rfind("num ", 0), 0u) << now << " " << at;
+    EXPECT_NEAR(strtod(now.c_str() + 4, nullptr), serial, 1e-8) << at;
+  }
   core->fixedTime = saved;
+  KeldaTest_setTimeZone(nullptr, (uint32_t)time(nullptr));
 }
 
 TEST(Evaluator, LogicalAndInformation) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <time.h>
 #include <string.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_style.h"
+#include "libraries/core/tests/support/test_support.h"
 #include "libraries/formula/tests/formula_test_support.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -69,7 +71,6 @@ struct Parsed {
   int format;
 };
 
-int thisYear() { return 1970 + (int)(Pal_time(nullptr) / (365.25 * 86400.0)); }
 
 } // namespace
 
@@ -152,21 +153,44 @@ TEST_F(DateInput, TableInBothDateSystems) {
   EXPECT_EQ(parse("29/02/1900", SSheet_Date_1904).err, SSheet_Err_Value); // before the system starts
 }
 
+// A date typed without a year takes the year of the local date now, on
+// each side of New Year in zones ahead of UTC and behind it.
 TEST_F(DateInput, DatesWithoutAYearUseTheCurrentOne) {
-  setShortDate("dd/mm/yyyy");
-  int year = thisYear();
-  Parsed p = parse("5 mar");
-  EXPECT_EQ(p.err, 0);
-  EXPECT_EQ(p.format, 16);
-  EXPECT_EQ(p.serial, SSheet_Date_serial(year, 3, 5));
-  p = parse("5/3");
-  EXPECT_EQ(p.serial, SSheet_Date_serial(year, 3, 5));
-  setShortDate("mm/dd/yyyy");
-  p = parse("mar 5");
-  EXPECT_EQ(p.format, 16);
-  EXPECT_EQ(p.serial, SSheet_Date_serial(year, 3, 5));
-  p = parse("5 mar", SSheet_Date_1904);
-  EXPECT_EQ(p.serial, SSheet_Date_serial(year - 4, 3, 5) - 1);
+  struct {
+    const char *zone;
+    int64_t utc;
+    int year; // the local year then
+  } cases[] = {
+      {"UTC", KeldaTest_utcSeconds(2027, 1, 1, 0, 0, 30), 2027},
+      {"UTC", KeldaTest_utcSeconds(2028, 12, 31, 23, 0, 0), 2028},
+      {"Asia/Seoul", KeldaTest_utcSeconds(2026, 12, 31, 16, 0, 0), 2027},
+      {"Asia/Seoul", KeldaTest_utcSeconds(2026, 12, 31, 14, 0, 0), 2026},
+      {"America/New_York", KeldaTest_utcSeconds(2027, 1, 1, 3, 0, 0), 2026},
+      {"America/New_York", KeldaTest_utcSeconds(2027, 1, 1, 6, 0, 0), 2027},
+  };
+  Quarel_Context *core = KeldaTest_core();
+  uint32_t saved = core->fixedTime;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " at " + std::to_string(c.utc));
+    KeldaTest_setTimeZone(c.zone, (uint32_t)c.utc);
+    core->fixedTime = (uint32_t)c.utc;
+    int year = c.year;
+    setShortDate("dd/mm/yyyy");
+    Parsed p = parse("5 mar");
+    EXPECT_EQ(p.err, 0);
+    EXPECT_EQ(p.format, 16);
+    EXPECT_EQ(p.serial, SSheet_Date_serial(year, 3, 5));
+    p = parse("5/3");
+    EXPECT_EQ(p.serial, SSheet_Date_serial(year, 3, 5));
+    setShortDate("mm/dd/yyyy");
+    p = parse("mar 5");
+    EXPECT_EQ(p.format, 16);
+    EXPECT_EQ(p.serial, SSheet_Date_serial(year, 3, 5));
+    p = parse("5 mar", SSheet_Date_1904);
+    EXPECT_EQ(p.serial, SSheet_Date_serial(year - 4, 3, 5) - 1);
+  }
+  core->fixedTime = saved;
+  KeldaTest_setTimeZone(nullptr, (uint32_t)time(nullptr));
 }
 
 TEST_F(WithProperties, BuiltInFormats) {

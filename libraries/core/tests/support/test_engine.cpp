@@ -1,5 +1,8 @@
 #include <pthread.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <string>
+#include <time.h>
 
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
@@ -8,6 +11,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/core/quarel_api.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -124,4 +128,35 @@ int KeldaTest_startWholeEngine(Kelda_Context *ctx, int (*registrar)(Kelda_Contex
 
 void KeldaTest_stopWholeEngine(Kelda_Context *ctx, int (*registrar)(Kelda_Context *ctx, int flag)) {
   Kelda_finalise(ctx, registrar);
+}
+
+void KeldaTest_setTimeZone(const char *zone, uint32_t instant) {
+  // The zone of the program's start, kept at the first change.
+  static bool kept = false;
+  static bool hadZone = false;
+  static std::string startZone;
+  if (!kept) {
+    const char *tz = getenv("TZ");
+    hadZone = tz != nullptr;
+    if (hadZone) startZone = tz;
+    kept = true;
+  }
+  if (zone != nullptr) setenv("TZ", zone, 1);
+  else if (hadZone) setenv("TZ", startZone.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  int standard = 0, dst = 0;
+  (void)Alien_utcDifferenceAt((time_t)instant, &standard, &dst);
+  (void)QuarelLocale_setUtcDifference(testCore, standard, dst);
+}
+
+int64_t KeldaTest_utcSeconds(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return (int64_t)timegm(&t);
 }

@@ -19,6 +19,17 @@ Alien_Context *KeldaTest_host(void);
 Quarel_Context *KeldaTest_core(void);
 Kelda_Context *KeldaTest_context(void);
 
+// Puts the process in the time zone `zone` (a TZ name such as
+// "Asia/Seoul"; null gives back the zone the program started in) and gives
+// the engine that zone's difference from UTC at `instant` (seconds since
+// 1970), daylight saving included, as the host does when it hands the
+// engine context over. Pair it with the engine's fixed clock
+// (KeldaTest_core()->fixedTime) to place the engine at a local time.
+void KeldaTest_setTimeZone(const char *zone, uint32_t instant);
+// Seconds since 1970 of a civil time read as UTC (month 1-12), by the C
+// library: for tests to write instants and expected values down.
+int64_t KeldaTest_utcSeconds(int year, int month, int day, int hour, int minute, int second);
+
 // The whole engine started by its own start list, as the application
 // starts it: both halves, with a property store made between them, the
 // file services of registrar, the given resource folder (16-bit URL text),
