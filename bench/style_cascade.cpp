@@ -93,9 +93,7 @@ void build(void *) {
     for (int i = 0; i < 33; i++) {
       Edr_Obj pg = nullptr;
       if (Edr_Primitive_group(doc, dg, Edr_InsertPosition_LastChild, p, &pg) != 0) return;
-      int32_t *names = (int32_t *)Pal_Mem_calloc(2, sizeof(int32_t));
-      names[0] = classes[(d * 33 + i) % 50];
-      Edr_getGroupData(pg)->styleNames = names;
+      Edr_getGroupData(pg)->styleName = classes[(d * 33 + i) % 50];
       f.groups++;
       for (int s = 0; s < 2; s++) {
         if (Edr_Primitive_group(doc, pg, Edr_InsertPosition_LastChild, span, nullptr) != 0) return;

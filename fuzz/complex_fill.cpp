@@ -20,6 +20,7 @@
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int claim(void *data, Wasp_Bitmap **out, int isAlpha) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
-  if (err == 0 && KeldaTest_context()->edgeTuning == NULL) err = Wasp_initialise(KeldaTest_context());
+  if (err == 0 && Rasteriser_slot(KeldaTest_context())->edgeTuning == NULL) err = Wasp_initialise(KeldaTest_context());
   if (err == 0) err = ComplexFill_initialise(KeldaTest_context());
   return err;
 }

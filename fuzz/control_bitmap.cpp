@@ -27,6 +27,8 @@
 #include "ui/controls/graphics/data_blob.h"
 #include "ui/controls/panels/panel.h"
 #include "ui/controls/graphics/shape.h"
+#include "libraries/images/images_slot.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 
 namespace {
 
@@ -67,9 +69,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (err != 0)
     return err;
   Kelda_Context *ctx = KeldaTest_context();
-  if ((!ctx->edgeTuning && Wasp_initialise(ctx) != 0) || VTableManager_initialise(ctx) != 0 ||
+  if ((!Rasteriser_slot(ctx)->edgeTuning && Wasp_initialise(ctx) != 0) || VTableManager_initialise(ctx) != 0 ||
       Comp_initialise(ctx) != 0 ||
-      (ctx->images == nullptr && (Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5) != 0 ||
+      (Images_slot(ctx)->images == nullptr && (Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5) != 0 ||
                                   Image_Formats_initialise(ctx) != 0))) {
     fprintf(stderr, "control_bitmap: no component layer or image system\n");
     abort();

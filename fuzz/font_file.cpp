@@ -12,13 +12,14 @@
 #include "libraries/fonts/font_stroke.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/fonts/fonts_slot.h"
 
 static Font_Context fonts;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int error = FuzzBlock_startEngine();
   Kelda_Context *ctx = KeldaTest_context();
-  if (error == 0 && ctx->fonts == nullptr) {
+  if (error == 0 && Fonts_slot(ctx)->fonts == nullptr) {
     if (!Font_Cmap_register(&fonts.cmap)) return 1;
     Font_Cmap_Format0_register(fonts.cmap);
     Font_Cmap_Format2_register(fonts.cmap);
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Font_Cmap_Format12_register(fonts.cmap);
     Font_Cmap_Format9999_register(fonts.cmap);
     if (!Font_Stroke_register(&fonts.stroke)) return 1; // stroke fonts too
-    ctx->fonts = &fonts;
+    Fonts_slot(ctx)->fonts = &fonts;
   }
   return error;
 }

@@ -16,6 +16,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/fonts/fonts_slot.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startEngine(); }
 
@@ -41,7 +42,7 @@ static void useFont(Kelda_Context *ctx, Font_Object *font) {
     }
     Font_Outline_destroy(o);
   }
-  if (ctx->fonts) Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+  if (Fonts_slot(ctx)->fonts) Font_Embedded_destroy(ctx, (Font_Embedded *)font);
   else Font_Forge_destroy(font);
 }
 

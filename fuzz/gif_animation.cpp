@@ -23,6 +23,7 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
+#include "libraries/images/images_slot.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Run {
 
 void create(void *p) {
   Run *r = (Run *)p;
-  engine->images->lowMemoryAnimations = r->lowMemory;
+  Images_slot(engine)->images->lowMemoryAnimations = r->lowMemory;
   EStream *s = EStream_fromMemory(r->data, r->size);
   if (s == nullptr) return;
   if (Image_createFromEStream(engine, s, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &r->h) != 0)

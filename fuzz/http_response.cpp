@@ -11,6 +11,7 @@
 #include "libraries/network/http_internal.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/network/network_slot.h"
 
 namespace {
 
@@ -117,6 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   HttpVeneer_close(req);
   Url_destroy(url);
-  httpVeneer_Creds_forgetAll(ctx->httpVeneer);
+  httpVeneer_Creds_forgetAll(Network_slot(ctx)->httpVeneer);
   return 0;
 }

@@ -22,10 +22,11 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
-  if (err == 0 && KeldaTest_context()->edgeTuning == NULL) err = Wasp_initialise(KeldaTest_context());
+  if (err == 0 && Rasteriser_slot(KeldaTest_context())->edgeTuning == NULL) err = Wasp_initialise(KeldaTest_context());
   return err;
 }
 

@@ -41,6 +41,7 @@
 #include "ui/component/event_classes.h"
 #include "ui/component/iunknown.h"
 #include "ui/component/url_engine.h"
+#include "libraries/network/network_slot.h"
 
 std::atomic<int> refusedConnects{0};
 
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
       [](void *data) {
         Start *s = (Start *)data;
         s->err = Fs_initialise(ctx, Fs_Systems_registerLegacy);
-        if (s->err == 0) s->err = NetMan_configure(ctx->netMan);
+        if (s->err == 0) s->err = NetMan_configure(Network_slot(ctx)->netMan);
         s->done = true;
       },
       &start, &start.done);

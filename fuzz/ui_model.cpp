@@ -17,6 +17,7 @@
 #include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_parser.h"
 #include "fuzz/fuzz_tempdir.h"
+#include "ui/model/ui_model_slot.h"
 
 static std::string gDir;
 static const uint16_t kUrl[] = {'f', 'i', 'l', 'e', ':', '/', '/', '/', 'i', 'n', '.', 'm', 'o', 'd', 'e', 'l', 0};
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Kelda_Context *ctx = KeldaTest_context();
   size_t before = Pal_Mem_Test_allocatedBytes();
   if (UiModelMan_initialise(ctx) != 0) abort();
-  UiModelMan *man = ctx->uiModelMan;
+  UiModelMan *man = UiModel_slot(ctx)->uiModelMan;
   // As a model and as a theme.
   UiModel *model = nullptr;
   if (UiModel_create(man, &model) == 0) {

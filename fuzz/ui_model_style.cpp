@@ -29,6 +29,8 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/layout/layout_manager.h"
 #include "ui/model/ui_model_manager.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -67,10 +69,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (gDir.empty()) return 1;
   setenv("KELDA_DIRECTORY", gDir.c_str(), 1);
   if (Fs_initialise(ctx, Fs_Systems_registerLegacy) != 0) return 1;
-  if (!ctx->edgeTuning && Wasp_initialise(ctx) != 0) return 1;
+  if (!Rasteriser_slot(ctx)->edgeTuning && Wasp_initialise(ctx) != 0) return 1;
   if (ctx->properties == nullptr) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"fuzzstyles");
   if (ctx->propertyCallbacks == nullptr && Pal_Properties_initialiseCbHandlers(ctx) != 0) return 1;
-  if (ctx->layoutManagers == nullptr && LayoutManager_initialise(ctx) != 0) return 1;
+  if (UiModel_slot(ctx)->layoutManagers == nullptr && LayoutManager_initialise(ctx) != 0) return 1;
   if (UiModelMan_initialise(ctx) != 0) return 1;
   if (VTableManager_initialise(ctx) != 0 || Comp_initialise(ctx) != 0) return 1;
   if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, none, none, nullptr, 0, &display) != 0 ||
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fwrite(data, 1, size, f);
   fclose(f);
   UiModel *model = nullptr;
-  if (UiModel_create(ctx->uiModelMan, &model) != 0) return 0;
+  if (UiModel_create(UiModel_slot(ctx)->uiModelMan, &model) != 0) return 0;
   UiModel_loadModel(ctx, model, kUrl);
   Comp_lock(ctx);
   IControlBaseClass *window = make(IControlWindowClass_ID, nullptr, 0, 0, W, H);

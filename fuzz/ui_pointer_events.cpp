@@ -27,6 +27,8 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/layout/layout_manager.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -58,10 +60,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
   if (err != 0) return err;
   ctx = KeldaTest_context();
-  if (!ctx->edgeTuning && Wasp_initialise(ctx) != 0) return 1;
+  if (!Rasteriser_slot(ctx)->edgeTuning && Wasp_initialise(ctx) != 0) return 1;
   if (ctx->properties == nullptr) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"fuzzpointers");
   if (ctx->propertyCallbacks == nullptr && Pal_Properties_initialiseCbHandlers(ctx) != 0) return 1;
-  if (ctx->layoutManagers == nullptr && LayoutManager_initialise(ctx) != 0) return 1;
+  if (UiModel_slot(ctx)->layoutManagers == nullptr && LayoutManager_initialise(ctx) != 0) return 1;
   if (VTableManager_initialise(ctx) != 0 || Comp_initialise(ctx) != 0) return 1;
   if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, none, none, nullptr, 0, &display) != 0 ||
       UnidispManagerDefaultConstructor_create(0, 0, &constructor) != 0 ||
