@@ -115,13 +115,18 @@ void destroyObjects(Edr_Layout_StaticObject *o) {
   }
 }
 
-// The order pages were taken or laid out in.
+// The order pages were taken or laid out in: one count for the process,
+// shared by every engine in it (each document's pages compare only among
+// themselves, so a count that others also step keeps their order), and
+// stepped atomically, as engines run side by side.
 uint64_t pageClock;
+
+uint64_t nextPageTick() { return __atomic_add_fetch(&pageClock, 1, __ATOMIC_RELAXED); }
 
 // A page taken: it is recent now, and content given back is asked for
 // again (a refused request is made again at the next taking).
 void takePage(Edr *doc, Edr_Layout_Page *p) {
-  p->used = p->shown = ++pageClock;
+  p->used = p->shown = nextPageTick();
   if (p->evicted == 1 && Edr_DocManager_requestPageLayout(doc, p->section, p->page)) p->evicted = 2;
 }
 
@@ -633,7 +638,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
     n->blink = blink;
     n->start = start != nullptr ? *start : none;
     n->doc = doc;
-    n->used = ++pageClock;
+    n->used = nextPageTick();
     n->next = p;
     *link = n;
     inserted = 1;
@@ -679,7 +684,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       p->root = root;
       p->mode = mode;
       p->evicted = 0;
-      p->used = ++pageClock;
+      p->used = nextPageTick();
       doomed = old;
       replaced = mode == 2 && oldMode == 2;
     }
@@ -713,7 +718,10 @@ int32_t givePagesBack(Edr *doc, int32_t keep, bool settling) {
   if (held == nullptr || __atomic_load_n(&held->readersHolding, __ATOMIC_SEQ_CST) > 0) return 0;
   if (Edr_writeLockVisualData(doc) != 0) return 0;
   uint64_t takenSince = settling && held->settledAt != 0 ? held->settledAt : UINT64_MAX;
-  if (settling) held->settledAt = pageClock != 0 ? pageClock : 1;
+  if (settling) {
+    uint64_t now = __atomic_load_n(&pageClock, __ATOMIC_RELAXED);
+    held->settledAt = now != 0 ? now : 1;
+  }
   // Pages are given back in batches: only once twice keep pages hold
   // content, down to keep, so that the walks below run once a batch.
   int32_t holding = 0;
