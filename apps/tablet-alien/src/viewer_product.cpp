@@ -32,6 +32,7 @@
 #include "apps/tablet-alien/platform/tablet_trace.h"
 #include "libraries/core/core_slot.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_event.h"
@@ -53,17 +54,32 @@ bool pressPending(Quarel_Context *core) {
   return d != nullptr && d->input != nullptr && d->input->holdTimer != 0;
 }
 
-// The document's pan or zoom animation (a move to keep up with the
-// selection after the screen turned, say) has not reached its end.
-bool documentMoving(const UE2FileViewerApp *app) {
+// What look answers of the file viewer's control, asked under the engine's
+// lock; false without a control.
+template <typename Look> bool askControl(const UE2FileViewerApp *app, Look look) {
   UE2FileViewer *f = app->blades.fileViewer;
   IUnknownBaseClass *o = f != nullptr ? f->control.controlInterface : nullptr;
   if (o == nullptr || app->engineContext == nullptr) return false;
   Comp_lock(app->engineContext);
   auto *c = (UIControl_FvSimple *)GetControlImpl((IControlBaseClass *)o);
-  bool moving = c != nullptr && UIControl_DocViewItemManager_moving(c->manager);
+  bool answer = c != nullptr && look(c);
   Comp_unlock(app->engineContext);
-  return moving;
+  return answer;
+}
+
+// The document's pan or zoom animation (a move to keep up with the
+// selection after the screen turned, say) has not reached its end.
+bool documentMoving(const UE2FileViewerApp *app) {
+  return askControl(app, [](UIControl_FvSimple *c) { return UIControl_DocViewItemManager_moving(c->manager) != 0; });
+}
+
+// The engine still loads, lays out or draws the document shown: what the
+// screen shows is not yet what it will show.
+bool documentWorking(const UE2FileViewerApp *app) {
+  return askControl(app, [](UIControl_FvSimple *c) {
+    Edr *doc = UIControl_DocViewItemManager_getDocument(c->manager);
+    return doc != nullptr && Edr_DocManager_working(doc) != 0;
+  });
 }
 
 bool popupMoving(const BasePopup *b) {
@@ -266,6 +282,7 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
   settled &= !busy(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
   settled &= !busy(pressPending(core), "press");
   settled &= !busy(documentMoving(app), "document-move");
+  if (!waitsForAnswer) settled &= !busy(documentWorking(app), "document-work");
   settled &= !busy(!bladesSettled(app), "blades");
   return settled;
 }

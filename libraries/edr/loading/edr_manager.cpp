@@ -758,6 +758,18 @@ void Edr_resumeLayoutTimer(Edr *doc) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
 
+int Edr_DocManager_working(Edr *doc) {
+  if (doc == nullptr || !doc->managerInitialised) return 0;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  // A document laid out page by page on demand keeps a pass pending that
+  // only a request starts: that is no work before the manager.
+  int working = !doc->managerStopped && !doc->loadFailed &&
+                ((doc->layoutPending && !doc->pageOnDemand) || doc->passInProgress ||
+                 doc->pagesWantedCount > 0 || doc->displayBusy);
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return working;
+}
+
 int32_t Edr_layoutTimerPauses(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
   int32_t n = doc->layoutTimerPauses;

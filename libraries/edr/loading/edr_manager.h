@@ -47,6 +47,14 @@ int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page);
 // failed or could not begin.
 int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page);
 
+// 1 while the document manager has work of the document before it: a
+// layout pass due (not one left for a request of a document laid out on
+// demand) or running (a background pass over later pages included), a
+// page asked to be laid out again, or the display drawing the document; 0
+// when it has none (or has stopped, or the load failed). Whether the load
+// itself has ended is the loader's to say. Takes the manager's mutex.
+int Edr_DocManager_working(Edr *doc);
+
 // Nest around the use of a laid-out page so the layout timer does not fire
 // meanwhile; 0.
 int Edr_pauseLayoutTimer(Edr *doc);

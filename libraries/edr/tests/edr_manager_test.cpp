@@ -214,6 +214,29 @@ TEST_F(Manager, PagesAskedForDuringAPassAreLaidOutWhenItEnds) {
   EXPECT_EQ(layoutSpy.walks, walks);
 }
 
+// The manager says it has work while a pass is due or running or a page
+// waits to be laid out again, and none once they have run; a pass left
+// for a request of a document laid out on demand is no work.
+TEST_F(Manager, WorkingWhilePassesOrPagesAreDue) {
+  Edr *doc = make(4); // a pass is due at 2000
+  EXPECT_EQ(Edr_DocManager_working(doc), 1);
+  at(2000);
+  at(70000);
+  ASSERT_EQ(doc->layoutPending, 0);
+  EXPECT_EQ(Edr_DocManager_working(doc), 0);
+  run([&] { EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 1, 1), 1); });
+  EXPECT_EQ(Edr_DocManager_working(doc), 1);
+  at(70010);
+  EXPECT_EQ(layoutSpy.mutationsApplied, 1);
+  at(140000); // and what that run asked for
+  EXPECT_EQ(Edr_DocManager_working(doc), 0);
+  doc->pageOnDemand = 1;
+  run([&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); });
+  EXPECT_EQ(doc->layoutPending, 1);
+  EXPECT_EQ(Edr_DocManager_working(doc), 0);
+  EXPECT_EQ(Edr_DocManager_working(nullptr), 0);
+}
+
 // The search the hooks below stand for: open or not, and how often its
 // hits were drawn again.
 struct Searching {
