@@ -249,8 +249,12 @@ void AlienTimer_getPlatformTime(Alien_Context *ac, int *sec, int *min, int *hour
   *yday = tm.tm_yday;
 }
 
+// The daylight-saving shift the C library's zone has at the instant, so
+// that a date in summer converts with summer's difference whatever the
+// season the engine was started in; -1 when the library cannot place it.
 int AlienTimer_isDst(Alien_Context *ac, long dateTime) {
   (void)ac;
-  (void)dateTime;
-  return -1;
+  int standard = 0, dst = 0;
+  if (!Alien_utcDifferenceAt((time_t)dateTime, &standard, &dst)) return -1;
+  return dst;
 }

@@ -1,7 +1,10 @@
 #include "libraries/platform/time/pal_calendar.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <time.h>
+
+#include <string>
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
@@ -11,13 +14,29 @@
 namespace {
 
 // Sets the engine's time zone for one test and restores the core afterwards.
+// The host answers the daylight-saving shift at each instant from its C
+// library's zone: the tests run in a zone of their own, one hour east with
+// an hour more from the last Sunday of March to the last of October.
 class CalendarTest : public CoreStateTest {
 protected:
   void SetUp() override {
     CoreStateTest::SetUp();
+    const char *tz = getenv("TZ");
+    hadZone = tz != nullptr;
+    if (hadZone) zone = tz;
+    setenv("TZ", "STD-1DST,M3.5.0,M10.5.0/3", 1);
+    tzset();
     core->utcDifference = 0;
     core->dstOffsetMinutes = 0;
   }
+  void TearDown() override {
+    if (hadZone) setenv("TZ", zone.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    CoreStateTest::TearDown();
+  }
+  bool hadZone = false;
+  std::string zone;
 };
 
 void expectSameAsGlibc(const Pal_tm &ours, const struct tm &ref) {
@@ -90,9 +109,13 @@ TEST_F(CalendarTest, MktimeAppliesZoneDaylightSavingAndRange) {
   tm.isdst = 1;
   tm.hour = 3;
   EXPECT_EQ(Pal_mktime(&tm), 3600u);
-  tm.isdst = -1; // asks for the offset: 30 minutes
-  core->dstOffsetMinutes = 30;
-  EXPECT_EQ(Pal_mktime(&tm), 7200u - 1800u);
+  tm.isdst = -1; // asks the host for the shift then: none in January
+  core->dstOffsetMinutes = 30; // the host's answer comes before the setting
+  EXPECT_EQ(Pal_mktime(&tm), 7200u);
+  tm = makeTm(2026, 6, 1, 3, 0, 0); // and an hour in July
+  tm.isdst = -1;
+  EXPECT_EQ(Pal_mktime(&tm), 1782874800u - 3600u - 3600u);
+  core->dstOffsetMinutes = 0;
 
   core->utcDifference = 0;
   tm = makeTm(1969, 11, 31, 23, 0, 0);
@@ -119,10 +142,16 @@ TEST_F(CalendarTest, LocaltimeUsesTheZoneAndWarnsOnceWhenUnset) {
   EXPECT_EQ(tm.hour, 1);
   EXPECT_EQ(tm.isdst, 0);
 
-  core->dstOffsetMinutes = 60;
-  Pal_localtime(&tm, &zero);
+  // The host's shift at the instant: an hour in July, whatever the setting.
+  uint32_t july = 1782864000u; // 2026-07-01 00:00 UTC
+  core->dstOffsetMinutes = 0;
+  Pal_localtime(&tm, &july);
   EXPECT_EQ(tm.hour, 2);
   EXPECT_EQ(tm.isdst, 1);
+  core->dstOffsetMinutes = 60;
+  Pal_localtime(&tm, &zero);
+  EXPECT_EQ(tm.hour, 1);
+  EXPECT_EQ(tm.isdst, 0);
 
   core->utcDifference = INT32_MIN;
   core->dstOffsetMinutes = 60;

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <stdlib.h>
 #include <time.h>
+
+#include <string>
 
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_timer.h"
@@ -136,7 +139,30 @@ TEST_F(AlienTimer, UptimeAndPerformanceTimeAdvanceTogether) {
   unsigned long long us2 = ((unsigned long long)hi2 << 32) | lo2;
   EXPECT_GE(us2 - us1, 20000u);
   EXPECT_GE((uint32_t)(up2 - up1), 20u);
-  EXPECT_EQ(AlienTimer_isDst(nullptr, 0), -1);
+}
+
+// The host tells the daylight-saving shift of its zone at each instant, in
+// minutes: summer's in summer and none in winter, whenever it is asked.
+TEST(AlienClock, DaylightSavingIsAnsweredForEachInstant) {
+  const time_t midsummer = 1782907200;  // 2026-07-01 12:00 UTC
+  const time_t newYearsEve = 1798718400; // 2026-12-31 12:00 UTC
+  struct {
+    const char *tz;
+    time_t instant;
+    int dst;
+  } table[] = {{"America/New_York", midsummer, 60},   {"America/New_York", newYearsEve, 0},
+               {"STD-1DST,M3.5.0,M10.5.0/3", midsummer, 60}, {"Asia/Seoul", midsummer, 0},
+               {"UTC", midsummer, 0}};
+  const char *oldTz = getenv("TZ");
+  std::string keep = oldTz != nullptr ? oldTz : "";
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.tz);
+    setenv("TZ", row.tz, 1);
+    EXPECT_EQ(AlienTimer_isDst(nullptr, (long)row.instant), row.dst);
+  }
+  if (oldTz != nullptr) setenv("TZ", keep.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(AlienClock, PlatformTimeIsInRange) {
