@@ -117,6 +117,8 @@ TEST_F(AlienTimer, ExpiryAfterShutdownEndsTheThread) {
   EXPECT_EQ(KeldaTest_entries()->timerExpiries.load(), 0);
   // Requests afterwards post words nobody reads, without blocking.
   for (int i = 0; i < 100000; i++) AlienTimer_request(timerHost, &ref, 5);
+  // The last one cancelled: no wake-up is left due for the cases after.
+  EXPECT_EQ(AlienTimer_cancel(timerHost, &ref), 1);
   close(timerHost->timerInfo->readFd);
   close(timerHost->timerInfo->writeFd);
   free(timerHost->timerInfo);
