@@ -18,6 +18,7 @@
 
 #include "libraries/core/tests/support/test_folder.h"
 #include "libraries/network/tests/http_server.h"
+#include "libraries/network/tests/tls_peer.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -204,6 +205,28 @@ TEST_F(ViewerPeers, AnAnswerAboveTheFloorLoadsHoweverLongItTakes) {
     EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 1) << r.out;
     EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 0) << r.out;
   }
+}
+
+// The same over TLS: 300 KB at 100 KB a second in windows of 1 s.
+TEST_F(ViewerPeers, AnAnswerAboveTheFloorLoadsOverTlsHoweverLongItTakes) {
+  const std::string certs = (folder / "certs").string();
+  fs::create_directories(certs);
+  if (system(("sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + certs + " >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no openssl";
+  TlsPeer peer({certs + "/good.pem," + certs + "/good.key", "slow=1000,10,300000"});
+  ASSERT_GT(peer.port, 0);
+  properties({"Quarel_HTTP_floorSeconds=1", "Quarel_HTTP_floorBytes=1024", "News_feedEndpoint=http://127.0.0.1:1/news"});
+  std::ofstream(folder / "script") << "0 wait idle 60000\n0 exit\n";
+  ViewerRun r = ViewerRun_exec(KELDA_START_VIEWER,
+                               {"--headless", "--script", (folder / "script").string(),
+                                "https://127.0.0.1:" + std::to_string(peer.port) + "/long.txt"},
+                               {"HOME=" + home.string(), "TZ=UTC", "KELDA_DIRECTORY=/",
+                                std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_LOADED_IDLE=1",
+                                "KELDA_START_TRUST=" + certs + "/ca.pem"});
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 1) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 0) << r.out;
 }
 
 TEST_F(ViewerPeers, NewsIsFetchedOnlyWhenADashboardShowsIt) {
