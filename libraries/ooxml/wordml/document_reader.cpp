@@ -200,76 +200,22 @@ namespace document_reader {
 
 namespace {
 
-int flushText(Parse *p) {
-  int collecting = p->para.collecting;
-  p->para.collecting = 0;
-  if (p->para.textLength == 0) return 0;
-  size_t length = p->para.textLength;
-  p->para.textLength = 0;
-  if (collecting == 2) {
-    Field *f = openField(p);
-    if (f == nullptr || f->state == Field_State_Separate) {
-      // An instruction after the separator shows as text.
-      Block *b = top(p);
-      if (f == nullptr || b == nullptr || b->type != Block_Run) return 0;
-      return Document_addPrimitiveText(p->tc, p->para.text, (int)length, b->obj);
-    }
-    if (f->state != Field_State_Begin) return 0;
-    char *bigger = (char *)Pal_Mem_realloc(f->instruction, f->length + length + 1);
-    if (bigger == nullptr) return Error_OutOfMemory;
-    memcpy(bigger + f->length, p->para.text, length);
-    f->length += length;
-    bigger[f->length] = 0;
-    f->instruction = bigger;
-    return 0;
-  }
-  Block *b = top(p);
-  if (b == nullptr || b->type != Block_Run) return 0;
-  return Document_addPrimitiveText(p->tc, p->para.text, (int)length, b->obj);
-}
-
-// Which handler an element's events go to, by precedence: the markup being
-// kept as read takes all that the kept element holds; a drawing (w:drawing)
-// what stands in it, in a VML picture too; a VML picture what stands in it,
-// but for the text its text boxes hold, which the story reads; the story
-// all else. A mode starts at its element's start (Mode_Kept at an element
-// kept, Mode_Drawing at w:drawing, Mode_Vml at w:pict or w:object) and
-// ends at that element's end.
-enum Parse_Mode { Mode_Story, Mode_Kept, Mode_Drawing, Mode_Vml };
-
-Parse_Mode Parse_mode(const Parse *p) {
-  if (p->keep.capture > 0) return Mode_Kept;
-  if (p->draw.inDrawing) return Mode_Drawing;
-  if (p->draw.vmlDepth > 0) return Mode_Vml;
-  return Mode_Story;
-}
-
 int docChars(Wordml_Reader *r, const char *text, int length) {
   Parse *p = (Parse *)r->data;
-  Parse_Mode mode = Parse_mode(p);
+  Parse_Mode mode = p->mode;
   if (mode == Mode_Kept) return XmlTree_charData(p->keep.captureTree, text, length);
   if (mode == Mode_Drawing) {
     if (p->draw.kept != nullptr && XmlTree_charData(p->draw.kept, text, length) == Error_OutOfMemory)
       return Error_OutOfMemory;
     return WpDrawing_characterData(p->draw.drawing, text, length);
   }
-  if (p->readAhead.showing && p->para.collecting == 1) p->readAhead.showText += length;
+  if (p->para.collecting == 1) Document_countShownText(p, length);
   if (p->draw.vmlDepth > 0 && p->draw.keptVml != nullptr && p->draw.keptVmlTextBox == 0) {
     int err = XmlTree_charData(p->draw.keptVml, text, length);
     if (err != 0) return err;
   }
   if (p->draw.vmlDepth > 0 && p->draw.vmlKinds[p->draw.vmlDepth - 1] == 1) return Vml_characterData(p->draw.vml, text, length);
-  if (p->para.collecting == 0 || length <= 0) return 0;
-  if (p->para.textLength + (size_t)length + 1 > p->para.textCapacity) {
-    size_t capacity = (p->para.textLength + (size_t)length + 1) * 2;
-    char *bigger = (char *)Pal_Mem_realloc(p->para.text, capacity);
-    if (bigger == nullptr) return Error_OutOfMemory;
-    p->para.text = bigger;
-    p->para.textCapacity = capacity;
-  }
-  memcpy(p->para.text + p->para.textLength, text, (size_t)length);
-  p->para.textLength += (size_t)length;
-  return 0;
+  return Document_collectText(p, text, length);
 }
 
 } // namespace
@@ -315,11 +261,7 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   Parse *p = (Parse *)r->data;
   int depth = p->draw.vmlDepth;
   int err = docStartElement(r, tag, name, a, skip);
-  if (*skip && p->draw.vmlDepth > depth) p->draw.vmlDepth = depth;
-  // A skipped element has no end either in the kept markup.
-  if (*skip && p->draw.keptVmlStarted && err == 0) err = XmlTree_endElement(p->draw.keptVml);
-  p->draw.keptVmlStarted = 0;
-  return err;
+  return Document_vmlStartEnded(p, depth, *skip, err);
 }
 
 } // namespace
@@ -333,59 +275,6 @@ const char *attByLocalName(Parse *p, const char *local, const char **a) {
 }
 
 namespace {
-
-// An element inside a VML picture: its markup kept for saving (its text
-// boxes' content left out), then the VML reader's or the text box's. *handled
-// is set when nothing is left for the story to read.
-int startInVmlPicture(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled) {
-  *handled = 0;
-  if (p->draw.keptVml != nullptr && p->draw.keptVmlTextBox == 0) {
-    if (tag == W_txbxContent) {
-      // Text boxes are written again from the document.
-      p->draw.keptVmlTextBox = Wordml_Reader_level(&p->reader);
-    } else if (tag != W_drawing) { // a drawing keeps markup of its own
-      int err = XmlTree_startElement(p->draw.keptVml, nullptr, name, a);
-      if (err != 0) return err;
-      p->draw.keptVmlStarted = 1;
-    }
-  }
-  int err = startInVml(p, tag, name, a, handled);
-  if (err != 0 || *handled) return err;
-  if (tag != W_txbxContent) return 0;
-  *handled = 1;
-  err = startTxbxContent(p);
-  Block *b = top(p);
-  if (err == 0 && b != nullptr) err = Vml_setTextboxHandle(p->draw.vml, b->obj);
-  return err;
-}
-
-// An element inside w:drawing: unknown elements are kept, the unchosen
-// alternatives passed over, everything else goes to the drawing.
-int startInDrawing(Parse *p, Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
-  if (tag == Ooxml_TagId_Unknown && p->draw.kept != nullptr &&
-      !(Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
-    // What the drawing reader does not read (the anchor's simple
-    // position, the effect extent, relative sizes, wrap polygons, frame
-    // locks, extensions) goes back as read, with all it holds.
-    int err = XmlTree_startElement(p->draw.kept, nullptr, name, a);
-    if (err != 0) {
-      *skip = 1;
-      return err == Error_OutOfMemory ? err : 0;
-    }
-    p->keep.captureTree = p->draw.kept;
-    p->keep.capture = 1;
-    p->keep.captureInDrawing = 1;
-    return 0;
-  }
-  if (tag == Ooxml_TagId_Unknown ||
-      (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
-    *skip = 1;
-    return 0;
-  }
-  if (p->draw.kept != nullptr && XmlTree_startElement(p->draw.kept, nullptr, name, a) == Error_OutOfMemory)
-    return Error_OutOfMemory;
-  return WpDrawing_startElement(p->draw.drawing, name, tag, a);
-}
 
 // A story element whose tag the tables do not hold: kept as read where it
 // stands among properties, read where a few known ones stand, else passed
@@ -409,7 +298,7 @@ int startUnknownElement(Parse *p, Wordml_Reader *r, OoxmlTagId tag, const char *
   else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "delInstrText") && openField(p) != nullptr &&
            parentTag(p) == W_r) {
     // A deleted field's instruction: read as any other.
-    p->para.collecting = 2;
+    Document_collect(p, 2);
     return 0;
   }
   else if (ns == Ooxml_Slot_Wordprocessing && p->props.rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
@@ -422,9 +311,7 @@ int startUnknownElement(Parse *p, Wordml_Reader *r, OoxmlTagId tag, const char *
            p->keep.wrappers[p->keep.wrapperCount - 1].level == Wordml_Reader_level(&p->reader) - 1 &&
            p->keep.wrappers[p->keep.wrapperCount - 1].kept.tree != nullptr) {
     // The custom element's (or smart tag's) properties are kept with it.
-    p->keep.captureTree = (XmlTree *)p->keep.wrappers[p->keep.wrapperCount - 1].kept.tree;
-    p->keep.capture = 1;
-    return XmlTree_startElement(p->keep.captureTree, nullptr, name, a);
+    return Document_keepWrapperProperties(p, name, a);
   } else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
   return 0;
 }
@@ -432,21 +319,17 @@ int startUnknownElement(Parse *p, Wordml_Reader *r, OoxmlTagId tag, const char *
 int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
   Parse *p = (Parse *)r->data;
   if (p->para.collecting != 0) {
-    int err = flushText(p);
+    int err = Document_flushText(p);
     if (err != 0) return err;
   }
-  Parse_Mode mode = Parse_mode(p);
-  if (mode == Mode_Kept) {
-    p->keep.capture++;
-    return XmlTree_startElement(p->keep.captureTree, nullptr, name, a);
-  }
-  p->draw.keptVmlStarted = 0;
+  Parse_Mode mode = p->mode;
+  if (mode == Mode_Kept) return Document_keepStart(p, name, a);
   if (mode == Mode_Vml) {
     int handled = 0;
     int err = startInVmlPicture(p, tag, name, a, &handled);
     if (err != 0 || handled) return err;
   }
-  if (mode == Mode_Drawing) return startInDrawing(p, r, tag, name, a, skip);
+  if (mode == Mode_Drawing) return startInDrawing(p, tag, name, a, skip);
   if (tag == Ooxml_TagId_Unknown) return startUnknownElement(p, r, tag, name, a, skip);
   uint32_t slot = Ooxml_TagId_slot(tag);
   if (slot == Ooxml_Slot_MarkupCompatibility) {
@@ -506,17 +389,8 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return Document_bookmark(p, a, 1);
   case W_bookmarkEnd:
     return Document_bookmark(p, a, 0);
-  case W_drawing: {
-    int err = startDrawing(p, skip);
-    // The markup is kept for saving, from w:drawing down.
-    if (err == 0 && p->draw.inDrawing) {
-      XmlTree_destroy(p->draw.kept);
-      p->draw.kept = nullptr;
-      err = XmlTree_create(&p->draw.kept);
-      if (err == 0) err = XmlTree_startElement(p->draw.kept, nullptr, name, a);
-    }
-    return err;
-  }
+  case W_drawing:
+    return startDrawing(p, name, a, skip);
   case W_pict:
   case W_object:
     return Document_pict(p, tag, skip, name, a);
@@ -524,26 +398,12 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return Document_background(p, a, skip);
   case W_tbl:
     return startTable(p);
-  case W_tblPr: {
-    Block *b = tableBlock(p);
-    if (b == nullptr) return Wordml_Error_Misplaced;
-    p->props.tblPrT = &b->table->tblPr;
-    return 0;
-  }
-  case W_tblPrEx: {
-    Block *b = tableBlock(p);
-    if (b == nullptr) return Wordml_Error_Misplaced;
-    p->props.tblPrT = &b->table->tblPrEx;
-    return 0;
-  }
+  case W_tblPr:
+  case W_tblPrEx:
+  case W_trPr:
+    return Document_tablePropertiesStart(p, tag);
   case W_tr:
     return startRow(p, a);
-  case W_trPr: {
-    Block *b = tableBlock(p);
-    if (b == nullptr) return Wordml_Error_Misplaced;
-    p->props.trPrT = &b->table->trPr;
-    return 0;
-  }
   case W_tc:
     return startCell(p, a, skip);
   case W_tcPr:
@@ -551,13 +411,13 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_t:
   case W_delText:
     if (p->props.rPrT == nullptr && p->props.pPrT == nullptr && p->props.sectPrT == nullptr) {
-      p->para.collecting = 1;
+      Document_collect(p, 1);
       return 0;
     }
     break;
   case W_instrText:
     if (openField(p) == nullptr || parentTag(p) != W_r) return Wordml_Error_Misplaced;
-    p->para.collecting = 2;
+    Document_collect(p, 2);
     return 0;
   default:
     break;
@@ -587,19 +447,15 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
 int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   Parse *p = (Parse *)r->data;
   int err = 0;
-  if (p->keep.capture > 0) {
-    p->keep.capture--;
-    err = XmlTree_endElement(p->keep.captureTree);
+  if (p->mode == Mode_Kept) {
     // Only the kept element's own end goes on to the bookkeeping below
     // (what it holds never reached it); one kept in a drawing never
     // reached the drawing reader either.
-    if (err != 0 || p->keep.capture > 0) return err;
-    if (p->keep.captureInDrawing) {
-      p->keep.captureInDrawing = 0;
-      return 0;
-    }
+    bool over = false, inDrawing = false;
+    err = Document_keepEnd(p, &over, &inDrawing);
+    if (err != 0 || !over || inDrawing) return err;
   }
-  if (p->draw.inDrawing) {
+  if (p->mode == Mode_Drawing) {
     if (p->draw.kept != nullptr) XmlTree_endElement(p->draw.kept);
     if (p->draw.drawing->depth > 0) err = WpDrawing_endElement(p->draw.drawing);
     else err = endDrawing(p);
@@ -608,25 +464,12 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     return 0;
   }
   if (p->para.collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText || tag == Ooxml_TagId_Unknown))
-    err = flushText(p);
+    err = Document_flushText(p);
   if (err != 0) return err;
   if (p->draw.vmlDepth > 0) {
-    // The drawing's own end, or a VML element inside it; Word elements
-    // inside (a text box's content) are read as everywhere else.
-    bool vml = p->draw.vmlDepth == 1 || p->draw.vmlKinds[p->draw.vmlDepth - 1] == 1;
-    if (p->draw.vmlDepth > 1 && p->draw.keptVml != nullptr) {
-      if (p->draw.keptVmlTextBox == 0) err = XmlTree_endElement(p->draw.keptVml);
-      else if (p->draw.keptVmlTextBox == Wordml_Reader_level(r)) p->draw.keptVmlTextBox = 0;
-      if (err != 0) return err;
-    }
-    if (vml) {
-      err = p->draw.vmlDepth == 1 ? endVml(p, tag) : (p->draw.vmlDepth--, Vml_endElement(p->draw.vml));
-      // A picture that cannot be drawn (an image the engine cannot load,
-      // a damaged metafile) is left out; the document reads on.
-      if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
-      return 0;
-    }
-    p->draw.vmlDepth--;
+    bool done = false;
+    err = Document_endInVml(p, tag, &done);
+    if (err != 0 || done) return err;
   }
   OoxmlTagId parent = parentTag(p);
   switch (tag) {
@@ -653,32 +496,22 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   case Ooxml_TagId_Unknown: endMoveFrom(p); break;
   case W_tbl: err = endTable(p); break;
   case W_tblPr: err = endTblPr(p); break;
-  case W_tblPrEx: p->props.tblPrT = nullptr; break;
+  case W_tblPrEx: Document_readTablePr(p, nullptr); break;
   case W_tr: err = endRow(p); break;
-  case W_trPr: p->props.trPrT = nullptr; break;
+  case W_trPr: Document_readTableRowPr(p, nullptr); break;
   case W_tc: err = endCell(p); break;
-  case W_tcPr: p->props.tcPrT = nullptr; break;
+  case W_tcPr: Document_readCellPr(p, nullptr); break;
   default: break;
   }
   if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
   if (err != 0 && p->deferred == 0) p->deferred = err;
-  // Between the body's blocks, or between the rows of an outermost table,
-  // once a shown section holds enough for its first page, that page is
-  // laid out; past half the part the rest is read first.
-  if (p->readAhead.showing && Document_shownSection(p) != nullptr) {
-    bool between = p->blockCount == 1;
-    if (between && tag == W_p) p->readAhead.showParagraphs++;
-    if (!between && tag == W_p) Document_countCellParagraph(p);
-    if (!between && tag == W_tc) Document_countCell(p);
-    if (p->readAhead.partSize != 0 && XML_GetCurrentByteIndex(r->parser) > (XML_Index)(p->readAhead.partSize / 2)) p->readAhead.showing = 0;
-    else if (between && Document_pageFilled(p)) return Document_showFirstPage(p);
-    else if (!between && tag == W_tr) return Document_showTableRows(p);
-  }
-  return 0;
+  return Document_showAfterEnd(p, tag, (int64_t)XML_GetCurrentByteIndex(r->parser));
 }
 
-Parse *newParse(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Edr_Obj parent, int headerMode,
-                int *err) {
+} // namespace
+
+Parse *Document_newParse(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Edr_Obj parent, int headerMode,
+                         int *err) {
   Parse *p = (Parse *)Pal_Mem_calloc(1, sizeof *p);
   if (p == nullptr) {
     *err = Error_OutOfMemory;
@@ -689,7 +522,7 @@ Parse *newParse(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Ed
   p->partName = partName;
   p->parent = parent;
   p->headerMode = headerMode;
-  ParagraphPr_initialise(tc->document, &p->para.previousPPr);
+  Document_paragraphsInitialise(p);
   p->reader.names = tc->ooxml != nullptr ? tc->ooxml->names : Ooxml_nameTables;
   p->reader.start = docStart;
   p->reader.end = docEnd;
@@ -705,29 +538,17 @@ Parse *newParse(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Ed
   return p;
 }
 
-void deleteParse(Parse *p) {
-  Wordml_Context *tc = p->tc;
-  Pal_Mem_free(p->fld.pageNumbers);
-  if (p->para.previous != nullptr) Edr_Obj_releaseHandle(tc->document, p->para.previous);
-  ParagraphPr_finalise(&p->para.previousPPr);
-  for (int i = 0; i < p->fld.fieldCount; i++) destroyField(&p->fld.fields[i]);
-  Pal_Mem_free(p->fld.fields);
+void Document_deleteParse(Parse *p) {
+  Document_fieldsFinalise(p);
+  Document_paragraphsFinalise(p);
   while (p->blockCount > 0) Block_destroy(pop(p));
   Pal_Mem_free(p->blocks);
-  Pal_Mem_free(p->para.text);
-  if (p->draw.drawing != nullptr) WpDrawingInfo_finalise(p->draw.drawing);
-  Pal_Mem_free(p->draw.drawing);
-  Vml_Info_destroy(p->draw.vml);
+  Document_drawingsFinalise(p);
   Opc_Rels_close(p->rels);
-  Pal_Mem_free(p->draw.vmlKinds);
-  Edr_StyleRule_destroy(p->draw.background);
-  XmlTree_destroy(p->draw.kept);
-  XmlTree_destroy(p->draw.keptVml);
   clearDeletion(p);
   clearInsertion(p);
-  for (int i = 0; i < p->keep.wrapperCount; i++) XmlTree_destroy((XmlTree *)p->keep.wrappers[i].kept.tree);
-  Pal_Mem_free(p->keep.wrappers);
-  SectionPr_finalise(&p->readAhead.checked);
+  Document_keptFinalise(p);
+  Document_readAheadFinalise(p);
   Wordml_RecordShare_finalise(&p->share);
   RunPr_Ml_destroy(p->props.rPrMl);
   ParagraphPr_Ml_destroy(p->props.pPrMl);
@@ -738,27 +559,22 @@ void deleteParse(Parse *p) {
   Pal_Mem_free(p);
 }
 
-// Whether the document is shown while it loads (not a thumbnail, not
-// pages laid out on demand).
-bool showsWhileLoading(Wordml_Context *tc) {
-  return !Edr_isForThumbnail(tc->document) && !Edr_getOnDemandLoading(tc->document);
+void Document_enterMode(Parse *p, Parse_Mode mode) {
+  if (p->enteredCount < Mode_Count) p->entered[p->enteredCount++] = p->mode;
+  p->mode = mode;
 }
 
-} // namespace
-
-int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found) {
-  *found = 0;
-  int err = 0;
-  Parse *p = newParse(tc, nullptr, nullptr, tc->rootGroup, 0, &err);
-  if (p == nullptr) return err;
-  p->readAhead.probing = 1;
-  p->readAhead.ahead = out;
-  if (err == 0) err = Wordml_Reader_readBytes(&p->reader, bytes, length);
-  if (err == 0) err = p->deferred;
-  if (err == 0) *found = p->readAhead.aheadRead;
-  deleteParse(p);
-  return err;
+void Document_leaveMode(Parse *p, Parse_Mode mode) {
+  if (p->mode != mode) return;
+  p->mode = p->enteredCount > 0 ? p->entered[--p->enteredCount] : Mode_Story;
 }
+
+void Document_readRunPr(Parse *p, RunPr *record) { p->props.rPrT = record; }
+void Document_readParagraphPr(Parse *p, ParagraphPr *record) { p->props.pPrT = record; }
+void Document_readSectionPr(Parse *p, SectionPr *record) { p->props.sectPrT = record; }
+void Document_readTablePr(Parse *p, TablePr *record) { p->props.tblPrT = record; }
+void Document_readTableRowPr(Parse *p, TableRowPr *record) { p->props.trPrT = record; }
+void Document_readCellPr(Parse *p, TableCellPr *record) { p->props.tcPrT = record; }
 
 } // namespace document_reader
 
@@ -767,7 +583,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   using namespace document_reader;
   if (tc == nullptr || part == nullptr || parent == nullptr) return Error_MissingArgument;
   int err = 0;
-  Parse *p = newParse(tc, part, partName, parent, headerMode, &err);
+  Parse *p = Document_newParse(tc, part, partName, parent, headerMode, &err);
   if (p == nullptr) return err;
   // The main part: its first section's properties are read first, so that
   // its first page is shown while the rest is read.
@@ -775,12 +591,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   SectionPr_initialise(&ahead);
   char *whole = nullptr;
   size_t wholeLength = 0;
-  if (err == 0 && !headerMode && parent == tc->rootGroup && showsWhileLoading(tc)) {
-    int found = 0;
-    p->readAhead.partSize = Opc_Part_getSize(part);
-    err = Document_readFirstSectionAhead(tc, part, &ahead, &found, &whole, &wholeLength);
-    if (found) p->readAhead.ahead = &ahead;
-  }
+  if (err == 0 && !headerMode && parent == tc->rootGroup) err = Document_startReadAhead(p, &ahead, &whole, &wholeLength);
   if (err == 0 && whole != nullptr) err = Wordml_Reader_readBytes(&p->reader, whole, wholeLength);
   else if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);
   Pal_Mem_free(whole);
@@ -791,7 +602,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   const SectionPr *section = p->headerMode && tc->headerFooter != nullptr ? ((HeaderFooter *)tc->headerFooter)->section : nullptr;
   int numbered = givePageNumbersFormat(p, section);
   if (err == 0) err = numbered;
-  deleteParse(p);
+  Document_deleteParse(p);
   SectionPr_finalise(&ahead);
   return err;
 }

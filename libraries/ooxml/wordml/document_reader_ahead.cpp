@@ -558,4 +558,33 @@ int Document_readFirstSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr
   return err;
 }
 
+
+int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found) {
+  *found = 0;
+  int err = 0;
+  Parse *p = Document_newParse(tc, nullptr, nullptr, tc->rootGroup, 0, &err);
+  if (p == nullptr) return err;
+  p->readAhead.probing = 1;
+  p->readAhead.ahead = out;
+  if (err == 0) err = Wordml_Reader_readBytes(&p->reader, bytes, length);
+  if (err == 0) err = p->deferred;
+  if (err == 0) *found = p->readAhead.aheadRead;
+  Document_deleteParse(p);
+  return err;
+}
+
+int Document_startReadAhead(Parse *p, SectionPr *ahead, char **whole, size_t *wholeLength) {
+  *whole = nullptr;
+  *wholeLength = 0;
+  Wordml_Context *tc = p->tc;
+  // Only a document shown while it loads (not a thumbnail, not pages laid
+  // out on demand) is read ahead.
+  if (Edr_isForThumbnail(tc->document) || Edr_getOnDemandLoading(tc->document)) return 0;
+  int found = 0;
+  p->readAhead.partSize = Opc_Part_getSize(p->part);
+  int err = Document_readFirstSectionAhead(tc, p->part, ahead, &found, whole, wholeLength);
+  if (found) p->readAhead.ahead = ahead;
+  return err;
+}
+
 } // namespace document_reader

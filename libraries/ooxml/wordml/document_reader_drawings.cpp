@@ -8,7 +8,7 @@
 
 namespace document_reader {
 
-int startDrawing(Parse *p, int *skip) {
+int startDrawing(Parse *p, const char *name, const char **a, int *skip) {
   Block *run = runBlock(p);
   if (run == nullptr || p->tc->ooxml == nullptr) {
     *skip = 1;
@@ -27,7 +27,13 @@ int startDrawing(Parse *p, int *skip) {
   Opc_Rels *rels = nullptr;
   if (p->partName != nullptr && partRels(p, &rels) == 0) p->draw.drawing->partRels = rels;
   p->draw.inDrawing = 1;
-  return 0;
+  Document_enterMode(p, Mode_Drawing);
+  // The markup is kept for saving, from w:drawing down.
+  XmlTree_destroy(p->draw.kept);
+  p->draw.kept = nullptr;
+  err = XmlTree_create(&p->draw.kept);
+  if (err == 0) err = XmlTree_startElement(p->draw.kept, nullptr, name, a);
+  return err;
 }
 
 namespace {
@@ -65,6 +71,7 @@ int keptImageUrl(Parse *p, Url **out) {
 
 int endDrawing(Parse *p) {
   p->draw.inDrawing = 0;
+  Document_leaveMode(p, Mode_Drawing);
   Block *run = runBlock(p);
   Edr *doc = p->tc->document;
   Edr_Obj picture = nullptr;
@@ -141,8 +148,17 @@ int pushVmlKind(Parse *p, uint8_t kind) {
     p->draw.vmlKinds = bigger;
     p->draw.vmlCapacity = capacity;
   }
+  if (p->draw.vmlDepth == 0) Document_enterMode(p, Mode_Vml);
   p->draw.vmlKinds[p->draw.vmlDepth++] = kind;
   return 0;
+}
+
+// The VML record of open elements back to depth (a skipped element has no
+// end event); the picture's mode ends with its last.
+void vmlDepthTo(Parse *p, int depth) {
+  if (p->draw.vmlDepth <= depth) return;
+  p->draw.vmlDepth = depth;
+  if (depth == 0) Document_leaveMode(p, Mode_Vml);
 }
 
 // The start of a w:pict, w:object or w:background: a new VML drawing.
@@ -174,7 +190,7 @@ int startInVml(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *
 // The end of the w:pict or w:object: its shapes go into the run as one
 // picture group.
 int endVml(Parse *p, OoxmlTagId tag) {
-  p->draw.vmlDepth--;
+  vmlDepthTo(p, p->draw.vmlDepth - 1);
   if (tag == W_background || p->draw.vml == nullptr) return 0;
   Block *run = runBlock(p);
   Edr *doc = p->tc->document;
@@ -237,6 +253,104 @@ int Document_background(Parse *p, const char **a, int *skip) {
     }
   }
   return Document_pict(p, W_background, skip, nullptr, nullptr);
+}
+
+
+// An element inside a VML picture: its markup kept for saving (its text
+// boxes' content left out), then the VML reader's or the text box's. *handled
+// is set when nothing is left for the story to read.
+int startInVmlPicture(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled) {
+  *handled = 0;
+  if (p->draw.keptVml != nullptr && p->draw.keptVmlTextBox == 0) {
+    if (tag == W_txbxContent) {
+      // Text boxes are written again from the document.
+      p->draw.keptVmlTextBox = Wordml_Reader_level(&p->reader);
+    } else if (tag != W_drawing) { // a drawing keeps markup of its own
+      int err = XmlTree_startElement(p->draw.keptVml, nullptr, name, a);
+      if (err != 0) return err;
+      p->draw.keptVmlStarted = 1;
+    }
+  }
+  int err = startInVml(p, tag, name, a, handled);
+  if (err != 0 || *handled) return err;
+  if (tag != W_txbxContent) return 0;
+  *handled = 1;
+  err = startTxbxContent(p);
+  Block *b = top(p);
+  if (err == 0 && b != nullptr) err = Vml_setTextboxHandle(p->draw.vml, b->obj);
+  return err;
+}
+
+// An element inside w:drawing: unknown elements are kept, the unchosen
+// alternatives passed over, everything else goes to the drawing.
+int startInDrawing(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip) {
+  if (tag == Ooxml_TagId_Unknown && p->draw.kept != nullptr &&
+      !(Ooxml_getNsId(name, p->reader.prefixes) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
+    // What the drawing reader does not read (the anchor's simple
+    // position, the effect extent, relative sizes, wrap polygons, frame
+    // locks, extensions) goes back as read, with all it holds.
+    int err = XmlTree_startElement(p->draw.kept, nullptr, name, a);
+    if (err != 0) {
+      *skip = 1;
+      return err == Error_OutOfMemory ? err : 0;
+    }
+    Document_keepInto(p, p->draw.kept, 1);
+    return 0;
+  }
+  if (tag == Ooxml_TagId_Unknown ||
+      (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
+    *skip = 1;
+    return 0;
+  }
+  if (p->draw.kept != nullptr && XmlTree_startElement(p->draw.kept, nullptr, name, a) == Error_OutOfMemory)
+    return Error_OutOfMemory;
+  return WpDrawing_startElement(p->draw.drawing, name, tag, a);
+}
+
+int Document_vmlStartEnded(Parse *p, int depth, int skip, int err) {
+  if (skip) vmlDepthTo(p, depth);
+  // A skipped element has no end either in the kept markup.
+  if (skip && p->draw.keptVmlStarted && err == 0) err = XmlTree_endElement(p->draw.keptVml);
+  p->draw.keptVmlStarted = 0;
+  return err;
+}
+
+int Document_endInVml(Parse *p, OoxmlTagId tag, bool *done) {
+  *done = false;
+  // The drawing's own end, or a VML element inside it; Word elements
+  // inside (a text box's content) are read as everywhere else.
+  bool vml = p->draw.vmlDepth == 1 || p->draw.vmlKinds[p->draw.vmlDepth - 1] == 1;
+  if (p->draw.vmlDepth > 1 && p->draw.keptVml != nullptr) {
+    int err = 0;
+    if (p->draw.keptVmlTextBox == 0) err = XmlTree_endElement(p->draw.keptVml);
+    else if (p->draw.keptVmlTextBox == Wordml_Reader_level(&p->reader)) p->draw.keptVmlTextBox = 0;
+    if (err != 0) return err;
+  }
+  if (!vml) {
+    p->draw.vmlDepth--;
+    return 0;
+  }
+  *done = true;
+  int err = 0;
+  if (p->draw.vmlDepth == 1) {
+    err = endVml(p, tag);
+  } else {
+    p->draw.vmlDepth--;
+    err = Vml_endElement(p->draw.vml);
+  }
+  // A picture that cannot be drawn (an image the engine cannot load, a
+  // damaged metafile) is left out; the document reads on.
+  return err == Error_OutOfMemory || err == Error_Shutdown ? err : 0;
+}
+
+void Document_drawingsFinalise(Parse *p) {
+  if (p->draw.drawing != nullptr) WpDrawingInfo_finalise(p->draw.drawing);
+  Pal_Mem_free(p->draw.drawing);
+  Vml_Info_destroy(p->draw.vml);
+  Pal_Mem_free(p->draw.vmlKinds);
+  Edr_StyleRule_destroy(p->draw.background);
+  XmlTree_destroy(p->draw.kept);
+  XmlTree_destroy(p->draw.keptVml);
 }
 
 } // namespace document_reader

@@ -408,4 +408,15 @@ int endHyperlink(Parse *p) {
   return err;
 }
 
+
+void Document_fieldsFinalise(Parse *p) {
+  Pal_Mem_free(p->fld.pageNumbers);
+  p->fld.pageNumbers = nullptr;
+  p->fld.pageNumberCount = 0;
+  for (int i = 0; i < p->fld.fieldCount; i++) destroyField(&p->fld.fields[i]);
+  Pal_Mem_free(p->fld.fields);
+  p->fld.fields = nullptr;
+  p->fld.fieldCount = 0;
+}
+
 } // namespace document_reader

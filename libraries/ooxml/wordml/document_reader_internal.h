@@ -106,11 +106,21 @@ struct Wrapper {
   Wordml_Wrapper kept;
 };
 
+// Which handler an element's events go to: the markup being kept as read
+// takes all that the kept element holds; a drawing (w:drawing) what stands
+// in it, in a VML picture too; a VML picture what stands in it, but for the
+// text its text boxes hold, which the story reads; the story all else. A
+// mode is entered at its element's start (Mode_Kept at an element kept,
+// Mode_Drawing at w:drawing, Mode_Vml at w:pict or w:object) and left at
+// that element's end, back to the mode it was entered from.
+enum Parse_Mode { Mode_Story, Mode_Kept, Mode_Drawing, Mode_Vml, Mode_Count };
+
 // The record of one story part's walk. What every family of elements reads
 // comes first; each family then keeps its own state, which only its own
-// file (named beside it) changes:
+// file (named beside it) changes, the others through the functions it
+// offers below:
 //   para       paragraphs, runs and the text being read (document_reader_paragraphs.cpp)
-//   props      the property element being read (document_reader.cpp, toPropertyParser)
+//   props      the property element being read (document_reader.cpp)
 //   fld        fields and page numbers (document_reader_fields.cpp)
 //   draw       drawings, VML pictures and the page background (document_reader_drawings.cpp)
 //   rev        revisions: insertions, deletions and moves (document_reader_revisions.cpp)
@@ -119,10 +129,9 @@ struct Wrapper {
 //              document_reader_sections.cpp)
 // Tables keep their state in their blocks (Block::table, document_reader_tables.cpp).
 //
-// Which element handler runs is decided by Parse_mode (document_reader.cpp):
-// a kept element's markup first, then a VML picture, then a drawing, then
-// the story itself; the text of a w:t, w:delText or w:instrText is flushed
-// before any element starts.
+// The mode (document_reader.cpp) is set as a kept element, a drawing or a
+// VML picture starts and ends; the text of a w:t, w:delText or w:instrText
+// is flushed before any element starts.
 struct Parse {
   // Shared by every family.
   Wordml_Reader reader;
@@ -137,6 +146,9 @@ struct Parse {
   int relsError; // of reading rels, once read
   int headerMode;
   int deferred;
+  Parse_Mode mode;
+  Parse_Mode entered[Mode_Count]; // the modes entered from, innermost last
+  int enteredCount;
 
   struct Paragraphs {
     Edr_Obj previous; // claimed
@@ -281,12 +293,32 @@ int relUrl(Parse *p, const char *id, Url **url);
 bool localNameIs(const char *name, const char *local);
 const char *attByLocalName(Parse *p, const char *local, const char **a);
 
+// A new record of a part's walk (*err the first failure of making its
+// property parsers, the record then still to be deleted), and its end.
+Parse *Document_newParse(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Edr_Obj parent, int headerMode,
+                         int *err);
+void Document_deleteParse(Parse *p);
+// The mode entered at an element's start, and left at its end (nothing
+// when it is not the current one).
+void Document_enterMode(Parse *p, Parse_Mode mode);
+void Document_leaveMode(Parse *p, Parse_Mode mode);
+// The property element starting reads into record; null once it ends.
+void Document_readRunPr(Parse *p, RunPr *record);
+void Document_readParagraphPr(Parse *p, ParagraphPr *record);
+void Document_readSectionPr(Parse *p, SectionPr *record);
+void Document_readTablePr(Parse *p, TablePr *record);
+void Document_readTableRowPr(Parse *p, TableRowPr *record);
+void Document_readCellPr(Parse *p, TableCellPr *record);
+
+// document_reader_ahead.cpp
 // Reads bytes (a document element whose body holds one w:sectPr) and puts
 // that element's properties into *out (*found 1), attaching nothing to the
 // document. 0 or the read's error.
 int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found);
-
-// document_reader_ahead.cpp
+// The main part of a document shown while it loads: its first section read
+// ahead into *ahead, which the body's first section then takes; *whole and
+// *wholeLength as Document_readFirstSectionAhead gives them.
+int Document_startReadAhead(Parse *p, SectionPr *ahead, char **whole, size_t *wholeLength);
 // Scans the main part for the w:sectPr of the body's first section and,
 // when it is sure of it, reads it into *out (*found 1). A short part's
 // bytes come back in *whole (the caller frees them; the part is then read
@@ -310,6 +342,14 @@ int Document_symEnd(Parse *p, const char **a);
 int Document_lastRenPgBreakEnd(Parse *p);
 int Document_pEnd(Parse *p, const char **pAttributes);
 int addHyphen(Parse *p, bool soft);
+void Document_paragraphsInitialise(Parse *p);
+void Document_paragraphsFinalise(Parse *p);
+// Text of the element starting is collected (kind 1 text, 2 a field's
+// instruction); the text given is added to what is being collected; the
+// text collected goes to the run (or the open field's instruction).
+void Document_collect(Parse *p, int kind);
+int Document_collectText(Parse *p, const char *text, int length);
+int Document_flushText(Parse *p);
 
 // document_reader_sections.cpp
 int startBody(Parse *p);
@@ -330,6 +370,15 @@ bool Document_pageFilled(Parse *p);
 Block *Document_shownSection(Parse *p);
 int Document_txbxContentEnd(Parse *p);
 int Document_hdrEnd(Parse *p);
+// Counts towards the shown section's first page: text read, lines of a
+// table's row; the first page is no longer shown as the part is read.
+void Document_countShownText(Parse *p, int length);
+void Document_countShownLines(Parse *p, int64_t lines);
+void Document_stopShowing(Parse *p);
+// After an element's end (at byte at of the part): the shown section's
+// first page laid out once what was read would fill it.
+int Document_showAfterEnd(Parse *p, OoxmlTagId tag, int64_t at);
+void Document_readAheadFinalise(Parse *p);
 
 // document_reader_tables.cpp
 int startTable(Parse *p);
@@ -344,6 +393,9 @@ int endRow(Parse *p);
 int endCell(Parse *p);
 int endTable(Parse *p);
 int Document_tcPr(Parse *p);
+// w:tblPr, w:tblPrEx and w:trPr: the table's or row's properties receive
+// what follows.
+int Document_tablePropertiesStart(Parse *p, OoxmlTagId tag);
 // Counts the row just ended towards the shown section's first page and,
 // once the rows read would fill it and no vertical merge is open, joins
 // the table to the section and lays that page out. 0, or memory and
@@ -366,14 +418,29 @@ int Document_subDocEnd(Parse *p, OoxmlTagId parent, const char **a);
 int givePageNumbersFormat(Parse *p, const SectionPr *sp);
 int resultRun(Parse *p, Field *f, Edr_Obj run);
 int endHyperlink(Parse *p);
+void Document_fieldsFinalise(Parse *p);
 
 // document_reader_drawings.cpp
-int startDrawing(Parse *p, int *skip);
+int startDrawing(Parse *p, const char *name, const char **a, int *skip);
 int endDrawing(Parse *p);
 int startInVml(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled);
 int endVml(Parse *p, OoxmlTagId tag);
 int Document_pict(Parse *p, OoxmlTagId tag, int *skip, const char *name, const char **a);
 int Document_background(Parse *p, const char **a, int *skip);
+// An element inside a VML picture: its markup kept for saving (its text
+// boxes' content left out), then the VML reader's or the text box's;
+// *handled when nothing is left for the story to read.
+int startInVmlPicture(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled);
+// An element inside w:drawing.
+int startInDrawing(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip);
+// After an element started (the VML depth depth before it): a skipped one
+// leaves the record of open VML elements and the kept markup as it found
+// them. Returns err, or the kept markup's failure.
+int Document_vmlStartEnded(Parse *p, int depth, int skip, int err);
+// An element's end inside a VML picture; *done when nothing is left for the
+// story to do.
+int Document_endInVml(Parse *p, OoxmlTagId tag, bool *done);
+void Document_drawingsFinalise(Parse *p);
 
 // document_reader_revisions.cpp
 bool isRevisionChange(OoxmlTagId tag);
@@ -395,5 +462,15 @@ int keepAttributes(Parse *p, Edr_Obj group, const char **a, const KeptAttribute 
 int keepElement(Parse *p, XmlTree **tree, const char *name, const char **a);
 XmlTree **keptProperties(Parse *p, OoxmlTagId tag);
 int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip);
+// Keeps the element starting, with all it holds, in tree (standing in a
+// drawing's kept markup when inDrawing); an element inside it; the end of
+// one, *over once the kept element itself ended (*inDrawing: it stood in
+// a drawing's markup).
+void Document_keepInto(Parse *p, XmlTree *tree, int inDrawing);
+int Document_keepStart(Parse *p, const char *name, const char **a);
+int Document_keepEnd(Parse *p, bool *over, bool *inDrawing);
+// The innermost wrapper's properties element kept with it.
+int Document_keepWrapperProperties(Parse *p, const char *name, const char **a);
+void Document_keptFinalise(Parse *p);
 
 } // namespace document_reader

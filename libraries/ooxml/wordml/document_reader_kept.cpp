@@ -91,9 +91,44 @@ int keepElement(Parse *p, XmlTree **tree, const char *name, const char **a) {
   }
   int err = XmlTree_startElement(*tree, nullptr, name, a);
   if (err != 0) return err;
-  p->keep.captureTree = *tree;
-  p->keep.capture = 1;
+  Document_keepInto(p, *tree, 0);
   return 0;
+}
+
+void Document_keepInto(Parse *p, XmlTree *tree, int inDrawing) {
+  p->keep.captureTree = tree;
+  p->keep.capture = 1;
+  p->keep.captureInDrawing = inDrawing;
+  Document_enterMode(p, Mode_Kept);
+}
+
+int Document_keepStart(Parse *p, const char *name, const char **a) {
+  p->keep.capture++;
+  return XmlTree_startElement(p->keep.captureTree, nullptr, name, a);
+}
+
+int Document_keepEnd(Parse *p, bool *over, bool *inDrawing) {
+  p->keep.capture--;
+  int err = XmlTree_endElement(p->keep.captureTree);
+  *over = p->keep.capture == 0;
+  *inDrawing = *over && p->keep.captureInDrawing;
+  if (*over) {
+    p->keep.captureInDrawing = 0;
+    Document_leaveMode(p, Mode_Kept);
+  }
+  return err;
+}
+
+int Document_keepWrapperProperties(Parse *p, const char *name, const char **a) {
+  Document_keepInto(p, (XmlTree *)p->keep.wrappers[p->keep.wrapperCount - 1].kept.tree, 0);
+  return XmlTree_startElement(p->keep.captureTree, nullptr, name, a);
+}
+
+void Document_keptFinalise(Parse *p) {
+  for (int i = 0; i < p->keep.wrapperCount; i++) XmlTree_destroy((XmlTree *)p->keep.wrappers[i].kept.tree);
+  Pal_Mem_free(p->keep.wrappers);
+  p->keep.wrappers = nullptr;
+  p->keep.wrapperCount = 0;
 }
 
 // Where a property element no parser reads is kept: the open paragraph's,

@@ -215,22 +215,22 @@ int startRun(Parse *p, const char **a) {
 int startPPr(Parse *p) {
   Block *b = top(p);
   if (parentTag(p) != W_p || b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
-  p->props.pPrT = &b->pPr;
+  Document_readParagraphPr(p, &b->pPr);
   return 0;
 }
 
 int startRPr(Parse *p) {
   OoxmlTagId parent = parentTag(p);
   Block *b = top(p);
-  if (parent == W_r && b != nullptr && b->type == Block_Run) p->props.rPrT = &b->rPr;
-  else if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) p->props.rPrT = &b->markRPr;
+  if (parent == W_r && b != nullptr && b->type == Block_Run) Document_readRunPr(p, &b->rPr);
+  else if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) Document_readRunPr(p, &b->markRPr);
   else return Wordml_Error_Misplaced;
   return 0;
 }
 
 int Document_pPrEnd(Parse *p) {
   Block *b = top(p);
-  p->props.pPrT = nullptr;
+  Document_readParagraphPr(p, nullptr);
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
   int err = Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
   if (err == 0 && (b->pPrKept != nullptr || b->markRPrKept != nullptr)) {
@@ -241,7 +241,7 @@ int Document_pPrEnd(Parse *p) {
 }
 
 int Document_rPrEnd(Parse *p, OoxmlTagId parent) {
-  p->props.rPrT = nullptr;
+  Document_readRunPr(p, nullptr);
   Block *b = top(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
   if (parent == W_r && b->type == Block_Run) {
@@ -570,7 +570,7 @@ int Document_pEnd(Parse *p, const char **pAttributes) {
     Block *old = pop(p);
     // A section shown from the body's start stands in the document already;
     // its first page is laid out with the rest.
-    if (old->flags & Section_Shown) p->readAhead.showing = 0;
+    if (old->flags & Section_Shown) Document_stopShowing(p);
     else err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, old->obj, nullptr);
     Block *next = nullptr;
     if (err == 0) err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &next);
@@ -678,5 +678,61 @@ int addHyphen(Parse *p, bool soft) {
   const char *utf8 = soft ? "\xC2\xAD" : "\xE2\x80\x91";
   return Document_addPrimitiveText(p->tc, utf8, (int)strlen(utf8), r->obj);
 }
+
+
+void Document_paragraphsInitialise(Parse *p) { ParagraphPr_initialise(p->tc->document, &p->para.previousPPr); }
+
+void Document_paragraphsFinalise(Parse *p) {
+  if (p->para.previous != nullptr) Edr_Obj_releaseHandle(p->tc->document, p->para.previous);
+  p->para.previous = nullptr;
+  ParagraphPr_finalise(&p->para.previousPPr);
+  Pal_Mem_free(p->para.text);
+  p->para.text = nullptr;
+}
+
+void Document_collect(Parse *p, int kind) { p->para.collecting = kind; }
+
+int Document_collectText(Parse *p, const char *text, int length) {
+  if (p->para.collecting == 0 || length <= 0) return 0;
+  if (p->para.textLength + (size_t)length + 1 > p->para.textCapacity) {
+    size_t capacity = (p->para.textLength + (size_t)length + 1) * 2;
+    char *bigger = (char *)Pal_Mem_realloc(p->para.text, capacity);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    p->para.text = bigger;
+    p->para.textCapacity = capacity;
+  }
+  memcpy(p->para.text + p->para.textLength, text, (size_t)length);
+  p->para.textLength += (size_t)length;
+  return 0;
+}
+
+int Document_flushText(Parse *p) {
+  int collecting = p->para.collecting;
+  p->para.collecting = 0;
+  if (p->para.textLength == 0) return 0;
+  size_t length = p->para.textLength;
+  p->para.textLength = 0;
+  if (collecting == 2) {
+    Field *f = openField(p);
+    if (f == nullptr || f->state == Field_State_Separate) {
+      // An instruction after the separator shows as text.
+      Block *b = top(p);
+      if (f == nullptr || b == nullptr || b->type != Block_Run) return 0;
+      return Document_addPrimitiveText(p->tc, p->para.text, (int)length, b->obj);
+    }
+    if (f->state != Field_State_Begin) return 0;
+    char *bigger = (char *)Pal_Mem_realloc(f->instruction, f->length + length + 1);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    memcpy(bigger + f->length, p->para.text, length);
+    f->length += length;
+    bigger[f->length] = 0;
+    f->instruction = bigger;
+    return 0;
+  }
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_Run) return 0;
+  return Document_addPrimitiveText(p->tc, p->para.text, (int)length, b->obj);
+}
+
 
 } // namespace document_reader

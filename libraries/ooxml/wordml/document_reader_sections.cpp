@@ -170,14 +170,14 @@ int startSectPr(Parse *p, const char **a, int *skip) {
       SectionPr_initialise(&s->sectPr);
     }
   }
-  p->props.sectPrT = &s->sectPr;
+  Document_readSectionPr(p, &s->sectPr);
   if (p->readAhead.aheadChecking) {
     // Read apart, to be compared with what was read ahead.
     SectionPr_finalise(&p->readAhead.checked);
     SectionPr_initialise(&p->readAhead.checked);
-    p->props.sectPrT = &p->readAhead.checked;
+    Document_readSectionPr(p, &p->readAhead.checked);
   }
-  p->props.pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
+  Document_readParagraphPr(p, nullptr); // a w:sectPr inside w:pPr holds section, not paragraph, properties
   int err = 0;
   if (const char *v = att(p, W_rsidR, a)) err = SectionPr_setRsidR(p->props.sectPrT, v);
   if (const char *v = att(p, W_rsidRPr, a); err == 0 && v != nullptr) err = SectionPr_setRsidRPr(p->props.sectPrT, v);
@@ -224,12 +224,12 @@ int Document_bodyEnd(Parse *p) {
 
 int Document_sectPrEnd(Parse *p, OoxmlTagId parent) {
   Block *s = peekOfType(p, Block_Section);
-  p->props.sectPrT = nullptr;
+  Document_readSectionPr(p, nullptr);
   if (s == nullptr || (parent != W_body && parent != W_pPr)) return Wordml_Error_Misplaced;
   Block *b = top(p);
   if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) {
     b->flags |= Para_SectionEnd;
-    p->props.pPrT = &b->pPr;
+    Document_readParagraphPr(p, &b->pPr);
   }
   if (p->readAhead.probing) return 0; // the properties stay with the section for the reader that asked
   if (p->readAhead.aheadChecking) {
@@ -264,5 +264,31 @@ int Document_hdrEnd(Parse *p) {
   Block_destroy(b);
   return 0;
 }
+
+
+void Document_countShownText(Parse *p, int length) {
+  if (p->readAhead.showing) p->readAhead.showText += length;
+}
+
+void Document_countShownLines(Parse *p, int64_t lines) { p->readAhead.showParagraphs += lines; }
+
+void Document_stopShowing(Parse *p) { p->readAhead.showing = 0; }
+
+int Document_showAfterEnd(Parse *p, OoxmlTagId tag, int64_t at) {
+  // Between the body's blocks, or between the rows of an outermost table,
+  // once a shown section holds enough for its first page, that page is
+  // laid out; past half the part the rest is read first.
+  if (!p->readAhead.showing || Document_shownSection(p) == nullptr) return 0;
+  bool between = p->blockCount == 1;
+  if (between && tag == W_p) p->readAhead.showParagraphs++;
+  if (!between && tag == W_p) Document_countCellParagraph(p);
+  if (!between && tag == W_tc) Document_countCell(p);
+  if (p->readAhead.partSize != 0 && at > (int64_t)(p->readAhead.partSize / 2)) p->readAhead.showing = 0;
+  else if (between && Document_pageFilled(p)) return Document_showFirstPage(p);
+  else if (!between && tag == W_tr) return Document_showTableRows(p);
+  return 0;
+}
+
+void Document_readAheadFinalise(Parse *p) { SectionPr_finalise(&p->readAhead.checked); }
 
 } // namespace document_reader

@@ -127,7 +127,7 @@ int startCell(Parse *p, const char **, int *skip) {
 }
 
 int endTblPr(Parse *p) {
-  p->props.tblPrT = nullptr;
+  Document_readTablePr(p, nullptr);
   Block *b = tableBlock(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
   TablePr resolved;
@@ -300,7 +300,7 @@ void Document_countCell(Parse *p) {
 int Document_showTableRows(Parse *p) {
   Block *s = Document_shownSection(p), *b = top(p);
   if (s == nullptr || b == nullptr || b->type != Block_Table || b->tableDepth != 1) return 0;
-  p->readAhead.showParagraphs += b->rowLines > 1 ? b->rowLines : 1;
+  Document_countShownLines(p, b->rowLines > 1 ? b->rowLines : 1);
   b->rowLines = b->cellLines = 0;
   if (!Document_pageFilled(p)) return 0;
   // A cell merged down over rows not yet read would take its span from
@@ -319,7 +319,15 @@ int Document_showTableRows(Parse *p) {
 int Document_tcPr(Parse *p) {
   Block *b = tableBlock(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
-  p->props.tcPrT = &b->table->tcPr;
+  Document_readCellPr(p, &b->table->tcPr);
+  return 0;
+}
+
+int Document_tablePropertiesStart(Parse *p, OoxmlTagId tag) {
+  Block *b = tableBlock(p);
+  if (b == nullptr) return Wordml_Error_Misplaced;
+  if (tag == W_trPr) Document_readTableRowPr(p, &b->table->trPr);
+  else Document_readTablePr(p, tag == W_tblPrEx ? &b->table->tblPrEx : &b->table->tblPr);
   return 0;
 }
 
