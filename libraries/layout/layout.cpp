@@ -202,6 +202,125 @@ int hypertextLike(int32_t type) { return type == 208 || type == 302; }
 // Lays out section i (steps of one section); with content given, the block
 // laid out is that group, in a context below contentParentStyle, in place
 // of the section object.
+// A hidden section hands the page list its page 0 without a container,
+// which removes a page left from an earlier layout.
+int removeSectionPages(Edr *doc, int32_t index) {
+  Layout_DisplayRecord record = {doc, index, 0, {(int32_t)0x80000000, (int32_t)0x80000000, 0x7FFFFFFF, 0x7FFFFFFF}};
+  int err = Layout_Display_update(&record, 0, nullptr, 0, 0, 0, 0, -1, nullptr);
+  return err == Layout_Status_NoSuchPage ? 0 : err;
+}
+
+// The number of the page before the section's first, in the document.
+int32_t pageNumberBase(Edr *doc, int32_t index, Edr_Style_Context *style) {
+  int32_t base = index >= 1 ? Edr_Layout_countPagesToSectionStart(doc, index) : 0;
+  int32_t startNumber = 0;
+  if (Layout_Style_getNumber(style, Edr_StyleP_KeldaPageNumberStart, &startNumber)) base += startNumber - 1;
+  return base;
+}
+
+// The groups from the document down to the object a restart begins at.
+int findRestartLineage(Walk *w, Layout_State *first) {
+  unlockSheets(w->doc);
+  int err = Edr_Obj_findLineage(w->doc, (Edr_Obj)w->request[Layout_Request_Object], &first->shared->lineage);
+  lockSheets(w->doc);
+  return err;
+}
+
+// The section's layout mode (flowing only where its importer declared the
+// document reflowable) and the state's flags and hooks for it.
+void setModeAndFlags(Walk *w, Layout_State *first, Edr_Style_Context *style) {
+  Edr *doc = w->doc;
+  first->mode = 0;
+  // Only documents whose importer declared them reflowable flow.
+  if (!w->root && w->mode != 0 && w->viewWidth >= 1 && Edr_Internal_Class_test(doc, 1)) {
+    first->mode = w->mode;
+    Edr_Style_Context_setFlags(style, (uint16_t)(w->mode == 2 ? 3 : 1));
+  }
+  first->processBlock = !w->root && first->mode == 2 ? Layout_processBlockTessalin
+                                                     : Layout_processBlockOriginal;
+  if (first->mode != 0) first->flags |= Layout_Flag_Compat;
+  if (!w->root && first->mode == 0) {
+    switch (w->docType) {
+    case 301: case 308:
+      first->flags |= Layout_Flag_WordDoc;
+      [[fallthrough]];
+    case 303: case 305: case 306: case 307: case 309: case 310: case 311:
+      first->flags |= Layout_Flag_Compat;
+      first->handleWrapping = Layout_handleWrappingObjects;
+      break;
+    default:
+      break;
+    }
+  }
+}
+
+// The single page of an unpaginated section follows its content: as wide
+// as what it holds (fitWidth) and as high, within its own height rules.
+void fitSinglePage(Layout_State *s, Edr_Style_Context *style, Margin *margin, int fitWidth, int exact, int hasHeight,
+                   int32_t height) {
+  BoundingBox *box = &s->container->box;
+  if (fitWidth) {
+    int32_t right = box->x1;
+    if (Layout_Box_valid(&s->blockBox) && s->blockBox.x1 > right) right = s->blockBox.x1;
+    if (s->rightmostX > right) right = s->rightmostX;
+    box->x1 = right;
+  }
+  int32_t marginBottom = 0;
+  Layout_Style_getLength(style, Edr_StyleP_MarginBottom, &marginBottom);
+  if (!Edr_isCompliantLayout(s->doc)) {
+    Margin_collapse(margin, marginBottom);
+    marginBottom = Margin_value(margin);
+  }
+  int32_t low = Layout_Box_valid(&s->blockBox) ? s->blockBox.y0 - marginBottom : 0;
+  if (s->lowestY < low) low = s->lowestY;
+  box->y0 = low;
+  if (exact)
+    box->y0 = box->y1 + height;
+  else if (hasHeight && height > 0 && box->y1 - box->y0 < height)
+    box->y0 = box->y1 - height;
+  if (hasHeight && height == 0 && box->y0 >= box->y1) box->y0 = box->y1 - 766306;
+  int32_t minHeight = 0;
+  if (Layout_Style_getLength(style, Edr_StyleP_MinHeight, &minHeight) &&
+      box->y1 - box->y0 < minHeight)
+    box->y0 = box->y1 - minHeight;
+}
+
+// Finishes the pages of the section still open, first to last: err, or
+// the first failure of finishing them.
+int finishOpenPages(Layout_State *first, int status, int err) {
+  if (first->children == nullptr) return err;
+  for (Layout_State *c = first->children->first; c != nullptr; c = c->nextSibling) {
+    if (c->finishFn == nullptr) continue;
+    Layout_State *p = c;
+    int e = c->finishFn(&p, status);
+    c->finishFn = nullptr;
+    if (e != 0 && e != Layout_Status_RestartDone) {
+      if (err == 0 || err == Layout_Status_RestartDone)
+        err = e;
+      else if (e == 1)
+        Error_setIgnoreErrOom();
+    } else if (e == Layout_Status_RestartDone && err == 0) {
+      err = e;
+    }
+  }
+  Layout_StateList_recDestroy(first->children);
+  first->children = nullptr;
+  return err;
+}
+
+// The selection ends on a page of the section laid out: its highlight is
+// restored. 0 or the failure.
+int restoreSelection(Walk *w) {
+  Edr *doc = w->doc;
+  unlockSheets(doc);
+  const Edr_Hooks *hooks = Edr_hooksOf(Edr_getContext(doc));
+  int e = hooks != nullptr ? hooks->selRestoreHighlight(doc, w->layout->selection[0]) : 0;
+  lockSheets(doc);
+  w->layout->selection[1] = -2;
+  if (e == 1) Error_setIgnoreErrOom();
+  return e == 1 ? 0 : e;
+}
+
 int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *parentStyle,
                   Edr_Obj content, Edr_Style_Context *contentParentStyle) {
   Edr *doc = w->doc;
@@ -233,10 +352,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
     // which removes a page left from an earlier layout: hidden content shows
     // no page, not even an empty one.
     if (display == Edr_StyleV_None) {
-      Layout_DisplayRecord record = {doc, index, 0, {(int32_t)0x80000000, (int32_t)0x80000000,
-                                                     0x7FFFFFFF, 0x7FFFFFFF}};
-      err = Layout_Display_update(&record, 0, nullptr, 0, 0, 0, 0, -1, nullptr);
-      if (err == Layout_Status_NoSuchPage) err = 0;
+      err = removeSectionPages(doc, index);
       Layout_Counter_pop(first);
       Layout_State_destroy(first);
       Edr_Style_Context_destroy(style);
@@ -244,29 +360,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
     }
   }
   if (err == 0) {
-    // Mode and flags.
-    first->mode = 0;
-    // Only documents whose importer declared them reflowable flow.
-    if (!w->root && w->mode != 0 && w->viewWidth >= 1 && Edr_Internal_Class_test(doc, 1)) {
-      first->mode = w->mode;
-      Edr_Style_Context_setFlags(style, (uint16_t)(w->mode == 2 ? 3 : 1));
-    }
-    first->processBlock = !w->root && first->mode == 2 ? Layout_processBlockTessalin
-                                                       : Layout_processBlockOriginal;
-    if (first->mode != 0) first->flags |= Layout_Flag_Compat;
-    if (!w->root && first->mode == 0) {
-      switch (w->docType) {
-      case 301: case 308:
-        first->flags |= Layout_Flag_WordDoc;
-        [[fallthrough]];
-      case 303: case 305: case 306: case 307: case 309: case 310: case 311:
-        first->flags |= Layout_Flag_Compat;
-        first->handleWrapping = Layout_handleWrappingObjects;
-        break;
-      default:
-        break;
-      }
-    }
+    setModeAndFlags(w, first, style);
     // Page size.
     int32_t width = 0x84000, atMost = 0, bottom = (int32_t)0x80000000, exact = 0;
     int32_t v = 0;
@@ -322,10 +416,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
     seq->sectionStyle = style;
     seq->section = index;
     seq->page = w->request != nullptr ? (int32_t)w->request[Layout_Request_FirstPage] : 0;
-    seq->docPageBase = index >= 1 ? Edr_Layout_countPagesToSectionStart(doc, index) : 0;
-    int32_t startNumber = 0;
-    if (Layout_Style_getNumber(style, Edr_StyleP_KeldaPageNumberStart, &startNumber))
-      seq->docPageBase += startNumber - 1;
+    seq->docPageBase = pageNumberBase(doc, index, style);
     seq->paginated = paginated;
     Layout_State *page = nullptr;
     err = Layout_Page_initFirstState(first, &page, seq);
@@ -334,12 +425,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
       Packer_setOverrun(page->packer, 1);
     }
     if (err == 0 && !(first->flags & Layout_Flag_Placeholder)) {
-      if (w->request != nullptr && w->request[Layout_Request_Object] != 0) {
-        unlockSheets(doc);
-        err = Edr_Obj_findLineage(doc, (Edr_Obj)w->request[Layout_Request_Object],
-                                  &first->shared->lineage);
-        lockSheets(doc);
-      }
+      if (w->request != nullptr && w->request[Layout_Request_Object] != 0) err = findRestartLineage(w, first);
       Edr_Style_Context *contentStyle = nullptr;
       if (err == 0 && content != nullptr)
         err = Edr_Style_Context_create(doc, &contentStyle, contentParentStyle, content);
@@ -353,34 +439,8 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
         Layout_State *s = page;
         err = Layout_processBlockObject(&s, &item, inset, inset, &margin, paginated ? 12 : 0);
         if (err == Layout_Status_NoRoom) err = 0;
-        if (!paginated && err == 0 && s->container != nullptr && first->mode != 2) {
-          // The single page follows its content.
-          BoundingBox *box = &s->container->box;
-          if (first->mode == 0 && !atMost) {
-            int32_t right = box->x1;
-            if (Layout_Box_valid(&s->blockBox) && s->blockBox.x1 > right) right = s->blockBox.x1;
-            if (s->rightmostX > right) right = s->rightmostX;
-            box->x1 = right;
-          }
-          int32_t marginBottom = 0;
-          Layout_Style_getLength(style, Edr_StyleP_MarginBottom, &marginBottom);
-          if (!Edr_isCompliantLayout(doc)) {
-            Margin_collapse(&margin, marginBottom);
-            marginBottom = Margin_value(&margin);
-          }
-          int32_t low = Layout_Box_valid(&s->blockBox) ? s->blockBox.y0 - marginBottom : 0;
-          if (s->lowestY < low) low = s->lowestY;
-          box->y0 = low;
-          if (exact)
-            box->y0 = box->y1 + height;
-          else if (hasHeight && height > 0 && box->y1 - box->y0 < height)
-            box->y0 = box->y1 - height;
-          if (hasHeight && height == 0 && box->y0 >= box->y1) box->y0 = box->y1 - 766306;
-          int32_t minHeight = 0;
-          if (Layout_Style_getLength(style, Edr_StyleP_MinHeight, &minHeight) &&
-              box->y1 - box->y0 < minHeight)
-            box->y0 = box->y1 - minHeight;
-        }
+        if (!paginated && err == 0 && s->container != nullptr && first->mode != 2)
+          fitSinglePage(s, style, &margin, first->mode == 0 && !atMost, exact, hasHeight, height);
       }
       Edr_Style_Context_destroy(contentStyle);
     }
@@ -388,24 +448,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   }
   // Finish the pages still open, first to last.
   Layout_Counter_pop(first);
-  if (first->children != nullptr) {
-    for (Layout_State *c = first->children->first; c != nullptr; c = c->nextSibling) {
-      if (c->finishFn == nullptr) continue;
-      Layout_State *p = c;
-      int e = c->finishFn(&p, status);
-      c->finishFn = nullptr;
-      if (e != 0 && e != Layout_Status_RestartDone) {
-        if (err == 0 || err == Layout_Status_RestartDone)
-          err = e;
-        else if (e == 1)
-          Error_setIgnoreErrOom();
-      } else if (e == Layout_Status_RestartDone && err == 0) {
-        err = e;
-      }
-    }
-    Layout_StateList_recDestroy(first->children);
-    first->children = nullptr;
-  }
+  err = finishOpenPages(first, status, err);
   Packer_destroy(first->packer);
   first->packer = nullptr;
   Layout_State_destroy(first);
@@ -413,16 +456,8 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
 done:
   if (err != 0 && err != Layout_Status_RestartDone) return err;
   if (w->layout->selection[1] >= 0) {
-    // The selection ends on a page of this section: restore its highlight.
-    unlockSheets(doc);
-    const Edr_Hooks *hooks = Edr_hooksOf(Edr_getContext(doc));
-    int e = hooks != nullptr ? hooks->selRestoreHighlight(doc, w->layout->selection[0]) : 0;
-    lockSheets(doc);
-    w->layout->selection[1] = -2;
-    if (e == 1)
-      Error_setIgnoreErrOom();
-    else if (e != 0)
-      return e;
+    int e = restoreSelection(w);
+    if (e != 0) return e;
   }
   Pal_Thread_doMutexLock(&doc->mutex);
   section->flags &= ~Edr_Flag_Changed;

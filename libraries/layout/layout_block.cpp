@@ -387,6 +387,101 @@ void moveAdded(Edr_Layout_List *list, const ListMark *marks, int32_t count, int3
   }
 }
 
+// A block laid out in place, then moved without moving what follows: by
+// its offsets when relative, between its margins when they are auto.
+int positionedInPlace(Layout_State **state, const Layout_Item *item, Margin *margin, int autoAligned, int relative,
+                      Layout_Edges margins, int32_t leftInset, int32_t rightInset) {
+  Layout_State *s = *state;
+  int err = 0;
+  Edr_Layout_List *list = s->list;
+  Edr_Layout_Level *level = list->current;
+  int32_t count = 0;
+  ListMark *marks = markList(list, &count);
+  if (marks == nullptr) return 1;
+  BoundingBox saved = s->blockBox;
+  Layout_Box_invalidate(&s->blockBox);
+  err = Layout_processBlockObjectIgnorePosition(state, item, margin);
+  if (*state != s || s->list != list || list->current != level) {
+    Pal_Mem_free(marks);
+    return err;
+  }
+  BoundingBox bb = s->blockBox;
+  s->blockBox = saved;
+  if (err != 0) {
+    Pal_Mem_free(marks);
+    return err;
+  }
+  int32_t containing = s->containingWidth;
+  int32_t left = 0, top = 0, dx = 0, dy = 0;
+  if (autoAligned && Layout_Box_valid(&bb)) {
+    dx = autoMarginMove(s, &bb, &margins, leftInset, rightInset);
+    bb.x0 += dx;
+    bb.x1 += dx;
+  }
+  if (Layout_Box_valid(&bb)) Layout_Box_join(&s->blockBox, &bb);
+  if (relative) {
+    if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &left, containing))
+      dx += left;
+    else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &left, containing))
+      dx -= left;
+    if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Top, &top, containing))
+      dy = -top;
+    else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &top, containing))
+      dy = top;
+  }
+  if (dx != 0 || dy != 0) moveAdded(list, marks, count, dx, dy);
+  Pal_Mem_free(marks);
+  return 0;
+}
+
+// An absolute block takes no room in the flow. Its offsets and auto
+// margins place it in the box it is positioned in (outer); its own
+// positioned box already stands its offsets, margins and borders in from
+// there. *dx and *dy get the move of its content (bb as laid out).
+void placeAbsolute(Layout_State *s, const Layout_CurrentBlock *b, const Layout_Item *item, BoundingBox *bb,
+                   const Layout_Edges &margins, int autoAligned, int32_t *dx, int32_t *dy) {
+  const BoundingBox &outer =
+      s->shared->top != nullptr ? s->shared->top->positionedBox : s->positionedBox;
+  const BoundingBox &pb = s->positionedBox;
+  int32_t containing = Pal_saturate32((int64_t)outer.x1 - outer.x0);
+  int32_t v = 0;
+  if (autoAligned) {
+    // Between its margins; centred between two offsets, it also moves
+    // by half their difference.
+    int32_t m = alignMove(s, bb, (int64_t)outer.x0 + margins.left,
+                          (int64_t)outer.x1 - margins.right);
+    uint32_t centred = Layout_Flag_LeftSet | Layout_Flag_RightSet | Layout_Flag_HasWidth;
+    int32_t l = 0, rr = 0;
+    if (b->blockAlign == Edr_StyleV_Center && (s->flags & centred) == centred &&
+        Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &l, containing) &&
+        Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &rr, containing))
+      m = Pal_saturate32((int64_t)m + ((int64_t)l - rr) / 2);
+    *dx += m;
+  }
+  // Placed by its right offset: the border box ends at the positioned
+  // box's right edge.
+  if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
+      Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
+    *dx = Pal_saturate32((int64_t)pb.x1 + b->borders.right - bb->x1 + s->moveX);
+  if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
+      Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing)) {
+    // Placed by its bottom offset: the border box sits on the positioned
+    // box's bottom. In a box without a bottom, a block of no height has
+    // as bottom the offset above the default page's foot, which its
+    // margin box meets; one of a height was placed by it in the flow.
+    int32_t height = 0;
+    int unshrunk = outer.y0 < -1431655763 &&
+                   !(Layout_Style_getHeight(item->style, &height, 0, containing) && height > 0);
+    int64_t edge = unshrunk ? (int64_t)pb.y0 + margins.bottom : (int64_t)pb.y0 - b->borders.bottom;
+    *dy = Pal_saturate32(edge - bb->y0);
+  }
+  bb->x0 += *dx - s->moveX;
+  bb->x1 += *dx - s->moveX;
+  if (bb->x1 > s->rightmostX) s->rightmostX = bb->x1;
+  if (bb->y0 + *dy < s->lowestY) s->lowestY = bb->y0 + *dy;
+  Layout_Box_invalidate(&s->blockBox);
+}
+
 int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, int autoAligned) {
   Layout_State *s = *state;
   Layout_CurrentBlock *b = &s->block;
@@ -403,49 +498,8 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
   if (!absolute) err = Layout_processClear(s, item->style);
   if (err != 0) return err;
   s->moveX = s->moveY = 0;
-  if (!absolute && !floated && !context) {
-    // Laid out in place, then moved without moving what follows: by its
-    // offsets when relative, between its margins when they are auto.
-    Edr_Layout_List *list = s->list;
-    Edr_Layout_Level *level = list->current;
-    int32_t count = 0;
-    ListMark *marks = markList(list, &count);
-    if (marks == nullptr) return 1;
-    BoundingBox saved = s->blockBox;
-    Layout_Box_invalidate(&s->blockBox);
-    err = Layout_processBlockObjectIgnorePosition(state, item, margin);
-    if (*state != s || s->list != list || list->current != level) {
-      Pal_Mem_free(marks);
-      return err;
-    }
-    BoundingBox bb = s->blockBox;
-    s->blockBox = saved;
-    if (err != 0) {
-      Pal_Mem_free(marks);
-      return err;
-    }
-    int32_t containing = s->containingWidth;
-    int32_t left = 0, top = 0, dx = 0, dy = 0;
-    if (autoAligned && Layout_Box_valid(&bb)) {
-      dx = autoMarginMove(s, &bb, &margins, leftInset, rightInset);
-      bb.x0 += dx;
-      bb.x1 += dx;
-    }
-    if (Layout_Box_valid(&bb)) Layout_Box_join(&s->blockBox, &bb);
-    if (relative) {
-      if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &left, containing))
-        dx += left;
-      else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &left, containing))
-        dx -= left;
-      if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Top, &top, containing))
-        dy = -top;
-      else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &top, containing))
-        dy = top;
-    }
-    if (dx != 0 || dy != 0) moveAdded(list, marks, count, dx, dy);
-    Pal_Mem_free(marks);
-    return 0;
-  }
+  if (!absolute && !floated && !context)
+    return positionedInPlace(state, item, margin, autoAligned, relative, margins, leftInset, rightInset);
   Edr_Layout_List *savedList = s->list;
   Packer *savedPacker = s->packer;
   int32_t savedWidth = s->containingWidth;
@@ -553,49 +607,7 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
       err = Packer_place(s->packer, &band);
       s->blockBox = bb;
     } else {
-      // Absolute: takes no room in the flow. Its offsets and auto margins
-      // place it in the box it is positioned in (outer); its own positioned
-      // box already stands its offsets, margins and borders in from there.
-      const BoundingBox &outer =
-          s->shared->top != nullptr ? s->shared->top->positionedBox : s->positionedBox;
-      const BoundingBox &pb = s->positionedBox;
-      int32_t containing = Pal_saturate32((int64_t)outer.x1 - outer.x0);
-      int32_t v = 0;
-      if (autoAligned) {
-        // Between its margins; centred between two offsets, it also moves
-        // by half their difference.
-        int32_t m = alignMove(s, &bb, (int64_t)outer.x0 + margins.left,
-                              (int64_t)outer.x1 - margins.right);
-        uint32_t centred = Layout_Flag_LeftSet | Layout_Flag_RightSet | Layout_Flag_HasWidth;
-        int32_t l = 0, rr = 0;
-        if (b->blockAlign == Edr_StyleV_Center && (s->flags & centred) == centred &&
-            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &l, containing) &&
-            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &rr, containing))
-          m = Pal_saturate32((int64_t)m + ((int64_t)l - rr) / 2);
-        dx += m;
-      }
-      // Placed by its right offset: the border box ends at the positioned
-      // box's right edge.
-      if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
-          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
-        dx = Pal_saturate32((int64_t)pb.x1 + b->borders.right - bb.x1 + s->moveX);
-      if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
-          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing)) {
-        // Placed by its bottom offset: the border box sits on the positioned
-        // box's bottom. In a box without a bottom, a block of no height has
-        // as bottom the offset above the default page's foot, which its
-        // margin box meets; one of a height was placed by it in the flow.
-        int32_t height = 0;
-        int unshrunk = outer.y0 < -1431655763 &&
-                       !(Layout_Style_getHeight(item->style, &height, 0, containing) && height > 0);
-        int64_t edge = unshrunk ? (int64_t)pb.y0 + margins.bottom : (int64_t)pb.y0 - b->borders.bottom;
-        dy = Pal_saturate32(edge - bb.y0);
-      }
-      bb.x0 += dx - s->moveX;
-      bb.x1 += dx - s->moveX;
-      if (bb.x1 > s->rightmostX) s->rightmostX = bb.x1;
-      if (bb.y0 + dy < s->lowestY) s->lowestY = bb.y0 + dy;
-      Layout_Box_invalidate(&s->blockBox);
+      placeAbsolute(s, b, item, &bb, margins, autoAligned, &dx, &dy);
     }
     if (err == 0) Edr_Layout_List_moveByOffset(list, dx, dy);
   }

@@ -142,6 +142,57 @@ void storePending(Layout_State *s, Edr_Layout_List *line, int32_t dx, int32_t dy
 namespace {
 int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *markerStyle,
          Edr_Layout_StaticObject *o, int wordNumber);
+
+// The marker's text object: length characters of text in the attributes,
+// the colour and the visibility of style. 0, or 1 with no object.
+int markerText(Layout_State *s, const Edr_Style_Context *style, Edr_Obj block, const uint16_t *text, int32_t length,
+               const Layout_TextAttrs *attrs, int hidden, Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  if (o == nullptr) return 1;
+  int err = 0;
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  o->source = block;
+  t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+  if (t->text == nullptr) {
+    err = 1;
+  } else {
+    for (int32_t i = 0; i < length; i++) t->text[i] = text[i];
+    t->text[length] = 0;
+    t->length = length;
+    o->flags1 |= Layout_Flag1_OwnsData;
+    if (Layout_TextAttrs_getCached(&s->layoutContext->cache, attrs, &t->attrs) != 0)
+      err = 1;
+    else
+      o->flags2 |= Layout_Flag2_CachedAttrs;
+  }
+  if (hidden || Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
+    o->flags1 |= Layout_Flag1_Hidden;
+  Layout_Style_getColor(style, Edr_StyleP_Color, &t->colour, 1);
+  if (err == 0) err = Layout_setBBoxOnObject(o);
+  if (err != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return err;
+  }
+  *out = o;
+  return 0;
+}
+
+// The item's border and background around a Word rule's marker o, its
+// padding and border widths outside the marker's box (*border null when
+// there is none to draw).
+int markerBorder(Layout_State *s, const Edr_Style_Context *style, Edr_Obj block, const Edr_Layout_StaticObject *o,
+                 Edr_Layout_StaticObject **border) {
+  Layout_Edges m, b, p;
+  Layout_Style_getMargins(style, &m, &b, &p, s->containingWidth);
+  BoundingBox around = {Layout_sat((int64_t)o->box.x0 - p.left - b.left),
+                        Layout_sat((int64_t)o->box.y0 - p.bottom - b.bottom),
+                        Layout_sat((int64_t)o->box.x1 + p.right + b.right),
+                        Layout_sat((int64_t)o->box.y1 + p.top + b.top)};
+  int err = Layout_Utils_makeBorderObject(s, nullptr, style, block, &around, &b, 0, 0, 0, border);
+  if (err == 0 && *border != nullptr && (o->flags1 & Layout_Flag1_Hidden)) (*border)->flags1 |= Layout_Flag1_Hidden;
+  return err;
+}
 } // namespace
 
 int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block) {
@@ -262,35 +313,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     s->block.markerTab = 1;
   }
   Edr_Layout_StaticObject *o = nullptr;
-  if (err == 0 && length > 0) {
-    o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
-    if (o == nullptr) err = 1;
-  }
-  if (o != nullptr) {
-    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-    o->source = block;
-    t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
-    if (t->text == nullptr) {
-      err = 1;
-    } else {
-      for (int32_t i = 0; i < length; i++) t->text[i] = text[i];
-      t->text[length] = 0;
-      t->length = length;
-      o->flags1 |= Layout_Flag1_OwnsData;
-      if (Layout_TextAttrs_getCached(&s->layoutContext->cache, &attrs, &t->attrs) != 0)
-        err = 1;
-      else
-        o->flags2 |= Layout_Flag2_CachedAttrs;
-    }
-    if (hidden || Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
-      o->flags1 |= Layout_Flag1_Hidden;
-    Layout_Style_getColor(style, Edr_StyleP_Color, &t->colour, 1);
-    if (err == 0) err = Layout_setBBoxOnObject(o);
-    if (err != 0) {
-      Edr_Layout_StaticObject_destroy(o);
-      o = nullptr;
-    }
-  }
+  if (err == 0 && length > 0) err = markerText(s, style, block, text, length, &attrs, hidden, &o);
   Pal_Mem_free(owned);
   if (err != 0 || o == nullptr) {
     Edr_Style_Context_destroy(markerStyle);
@@ -298,21 +321,12 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   }
   Edr_Layout_StaticObject *border = nullptr;
   if (wordRule) {
-    // The item's border and background around the marker, its padding and
-    // border widths outside the marker's box.
-    Layout_Edges m, b, p;
-    Layout_Style_getMargins(style, &m, &b, &p, s->containingWidth);
-    BoundingBox around = {Layout_sat((int64_t)o->box.x0 - p.left - b.left),
-                          Layout_sat((int64_t)o->box.y0 - p.bottom - b.bottom),
-                          Layout_sat((int64_t)o->box.x1 + p.right + b.right),
-                          Layout_sat((int64_t)o->box.y1 + p.top + b.top)};
-    err = Layout_Utils_makeBorderObject(s, nullptr, style, block, &around, &b, 0, 0, 0, &border);
+    err = markerBorder(s, style, block, o, &border);
     if (err != 0) {
       Edr_Layout_StaticObject_destroy(o);
       Edr_Style_Context_destroy(markerStyle);
       return err;
     }
-    if (border != nullptr && (o->flags1 & Layout_Flag1_Hidden)) border->flags1 |= Layout_Flag1_Hidden;
   }
   // A centred or right-aligned Word number stands on the first line's
   // start by its middle or its end (left to right only); its TAB goes on

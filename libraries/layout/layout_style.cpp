@@ -466,89 +466,14 @@ int Layout_Style_getHeight(const Edr_Style_Context *s, int32_t *height, int cont
   return 1;
 }
 
-void Layout_State_CurrentBlock_init(Layout_State *state, const Edr_Style_Context *s,
-                                    int32_t leftInset, int32_t rightInset) {
+namespace {
+
+// The box a positioned block lays out in: from its offsets, width and
+// height within the positioned box (absolute), or the free area (relative).
+void positionBox(Layout_State *state, const Edr_Style_Context *s, int32_t leftInset, int32_t containing,
+                 int absolute) {
   Layout_CurrentBlock *b = &state->block;
-  b->rightInset = rightInset;
-  b->leftInset = leftInset;
-  state->flags &= ~(uint32_t)0x7FF0000; // bits 16 to 26
-  b->savedClearance = Layout_Unset;
-
-  b->position = Layout_Style_getPosition(s);
-  int absolute = b->position == Edr_StyleV_Absolute;
-  int relative = b->position == Edr_StyleV_Relative;
-  if (absolute) state->flags |= Layout_Flag_Absolute;
-  if (relative) state->flags |= Layout_Flag_Relative;
-
-  int32_t containing = absolute ? state->positionedBox.x1 - state->positionedBox.x0
-                                : state->containingWidth;
-  int32_t base = state->packer != nullptr ? Packer_maxWidth(state->packer) : containing;
-  Layout_Style_getMargins(s, &b->margins, &b->borders, &b->padding, base);
-
-  b->display = code(s, Edr_StyleP_Display);
-  b->direction = code(s, Edr_StyleP_Direction);
-  b->floating = code(s, Edr_StyleP_Float);
-  if (b->floating != 0) state->flags |= Layout_Flag_Floated;
-  b->textAlign = Layout_Style_getTextAlign(s);
-  state->rightmostX = 0;
-  state->lowestY = 0;
-
-  int32_t width = 0;
-  b->width = 0;
-  if (Layout_Style_getWidth(s, &width, 0, containing)) {
-    state->flags |= Layout_Flag_HasWidth;
-    b->width = width < 0 ? -width : width;
-  }
-  if (b->display == Edr_StyleV__Wap_Marquee && state->mode != 2) {
-    state->flags |= Layout_Flag_HasWidth | Layout_Flag_Marquee;
-    b->width = 0x2AAAAAAA;
-  }
-  if ((state->flags & Layout_Flag_HasWidth) && state->mode == 0 &&
-      (int64_t)containing < (int64_t)b->margins.left + b->width + b->margins.right)
-    state->flags |= Layout_Flag_Overflow;
-
-  if (code(s, Edr_StyleP_Left) != Edr_StyleV_Auto) state->flags |= Layout_Flag_LeftSet;
-  if (code(s, Edr_StyleP_Right) != Edr_StyleV_Auto) state->flags |= Layout_Flag_RightSet;
-  if (Layout_Style_isOverflowHidden(s)) state->flags |= Layout_Flag_OverflowHidden;
-  uint32_t offsets = Layout_Flag_LeftSet | Layout_Flag_RightSet;
-  if (state->flags & (Layout_Flag_Floated | Layout_Flag_Absolute)) {
-    state->flags |= Layout_Flag_ShrinkToFit;
-    if ((state->flags & Layout_Flag_HasWidth) || (state->flags & offsets) == offsets)
-      state->flags &= ~(uint32_t)Layout_Flag_ShrinkToFit;
-  }
-  if (code(s, Edr_StyleP_CounterReset) == Edr_StyleV_ListItem) state->flags |= Layout_Flag_ListReset;
-
-  b->blockAlign = 0;
-  b->freeWidth = containing;
-  b->offsetFlags = 0;
-  b->contentLeft = b->contentRight = 0;
-  b->lineStartX = b->lineEndX = 0;
-  b->marginInterruptions = 0;
-  if (!absolute && !relative && state->shared != nullptr && state->shared->top != nullptr)
-    b->blockAlign = state->shared->top->block.textAlign;
-
-  int leftAuto = code(s, Edr_StyleP_MarginLeft) == Edr_StyleV_Auto;
-  int rightAuto = code(s, Edr_StyleP_MarginRight) == Edr_StyleV_Auto;
-  int leftSet = (state->flags & Layout_Flag_LeftSet) != 0;
-  int rightSet = (state->flags & Layout_Flag_RightSet) != 0;
   int hasWidth = (state->flags & Layout_Flag_HasWidth) != 0;
-  if (leftAuto && rightAuto) {
-    if (!absolute)
-      b->blockAlign = Edr_StyleV_Center;
-    else if (leftSet && rightSet && hasWidth)
-      b->blockAlign = Edr_StyleV_Center;
-    else if (!(leftSet && rightSet))
-      b->blockAlign = rightSet ? Edr_StyleV_Right : Edr_StyleV_Left;
-  } else if (leftAuto) {
-    b->blockAlign = !absolute || rightSet ? Edr_StyleV_Right : Edr_StyleV_Left;
-  } else if (rightAuto) {
-    b->blockAlign = absolute && rightSet && !leftSet ? Edr_StyleV_Right : Edr_StyleV_Left;
-  }
-  int32_t natural = b->direction == Edr_StyleV_Rtl ? Edr_StyleV_Right : Edr_StyleV_Left;
-  if (b->blockAlign == natural) b->blockAlign = 0;
-
-  if (!absolute && !relative) return;
-
   int32_t height = 0;
   if (!Layout_Style_getHeight(s, &height, 0, containing) || height < 0) height = 0;
   BoundingBox freeArea = {0, 0, 0, 0};
@@ -632,4 +557,90 @@ void Layout_State_CurrentBlock_init(Layout_State *state, const Edr_Style_Context
   else
     box.y0 = bottomOffset - 766306;
   state->positionedBox = box;
+}
+
+} // namespace
+
+void Layout_State_CurrentBlock_init(Layout_State *state, const Edr_Style_Context *s,
+                                    int32_t leftInset, int32_t rightInset) {
+  Layout_CurrentBlock *b = &state->block;
+  b->rightInset = rightInset;
+  b->leftInset = leftInset;
+  state->flags &= ~(uint32_t)0x7FF0000; // bits 16 to 26
+  b->savedClearance = Layout_Unset;
+
+  b->position = Layout_Style_getPosition(s);
+  int absolute = b->position == Edr_StyleV_Absolute;
+  int relative = b->position == Edr_StyleV_Relative;
+  if (absolute) state->flags |= Layout_Flag_Absolute;
+  if (relative) state->flags |= Layout_Flag_Relative;
+
+  int32_t containing = absolute ? state->positionedBox.x1 - state->positionedBox.x0
+                                : state->containingWidth;
+  int32_t base = state->packer != nullptr ? Packer_maxWidth(state->packer) : containing;
+  Layout_Style_getMargins(s, &b->margins, &b->borders, &b->padding, base);
+
+  b->display = code(s, Edr_StyleP_Display);
+  b->direction = code(s, Edr_StyleP_Direction);
+  b->floating = code(s, Edr_StyleP_Float);
+  if (b->floating != 0) state->flags |= Layout_Flag_Floated;
+  b->textAlign = Layout_Style_getTextAlign(s);
+  state->rightmostX = 0;
+  state->lowestY = 0;
+
+  int32_t width = 0;
+  b->width = 0;
+  if (Layout_Style_getWidth(s, &width, 0, containing)) {
+    state->flags |= Layout_Flag_HasWidth;
+    b->width = width < 0 ? -width : width;
+  }
+  if (b->display == Edr_StyleV__Wap_Marquee && state->mode != 2) {
+    state->flags |= Layout_Flag_HasWidth | Layout_Flag_Marquee;
+    b->width = 0x2AAAAAAA;
+  }
+  if ((state->flags & Layout_Flag_HasWidth) && state->mode == 0 &&
+      (int64_t)containing < (int64_t)b->margins.left + b->width + b->margins.right)
+    state->flags |= Layout_Flag_Overflow;
+
+  if (code(s, Edr_StyleP_Left) != Edr_StyleV_Auto) state->flags |= Layout_Flag_LeftSet;
+  if (code(s, Edr_StyleP_Right) != Edr_StyleV_Auto) state->flags |= Layout_Flag_RightSet;
+  if (Layout_Style_isOverflowHidden(s)) state->flags |= Layout_Flag_OverflowHidden;
+  uint32_t offsets = Layout_Flag_LeftSet | Layout_Flag_RightSet;
+  if (state->flags & (Layout_Flag_Floated | Layout_Flag_Absolute)) {
+    state->flags |= Layout_Flag_ShrinkToFit;
+    if ((state->flags & Layout_Flag_HasWidth) || (state->flags & offsets) == offsets)
+      state->flags &= ~(uint32_t)Layout_Flag_ShrinkToFit;
+  }
+  if (code(s, Edr_StyleP_CounterReset) == Edr_StyleV_ListItem) state->flags |= Layout_Flag_ListReset;
+
+  b->blockAlign = 0;
+  b->freeWidth = containing;
+  b->offsetFlags = 0;
+  b->contentLeft = b->contentRight = 0;
+  b->lineStartX = b->lineEndX = 0;
+  b->marginInterruptions = 0;
+  if (!absolute && !relative && state->shared != nullptr && state->shared->top != nullptr)
+    b->blockAlign = state->shared->top->block.textAlign;
+
+  int leftAuto = code(s, Edr_StyleP_MarginLeft) == Edr_StyleV_Auto;
+  int rightAuto = code(s, Edr_StyleP_MarginRight) == Edr_StyleV_Auto;
+  int leftSet = (state->flags & Layout_Flag_LeftSet) != 0;
+  int rightSet = (state->flags & Layout_Flag_RightSet) != 0;
+  int hasWidth = (state->flags & Layout_Flag_HasWidth) != 0;
+  if (leftAuto && rightAuto) {
+    if (!absolute)
+      b->blockAlign = Edr_StyleV_Center;
+    else if (leftSet && rightSet && hasWidth)
+      b->blockAlign = Edr_StyleV_Center;
+    else if (!(leftSet && rightSet))
+      b->blockAlign = rightSet ? Edr_StyleV_Right : Edr_StyleV_Left;
+  } else if (leftAuto) {
+    b->blockAlign = !absolute || rightSet ? Edr_StyleV_Right : Edr_StyleV_Left;
+  } else if (rightAuto) {
+    b->blockAlign = absolute && rightSet && !leftSet ? Edr_StyleV_Right : Edr_StyleV_Left;
+  }
+  int32_t natural = b->direction == Edr_StyleV_Rtl ? Edr_StyleV_Right : Edr_StyleV_Left;
+  if (b->blockAlign == natural) b->blockAlign = 0;
+
+  if (absolute || relative) positionBox(state, s, leftInset, containing, absolute);
 }

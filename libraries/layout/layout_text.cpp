@@ -664,6 +664,186 @@ int runTextOf(Layout_State *state, const Layout_Item *item, RunText *run) {
   return 0;
 }
 
+// A run of text being laid out into lines, and what its pieces share.
+struct TextPass {
+  Layout_State *state;
+  Layout_TextAttrs *attrs;
+  const Layout_Tabs *tabs;
+  Layout_Item *item;
+  const uint16_t *text;
+  int mustCopy;
+  int32_t narrowFrom; // where the run's text starts in its narrow text, or -1
+  int32_t lineWidth;
+  int32_t whiteSpace;
+  int alignedTabs; // centred, right and decimal stops align the text after them
+  int *pendingSpace;
+  Font_Decoration deco;
+};
+
+// Where the character at of the run stands in its narrow text, or -1.
+int32_t narrowAt(const TextPass *p, int32_t at) { return p->narrowFrom >= 0 ? p->narrowFrom + at : -1; }
+
+// The TAB at pos, with free room left on the line: to an aligned stop
+// (taking no room until the text after it is placed) or to the next stop;
+// *stop when the line is full before it.
+int placeTab(TextPass *p, int32_t pos, int32_t free, int *stop) {
+  Layout_State *state = p->state;
+  Layout_TextAttrs *attrs = p->attrs;
+  const Layout_Tabs *tabs = p->tabs;
+  const uint16_t *text = p->text;
+  *stop = 0;
+  int err = 0;
+  if (p->alignedTabs) {
+    // The text after a pending aligned TAB ends here. A TAB of a run of
+    // the other direction (placed in a list of its own) leaves it to the
+    // line's end.
+    err = Layout_settleAlignedTab(state);
+    if (err != 0) return err;
+    Layout_CurrentBlock *cb = &state->block;
+    int64_t at = 0;
+    int32_t i = reachedStop(tabs, cb->lineStartX, cb->lineEndX, p->lineWidth, &at);
+    int32_t kind = i >= 0 ? tabs->stops->stops[i].flags & Edr_Style_Tab_AlignMask : 0;
+    if (kind >= 1 && kind <= 3) {
+      // Takes no room until the text after it has been placed.
+      int32_t box[4] = {};
+      int fit = 0;
+      Edr_Layout_StaticObject *tab = nullptr;
+      err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &p->deco, Font_NoLimit, text + pos, 1,
+                             0, 0, &fit, box);
+      if (err == 0)
+        err = Layout_createTextObject(state, attrs, p->item, p->mustCopy, 1, text + pos, 0, 0, box, 0, &tab,
+                                      narrowAt(p, pos));
+      if (err != 0) return err;
+      cb->alignedTab = tab;
+      cb->alignedStop = at < cb->lineEndX ? (int32_t)at : cb->lineEndX;
+      cb->alignedKind = kind;
+      cb->alignedStart = cb->lineStartX;
+      cb->alignedDecimal = INT32_MIN;
+      cb->alignedLeader = leaderOf(tabs, i);
+      *p->pendingSpace = 1;
+      return 0;
+    }
+  }
+  int32_t reached = -1;
+  int32_t adv = moveToNextTab(tabs, state->block.lineStartX, state->block.lineEndX, 1, p->lineWidth, &reached);
+  if (adv <= free) {
+    int32_t box[4] = {};
+    int fit = 0;
+    Edr_Layout_StaticObject *tab = nullptr;
+    err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &p->deco, Font_NoLimit, text + pos, 1, 0,
+                           0, &fit, box);
+    if (err == 0)
+      err = Layout_createTextObject(state, attrs, p->item, p->mustCopy, 1, text + pos, adv, adv, box, 0, &tab,
+                                    narrowAt(p, pos));
+    // Leaders are drawn on lines laid left to right.
+    if (err == 0 && p->alignedTabs) err = addLeader(state, tab, leaderOf(tabs, reached));
+    if (err != 0) return err;
+    *p->pendingSpace = 1;
+    return 0;
+  }
+  state->block.lineStartX = state->block.lineEndX - 72;
+  if (Edr_Layout_List_hasContent(state->lineList)) *stop = 1;
+  return 0;
+}
+
+// Where a run from pos to end of which only fit characters fit (free room
+// left) breaks: *piece the characters placed on this line, *consumed those
+// it takes (the piece and the spaces after it).
+void breakRun(const TextPass *p, int32_t pos, int32_t end, int32_t fit, int32_t free, int32_t *piece,
+              int32_t *consumed) {
+  const uint16_t *text = p->text;
+  Layout_State *state = p->state;
+  if (p->whiteSpace == Edr_StyleV_Nowrap || p->whiteSpace == Edr_StyleV_Pre) {
+    *piece = *consumed = 0;
+    return;
+  }
+  // Back to a word boundary before the first character that does not fit:
+  // a break opportunity within the run.
+  int32_t k = pos + fit;
+  while (k > pos && !Layout_isSpace(text[k - 1]) && text[k - 1] != '-') k--;
+  if (k > pos) {
+    *consumed = k - pos;
+    *piece = *consumed;
+    while (*piece > 0 && Layout_isSpace(text[pos + *piece - 1])) (*piece)--;
+  } else if (Edr_Layout_List_hasContent(state->lineList) || state->block.lineStartX > state->block.lineEndX - free) {
+    *piece = *consumed = 0;
+  } else if (state->flags & Layout_Flag_Compat) {
+    *piece = *consumed = fit > 0 ? fit : 1;
+  } else {
+    // A word wider than the line goes whole on its own line.
+    int32_t w = pos;
+    while (w < end && !Layout_isSpace(text[w])) w++;
+    *piece = w - pos > 0 ? w - pos : 1;
+    *consumed = *piece;
+    while (pos + *consumed < end && Layout_isSpace(text[pos + *consumed])) (*consumed)++;
+  }
+}
+
+// Places piece characters of the run from pos, fit of count of which were
+// measured within limit (box their box); trailing spaces hang past the
+// line's end unless the text is laid without a limit.
+int placePiece(TextPass *p, int32_t pos, int32_t piece, int fit, int32_t count, int32_t limit, int noLimit,
+               int32_t box[4]) {
+  Layout_State *state = p->state;
+  Layout_TextAttrs *attrs = p->attrs;
+  const uint16_t *text = p->text;
+  const Font_Decoration &deco = p->deco;
+  int err = 0;
+  // All of the run fitting under the limit measured it as without one.
+  if (piece != fit || (limit != Font_NoLimit && fit < count)) {
+    err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                           Font_NoLimit, text + pos, piece, attrs->letterSpacing,
+                           attrs->wordSpacing, &fit, box);
+    if (err != 0) return err;
+  }
+  if (state->block.alignedTab != nullptr && state->block.alignedKind == 3 &&
+      state->block.alignedDecimal == INT32_MIN) {
+    // A decimal stop aligns the first point after it.
+    int32_t k = 0;
+    while (k < piece && text[pos + k] != '.') k++;
+    if (k < piece) {
+      int32_t pb[4] = {};
+      int pf = 0;
+      if (k > 0)
+        err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                               Font_NoLimit, text + pos, k, attrs->letterSpacing,
+                               attrs->wordSpacing, &pf, pb);
+      if (err != 0) return err;
+      state->block.alignedDecimal = state->block.lineStartX + (pb[2] - pb[0]);
+    }
+  }
+  // Trailing spaces of the piece hang past the line end: measure without them.
+  int32_t visible = piece;
+  while (visible > 0 && Layout_isSpace(text[pos + visible - 1])) visible--;
+  int32_t width = box[2] - box[0];
+  if (visible < piece && !noLimit) {
+    int32_t vb[4] = {};
+    int vf = 0;
+    if (visible > 0) {
+      err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                             Font_NoLimit, text + pos, visible, attrs->letterSpacing,
+                             attrs->wordSpacing, &vf, vb);
+      if (err != 0) return err;
+    }
+    int32_t advance = width;
+    width = vb[2] - vb[0];
+    err = Layout_createTextObject(state, attrs, p->item, p->mustCopy, piece, text + pos, width,
+                           advance, box, 0, nullptr, narrowAt(p, pos));
+    if (err == 0) {
+      // The spaces hang past the run's end: right of it left to right,
+      // left of it right to left.
+      if (attrs->decoration & Layout_Text_Rtl)
+        state->block.lineEndX -= advance - width;
+      else
+        state->block.lineStartX += advance - width;
+    }
+  } else {
+    err = Layout_createTextObject(state, attrs, p->item, p->mustCopy, piece, text + pos, width,
+                           width, box, 0, nullptr, narrowAt(p, pos));
+  }
+  return err;
+}
+
 } // namespace
 
 int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
@@ -691,7 +871,6 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   }
   if (copy != nullptr) text = copy;
   int mustCopy = copy != nullptr || number != nullptr || placeholder;
-  auto from = [&](int32_t at) { return narrowFrom >= 0 ? narrowFrom + at : -1; };
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
   int32_t pos = 0;
@@ -707,69 +886,22 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   // laid left to right outside the reflow modes.
   int alignedTabs = tabs != nullptr && state->mode != 2 && tabs->direction != Edr_StyleV_Rtl &&
                     !(attrs->decoration & Layout_Text_Rtl);
-  Font_Decoration deco;
-  Layout_TextAttrs_decoration(attrs, &deco);
+  TextPass pass = {state, attrs, tabs, item, text, mustCopy, narrowFrom, lineWidth, whiteSpace, alignedTabs,
+                   pendingSpace, {}};
+  Layout_TextAttrs_decoration(attrs, &pass.deco);
+  const Font_Decoration &deco = pass.deco;
   while (pos < n && !full) {
     int32_t free = state->block.lineEndX - state->block.lineStartX;
     if (text[pos] == 9 && tabs != nullptr) {
-      if (alignedTabs) {
-        // The text after a pending aligned TAB ends here. A TAB of a run of
-        // the other direction (placed in a list of its own) leaves it to the
-        // line's end.
-        err = Layout_settleAlignedTab(state);
-        if (err != 0) break;
-        Layout_CurrentBlock *cb = &state->block;
-        int64_t stop = 0;
-        int32_t i = reachedStop(tabs, cb->lineStartX, cb->lineEndX, lineWidth, &stop);
-        int32_t kind = i >= 0 ? tabs->stops->stops[i].flags & Edr_Style_Tab_AlignMask : 0;
-        if (kind >= 1 && kind <= 3) {
-          // Takes no room until the text after it has been placed.
-          int32_t box[4] = {};
-          int fit = 0;
-          Edr_Layout_StaticObject *tab = nullptr;
-          err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
-                                 Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
-          if (err == 0)
-            err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, 0, 0, box, 0,
-                                          &tab, from(pos));
-          if (err != 0) break;
-          cb->alignedTab = tab;
-          cb->alignedStop = stop < cb->lineEndX ? (int32_t)stop : cb->lineEndX;
-          cb->alignedKind = kind;
-          cb->alignedStart = cb->lineStartX;
-          cb->alignedDecimal = INT32_MIN;
-          cb->alignedLeader = leaderOf(tabs, i);
-          *pendingSpace = 1;
-          pos++;
-          continue;
-        }
+      int stop = 0;
+      err = placeTab(&pass, pos, free, &stop);
+      if (err != 0) break;
+      if (stop) {
+        full = 1;
+        break;
       }
-      int32_t reached = -1;
-      int32_t adv = moveToNextTab(tabs, state->block.lineStartX, state->block.lineEndX, 1,
-                                  lineWidth, &reached);
-      if (adv <= free) {
-        int32_t box[4] = {};
-        int fit = 0;
-        Edr_Layout_StaticObject *tab = nullptr;
-        err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
-                               Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
-        if (err == 0)
-          err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box,
-                                        0, &tab, from(pos));
-        // Leaders are drawn on lines laid left to right.
-        if (err == 0 && alignedTabs) err = addLeader(state, tab, leaderOf(tabs, reached));
-        if (err != 0) break;
-        *pendingSpace = 1;
-        pos++;
-        continue;
-      }
-      state->block.lineStartX = state->block.lineEndX - 72;
-      if (!Edr_Layout_List_hasContent(state->lineList)) {
-        pos++;
-        continue;
-      }
-      full = 1;
-      break;
+      pos++;
+      continue;
     }
     // The run: up to the next TAB with tabs, CR/LF outside Normal and Nowrap.
     int32_t end = pos;
@@ -835,93 +967,10 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     int32_t consumed = fit;
     if (fit < count) {
       full = 1;
-      if (whiteSpace == Edr_StyleV_Nowrap || whiteSpace == Edr_StyleV_Pre) {
-        piece = consumed = 0;
-      } else {
-        // Back to a word boundary before the first character that does not fit.
-        int32_t b = pos + fit;
-        int32_t found = 0;
-        {
-          // Look back within the run for a break opportunity.
-          int32_t k = b;
-          while (k > pos && !Layout_isSpace(text[k - 1]) && text[k - 1] != '-') k--;
-          if (k > pos) {
-            found = 1;
-            b = k;
-          }
-        }
-        if (found) {
-          consumed = b - pos;
-          piece = consumed;
-          while (piece > 0 && Layout_isSpace(text[pos + piece - 1])) piece--;
-        } else if (Edr_Layout_List_hasContent(state->lineList) ||
-                   state->block.lineStartX > state->block.lineEndX - free) {
-          piece = consumed = 0;
-        } else if (state->flags & Layout_Flag_Compat) {
-          piece = consumed = fit > 0 ? fit : 1;
-        } else {
-          // A word wider than the line goes whole on its own line.
-          int32_t k = pos;
-          while (k < end && !Layout_isSpace(text[k])) k++;
-          piece = k - pos > 0 ? k - pos : 1;
-          consumed = piece;
-          while (pos + consumed < end && Layout_isSpace(text[pos + consumed])) consumed++;
-        }
-      }
+      breakRun(&pass, pos, end, fit, free, &piece, &consumed);
     }
     if (piece > 0) {
-      // All of the run fitting under the limit measured it as without one.
-      if (piece != fit || (limit != Font_NoLimit && fit < count)) {
-        err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
-                               Font_NoLimit, text + pos, piece, attrs->letterSpacing,
-                               attrs->wordSpacing, &fit, box);
-        if (err != 0) break;
-      }
-      if (state->block.alignedTab != nullptr && state->block.alignedKind == 3 &&
-          state->block.alignedDecimal == INT32_MIN) {
-        // A decimal stop aligns the first point after it.
-        int32_t k = 0;
-        while (k < piece && text[pos + k] != '.') k++;
-        if (k < piece) {
-          int32_t pb[4] = {};
-          int pf = 0;
-          if (k > 0)
-            err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
-                                   Font_NoLimit, text + pos, k, attrs->letterSpacing,
-                                   attrs->wordSpacing, &pf, pb);
-          if (err != 0) break;
-          state->block.alignedDecimal = state->block.lineStartX + (pb[2] - pb[0]);
-        }
-      }
-      // Trailing spaces of the piece hang past the line end: measure without them.
-      int32_t visible = piece;
-      while (visible > 0 && Layout_isSpace(text[pos + visible - 1])) visible--;
-      int32_t width = box[2] - box[0];
-      if (visible < piece && !noLimit) {
-        int32_t vb[4] = {};
-        int vf = 0;
-        if (visible > 0) {
-          err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
-                                 Font_NoLimit, text + pos, visible, attrs->letterSpacing,
-                                 attrs->wordSpacing, &vf, vb);
-          if (err != 0) break;
-        }
-        int32_t advance = width;
-        width = vb[2] - vb[0];
-        err = Layout_createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
-                               advance, box, 0, nullptr, from(pos));
-        if (err == 0) {
-          // The spaces hang past the run's end: right of it left to right,
-          // left of it right to left.
-          if (attrs->decoration & Layout_Text_Rtl)
-            state->block.lineEndX -= advance - width;
-          else
-            state->block.lineStartX += advance - width;
-        }
-      } else {
-        err = Layout_createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
-                               width, box, 0, nullptr, from(pos));
-      }
+      err = placePiece(&pass, pos, piece, fit, count, limit, noLimit, box);
       if (err != 0) break;
     }
     pos += consumed;

@@ -294,6 +294,58 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
   return 0;
 }
 
+// An empty group of a set size: an empty box of that size in the line.
+int keepEmptyGroupRoom(Layout_State *state, const Layout_Item *item, const Layout_Edges &m) {
+  const Edr_Style_Context *style = item->style;
+  Layout_CurrentBlock *cb = &state->block;
+  int32_t w = 0, h = 0;
+  if (style == nullptr || !Layout_Style_getLength(style, Edr_StyleP_Width, &w) ||
+      !Layout_Style_getLength(style, Edr_StyleP_Height, &h) || w <= 0 || h <= 0)
+    return 0;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  if (o == nullptr) return 1;
+  o->box = BoundingBox{0, 0, w, h};
+  o->source = item->object;
+  if (Layout_Style_isHidden(style, 0, (state->flags & Layout_Flag_Hidden) != 0))
+    o->flags1 |= Layout_Flag1_Hidden;
+  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
+  part->fillKind = Layout_Fill_Colour;
+  part->fill.colour = Layout_Colour{0, 0, 0, 0};
+  Layout_Utils_placeInlineObject(o, style, &cb->lineStartX, &cb->lineEndX, m.left, m.right);
+  if (Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal) == nullptr) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
+  return 0;
+}
+
+// The group's border and background around its pictures, views and
+// canvas (what own holds), under them in the line.
+int borderAround(Layout_State *state, Edr_Layout_List *line, Edr_Layout_List *own, const Edr_Style_Context *style,
+                 Edr_Obj group, const Layout_Edges &p, const Layout_Edges &b) {
+  BoundingBox around;
+  Edr_Layout_List_getBoundingBox(own, &around);
+  if (around.x0 > around.x1 || around.y0 > around.y1) return 0;
+  around.x0 = Layout_sat((int64_t)around.x0 - p.left - b.left);
+  around.x1 = Layout_sat((int64_t)around.x1 + p.right + b.right);
+  around.y0 = Layout_sat((int64_t)around.y0 - p.bottom - b.bottom);
+  around.y1 = Layout_sat((int64_t)around.y1 + p.top + b.top);
+  Edr_Layout_StaticObject *border = nullptr;
+  int e = Layout_Utils_makeBorderObject(state, line, style, group, &around, &b, 0, 0, 0, &border);
+  if (e == 0 && border != nullptr) {
+    if (Edr_Layout_List_setZorder(line, 0) == nullptr) {
+      Edr_Layout_StaticObject_destroy(border);
+      e = 1;
+    } else {
+      Edr_Layout_storeObject(state, line, border, 0);
+    }
+    if (Edr_Layout_List_setZorder(line, Layout_ZOrder_Normal) == nullptr) e = 1;
+  }
+  return e;
+}
+
 } // namespace
 
 int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Item *item) {
@@ -302,30 +354,8 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
   if (style != nullptr) Layout_Style_getMargins(style, &m, &b, &p, state->containingWidth);
   Layout_CurrentBlock *cb = &state->block;
   Edr_Obj first = Edr_getFirstObjectInGroup(item->object);
-  if (first == nullptr) {
-    // An empty group of a set size keeps its room in the line.
-    int32_t w = 0, h = 0;
-    if (style == nullptr || !Layout_Style_getLength(style, Edr_StyleP_Width, &w) ||
-        !Layout_Style_getLength(style, Edr_StyleP_Height, &h) || w <= 0 || h <= 0)
-      return 0;
-    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
-    if (o == nullptr) return 1;
-    o->box = BoundingBox{0, 0, w, h};
-    o->source = item->object;
-    if (Layout_Style_isHidden(style, 0, (state->flags & Layout_Flag_Hidden) != 0))
-      o->flags1 |= Layout_Flag1_Hidden;
-    Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-    for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
-    part->fillKind = Layout_Fill_Colour;
-    part->fill.colour = Layout_Colour{0, 0, 0, 0};
-    Layout_Utils_placeInlineObject(o, style, &cb->lineStartX, &cb->lineEndX, m.left, m.right);
-    if (Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal) == nullptr) {
-      Edr_Layout_StaticObject_destroy(o);
-      return 1;
-    }
-    Edr_Layout_storeObject(state, state->lineList, o, 0);
-    return 0;
-  }
+  // An empty group of a set size keeps its room in the line.
+  if (first == nullptr) return keepEmptyGroupRoom(state, item, m);
   // The pictures and views of the group, one after the other in the line,
   // inside the group's margin, border and padding.
   int rtl = style != nullptr && Layout_Style_propHasValue(style, Edr_StyleP_Direction, Edr_StyleV_Rtl);
@@ -432,28 +462,8 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
     placed = 1;
   }
   state->lineList = line;
-  BoundingBox around;
-  Edr_Layout_List_getBoundingBox(own, &around);
-  if (placed && !requeued && (err == 0 || err == Layout_Status_NoRoom) && style != nullptr &&
-      around.x0 <= around.x1 && around.y0 <= around.y1) {
-    // The group's border and background around its pictures, views and
-    // canvas, under them.
-    around.x0 = Layout_sat((int64_t)around.x0 - p.left - b.left);
-    around.x1 = Layout_sat((int64_t)around.x1 + p.right + b.right);
-    around.y0 = Layout_sat((int64_t)around.y0 - p.bottom - b.bottom);
-    around.y1 = Layout_sat((int64_t)around.y1 + p.top + b.top);
-    Edr_Layout_StaticObject *border = nullptr;
-    int e = Layout_Utils_makeBorderObject(state, line, style, item->object, &around, &b, 0, 0, 0,
-                                          &border);
-    if (e == 0 && border != nullptr) {
-      if (Edr_Layout_List_setZorder(line, 0) == nullptr) {
-        Edr_Layout_StaticObject_destroy(border);
-        e = 1;
-      } else {
-        Edr_Layout_storeObject(state, line, border, 0);
-      }
-      if (Edr_Layout_List_setZorder(line, Layout_ZOrder_Normal) == nullptr) e = 1;
-    }
+  if (placed && !requeued && (err == 0 || err == Layout_Status_NoRoom) && style != nullptr) {
+    int e = borderAround(state, line, own, style, item->object, p, b);
     if (e != 0) err = e;
   }
   // The line list owns what was placed, whatever happened.
