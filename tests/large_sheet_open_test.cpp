@@ -425,6 +425,54 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
 }
 
 
+// A sheet of 5,000 rows (five pages of rows) is read down with Page Down
+// press by press, as a document is: from row 1 each press goes on from a
+// page into the next, through every page, until the last row, in red, is
+// shown on the last page.
+TEST(LargeSheet, PageDownCrossesFromEachPageOfATallSheetIntoTheNext) {
+  char dir[] = "/tmp/tall-keys-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  if (!writeGrid((folder / "tall.xlsx").string(), 5000, 8)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  // A screen's press moves some forty rows: 5,000 rows take about 130.
+  const int Presses = 170;
+  ViewerScript s("wait idle 120000");
+  for (int i = 0; i < Presses; i++) {
+    s.at(20, "key down 0xF056");
+    s.at(30, "key up 0xF056");
+    s.at(10, "wait idle 30000");
+  }
+  s.at(0, "screenshot " + (folder / "bottom.png").string());
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "tall.xlsx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  // The pages the keys made current, in order: every page, none skipped.
+  std::vector<std::string> pages;
+  for (size_t at = run.out.find("FileViewer: loaded "); at != std::string::npos;
+       at = run.out.find("FileViewer: page ", at + 1))
+    if (run.out.compare(at, 17, "FileViewer: page ") == 0) {
+      std::string page = run.out.substr(at + 17, run.out.find('\n', at) - at - 17);
+      if (pages.empty() || pages.back() != page) pages.push_back(page);
+    }
+  // The count settles behind the load: the pages once all five are counted.
+  while (!pages.empty() && pages.front() != "1/5") pages.erase(pages.begin());
+  EXPECT_EQ(pages, (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"})) << run.out;
+  OpenHarness_Image bottom;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "bottom.png").string(), &bottom)) << run.out;
+  int redShown = 0;
+  for (int y = 0; y < bottom.height; y++)
+    for (int x = 0; x < bottom.width; x++) redShown += red(bottom.at(x, y));
+  EXPECT_GT(redShown, 10) << "the last row is not shown after Page Down";
+  if (!HasFailure()) fs::remove_all(dir);
+  else printf("kept for a look: %s\n", dir);
+}
+
 class TallSheetLoad : public ::testing::TestWithParam<const char *> {};
 
 // A sheet far taller than a page opened in the application is reported

@@ -133,8 +133,7 @@ void SimpleControl_pan(SimpleLib *lib, SimpleDocument *doc, int dx, int dy, int 
     lib->screenUpdatePending = 0;
     return;
   }
-  SimpleApp_FeatureTuning *t = viewTuning(lib);
-  if (t != nullptr && (t->panToPageEnable || t->panToPageLeftRight)) {
+  if (AppSimple_pansAcrossPages(lib, doc)) {
     int direction = dy > 0 ? 1 : dy < 0 ? 2 : dx > 0 ? 3 : dx < 0 ? 4 : 0;
     int change = 0, adjustment = 0;
     if (direction != 0) AppSimple_checkPanToPage(lib, doc, direction, &change, &adjustment);

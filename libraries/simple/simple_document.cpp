@@ -601,7 +601,7 @@ void SimpleDocument_setFlags(SimpleDocument *doc, uint32_t mask, int on) {
 void SimpleDocument_setDefaultFlagPanToPage(SimpleDocument *doc) {
   SimpleLib *lib = doc->owner;
   SimpleApp_FeatureTuning *t = lib->config.featureTuning;
-  int on = t != nullptr && (t->panToPageEnable != 0 || t->panToPageLeftRight != 0);
+  int on = (t != nullptr && (t->panToPageEnable != 0 || t->panToPageLeftRight != 0)) || AppSimple_isPagedSheet(doc);
   if (on)
     doc->load->flags |= SimpleDoc_PanToPage;
   else

@@ -207,8 +207,7 @@ void AppSimple_handleKeyEvent(SimpleLib *lib, int key, int repeat, int *handled,
     }
   int savedError = 0, change = 0, adjustment = 0;
   bool treatAsPan = false;
-  SimpleApp_FeatureTuning *t = viewTuning(lib);
-  if (t->panToPageEnable || t->panToPageLeftRight) {
+  if (AppSimple_pansAcrossPages(lib, doc)) {
     SimpleScreen_blockUpdates(lib->screen, 1);
     AppSimple_checkPanToPage(lib, doc, directionOf(key), &change, &adjustment);
     if (change != 0) {

@@ -564,6 +564,11 @@ void AppSimple_calcPixelsToPanPage(SimpleLib *lib, int code, int *dx, int *dy) {
                           AppSimple_panTypeOfPositionCode(code), dx, dy);
 }
 
+int AppSimple_pansAcrossPages(SimpleLib *lib, SimpleDocument *doc) {
+  SimpleApp_FeatureTuning *t = lib != nullptr ? viewTuning(lib) : nullptr;
+  return (t != nullptr && (t->panToPageEnable || t->panToPageLeftRight)) || AppSimple_isPagedSheet(doc);
+}
+
 void AppSimple_checkPanToPage(SimpleLib *lib, SimpleDocument *doc, int direction, int *pageDirection,
                               int *panType) {
   if (pageDirection != nullptr) *pageDirection = 0;
@@ -575,8 +580,10 @@ void AppSimple_checkPanToPage(SimpleLib *lib, SimpleDocument *doc, int direction
   if (t == nullptr) return;
   int r = SimpleScreen_rotation(lib->screen);
   bool vertical = direction == 1 || direction == 2, horizontal = direction == 3 || direction == 4;
-  bool qualifies = (r & 1) == 0 ? (t->panToPageEnable && vertical) || (t->panToPageLeftRight && horizontal)
-                                 : (t->panToPageEnable && horizontal) || (t->panToPageLeftRight && vertical);
+  // A sheet's pages follow one another down its rows.
+  bool down = t->panToPageEnable || AppSimple_isPagedSheet(doc);
+  bool qualifies = (r & 1) == 0 ? (down && vertical) || (t->panToPageLeftRight && horizontal)
+                                 : (down && horizontal) || (t->panToPageLeftRight && vertical);
   if (!qualifies) return;
   int L, R, T, B;
   AppSimple_getScrLimits(lib, &L, &R, &T, &B, 0);

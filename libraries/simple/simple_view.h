@@ -130,6 +130,13 @@ int AppSimple_handlePanPositionEvent(struct SimpleLib *lib, int code, intptr_t v
 void AppSimple_calcPixelsToPanPage(struct SimpleLib *lib, int code, int *dx, int *dy);
 // The pan type a position code selects (0 for an unknown code).
 int AppSimple_panTypeOfPositionCode(int code);
+// Whether a sheet, shown page by page: its pages are runs of its rows, so a
+// pan or a page key at a page's top or bottom edge goes on into the page
+// before or after it, whatever the tuning says of other documents.
+int AppSimple_isPagedSheet(struct SimpleDocument *doc);
+// Whether a pan or a key that reaches the current page's edge may turn the
+// page: where the tuning asks for it, and on a paged sheet.
+int AppSimple_pansAcrossPages(struct SimpleLib *lib, struct SimpleDocument *doc);
 void AppSimple_checkPanToPage(struct SimpleLib *lib, struct SimpleDocument *doc, int direction,
                               int *pageDirection, int *panType);
 int AppSimple_checkPanToPageAdjustment(struct SimpleLib *lib, struct SimpleDocument *doc, int pageDirection,

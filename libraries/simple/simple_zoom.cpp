@@ -391,6 +391,10 @@ constexpr int32_t SheetOpeningInset = 0x4000; // a quarter of an inch
 
 } // namespace
 
+int AppSimple_isPagedSheet(SimpleDocument *doc) {
+  return doc != nullptr && isSheet(doc->doc) && AppSimple_flowModeOf(doc) == 0x10000;
+}
+
 int AppSimple_fitSheetAsOpened(SimpleLib *lib, SimpleDocument *doc) {
   UnidispDocView *view = viewOf(doc);
   if (lib == nullptr || lib->screen == nullptr || lib->dispman == nullptr || view == nullptr || doc->doc == nullptr ||
