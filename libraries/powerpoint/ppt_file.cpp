@@ -500,6 +500,11 @@ int openFile(Ole_docFile *docFile, PPT_File *f) {
   Escher_RecordHeader header;
   int err = Escher_readRecordHeader(&user, &header);
   if (err != 0) return err;
+  // Before PowerPoint 97 the stream held only the user's name behind its
+  // 32-bit length, no atom: a file of a version not read.
+  uint32_t nameLength = header.version | (uint32_t)header.instance << 4 | (uint32_t)header.type << 16;
+  if (header.type != PPT_RT_CurrentUserAtom && Ole_stream_size(f->currentUserStream) == 4 + (uint64_t)nameLength)
+    return PPT_Err_NoCurrentUser;
   if (header.type != PPT_RT_CurrentUserAtom || header.length < 24) return PPT_Err_Damaged;
   err = PPT_readCurrentUserAtom(&user, &f->user);
   if (err != 0) return err;

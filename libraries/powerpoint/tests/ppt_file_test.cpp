@@ -537,6 +537,10 @@ TEST_F(PptOpen, DamagedFilesEndWithTheirCodes) {
       {"no current user", {{"PowerPoint Document", stream}}, PPT_Err_NoCurrentUser},
       {"no document", {{"Current User", currentUser(PPT_HeaderToken_Plain, newest)}}, PPT_Err_NoDocumentStream},
       {"current user type", {{"Current User", wrongType}, {"PowerPoint Document", stream}}, PPT_Err_Damaged},
+      // Before PowerPoint 97 the stream held the user's name behind its length.
+      {"a name only, as before 97", {{"Current User", Bytes{11, 0, 0, 0, 'D', 'a', 'n', 'i', 'e', 'l', ' ', 'N', 'o', 'l', 'l'}},
+                                     {"PowerPoint Document", stream}},
+       PPT_Err_NoCurrentUser},
       {"header token", {{"Current User", badToken}, {"PowerPoint Document", stream}}, PPT_Err_Damaged},
       {"short current user", {{"Current User", shortUser}, {"PowerPoint Document", stream}}, -2},
       {"edit offset not an edit", {{"Current User", currentUser(PPT_HeaderToken_Plain, 0)}, {"PowerPoint Document", stream}},
