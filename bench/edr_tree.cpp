@@ -13,7 +13,10 @@
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -145,10 +148,75 @@ void measure(benchmark::State &state, void (*fn)(void *)) {
   state.SetItemsProcessed(state.iterations() * paragraphs);
 }
 
+// The check for changed sections before a layout pass, over a document of
+// sections of 40 objects each, after one text of its last section was
+// replaced: its time follows what changed, not the sections held (what is
+// left is the step along the section list). Figures on the shared
+// machine, 100 / 1,000 / 10,000 sections, the check walking every object
+// of every section before -> only inside the sections noted: 0.036 /
+// 0.318 / 3.35 ms -> 0.002 / 0.015 / 0.168 ms.
+struct SectionsRun {
+  int sections;
+  double seconds;
+  bool ok;
+};
+
+void sectionsRun(void *data) {
+  SectionsRun *r = (SectionsRun *)data;
+  r->ok = false;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  if (Edr_create(engine, &doc, &root) != 0) return;
+  Edr_Obj last = nullptr;
+  bool built = true;
+  for (int i = 0; i < r->sections && built; i++) {
+    Edr_Obj s = nullptr;
+    built = Edr_Primitive_group(doc, root, 2, 1, &s) == 0;
+    for (int k = 0; k < 20 && built; k++) {
+      Edr_Obj p = nullptr;
+      built = Edr_Primitive_group(doc, s, 2, 1, &p) == 0 && Edr_Primitive_text(doc, p, 2, nullptr, sentence, 4) == 0;
+      if (p != nullptr) Edr_Obj_releaseHandle(doc, p);
+    }
+    if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
+    last = s;
+  }
+  built = built && Edr_detectChangedSections(doc) == 0;
+  Edr_Obj text = built ? Edr_getGroupData(Edr_getGroupData(last)->first)->first : nullptr;
+  if (text != nullptr && Edr_Object_claimReference(doc, text) == 0) {
+    auto start = Clock::now();
+    r->ok = Edr_Obj_setText(doc, text, sentence, sentenceLength) == 0 && Edr_detectChangedSections(doc) == 0;
+    r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r->ok = r->ok && (last->flags & Edr_Flag_Changed) != 0;
+    Edr_Obj_releaseHandle(doc, text);
+  }
+  if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+}
+
+void BM_ChangedSectionsCheck(benchmark::State &state) {
+  if (!engineUp()) {
+    state.SkipWithError("soft threads could not start");
+    return;
+  }
+  SectionsRun r{(int)state.range(0), 0, false};
+  for (auto _ : state) {
+    onSoftThread(sectionsRun, &r);
+    if (!r.ok) {
+      state.SkipWithError("the document could not be built and checked");
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+  }
+  state.counters["sections"] = r.sections;
+}
+
 void BM_ModelBuildAndWalk(benchmark::State &state) { measure(state, modelRun); }
 void BM_PlainNodesBuildAndWalk(benchmark::State &state) { measure(state, plainRun); }
 
 BENCHMARK(BM_ModelBuildAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainNodesBuildAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangedSectionsCheck)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -645,7 +645,7 @@ void swapLocked(Edr *doc, ListUndo *u) {
     if (kept != nullptr) swapState(s, &kept->pPr);
     // The paragraph keeps the optional record a list of its names needed.
     if (u->styles && Edr_Internal_Obj_swapGroupStyleNames(s->paragraph, &s->styleName, &s->styleNames) == 0)
-      s->paragraph->flags |= Edr_Flag_Changed;
+      Edr_Object_markChanged(s->paragraph);
   }
 }
 

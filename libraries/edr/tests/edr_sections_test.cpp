@@ -2,6 +2,7 @@
 // unattached objects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "libraries/edr/tree/edr_sections.h"
@@ -10,6 +11,7 @@
 #include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tree/edr_image.h"
 #include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
@@ -85,6 +87,60 @@ TEST_F(Sections, AddDeleteAndMoveMarkTheSectionsAfter) {
   }
 }
 
+// The check looks inside only the sections an object's change noted: a
+// bit left under a section nothing noted is not read (the check costs
+// what changed, not the document), and each way a section's content
+// changes notes it.
+TEST_F(Sections, ChangeDetectionLooksOnlyInsideNotedSections) {
+  const uint16_t y[] = {'y'};
+  struct Case {
+    const char *what;
+    std::function<void(Edr *, Edr_Obj section)> change;
+  } cases[] = {
+      {"text replaced", [&](Edr *doc, Edr_Obj s) { ASSERT_EQ(Edr_Obj_setText(doc, Edr_getGroupData(s)->first, y, 1), 0); }},
+      {"object appended after the last",
+       [&](Edr *doc, Edr_Obj s) {
+         Edr_Obj last = Edr_getGroupData(s)->first, t = nullptr;
+         ASSERT_EQ(Edr_Object_claimReference(doc, last), 0);
+         EXPECT_EQ(Edr_Primitive_text(doc, last, Edr_InsertPosition_After, &t, y, 1), 0);
+         Edr_Obj_releaseHandle(doc, t);
+         Edr_Obj_releaseHandle(doc, last);
+       }},
+      {"group inside a group",
+       [&](Edr *doc, Edr_Obj s) { Edr_Obj_releaseHandle(doc, group(doc, s, 9)); }},
+      {"object removed",
+       [&](Edr *doc, Edr_Obj s) {
+         ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+         Edr_Obj first = Edr_getGroupData(s)->first;
+         Edr_moveToUnattached(doc, first, first);
+         Edr_writeUnlockDocument(doc);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      fill(doc, root, 3);
+      EXPECT_EQ(Edr_detectChangedSections(doc), 0);
+      clearChanged(doc);
+      // A bit set behind the check's back in section 1: never noted.
+      Edr_Obj hidden = Edr_getGroupData(Edr_Object_getSectionGroup(doc, 0))->first;
+      hidden->flags |= Edr_Flag_Changed;
+      Edr_Obj third = Edr_getSectionGroup(doc, 2);
+      ASSERT_NE(third, nullptr);
+      c.change(doc, third);
+      Edr_Obj_releaseHandle(doc, third);
+      EXPECT_EQ(Edr_detectChangedSections(doc), 0);
+      std::string own;
+      for (Edr_Obj s = Edr_getGroupData(root)->first; s != nullptr; s = s->next)
+        own += (s->flags & Edr_Flag_Changed) != 0 ? '*' : '-';
+      EXPECT_EQ(own, "--*");
+      EXPECT_NE(hidden->flags & Edr_Flag_Changed, 0u) << "section 1 was looked into";
+      hidden->flags &= ~(uint32_t)Edr_Flag_Changed;
+      purge(doc);
+    });
+  }
+}
+
 TEST_F(Sections, ChangeDetectionRedoesEverythingWhenNothingChanged) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     fill(doc, root, 3);
@@ -93,7 +149,7 @@ TEST_F(Sections, ChangeDetectionRedoesEverythingWhenNothingChanged) {
     EXPECT_EQ(marks(doc), "1*2*3*");
     clearChanged(doc);
     Edr_Obj t = Edr_getGroupData(Edr_Object_getSectionGroup(doc, 1))->first;
-    t->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(t);
     EXPECT_EQ(Edr_detectChangedSections(doc), 0);
     EXPECT_EQ(marks(doc), "12*3");
     EXPECT_EQ(t->flags & Edr_Flag_Changed, 0u); // consumed

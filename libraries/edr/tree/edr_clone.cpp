@@ -292,7 +292,7 @@ int Edr_Internal_Obj_clone(Edr *srcDoc, Edr_Obj src, Edr *dstDoc, Edr_Obj dst) {
   if (so != nullptr) {
     if (Edr_Object_createGroupOptional(dst) != 0) return Error_OutOfMemory;
     Edr_GroupOptional *d = Edr_getGroupData(dst)->optional;
-    if (d->id != so->id) dst->flags |= Edr_Flag_Changed;
+    if (d->id != so->id) Edr_Object_markChanged(dst);
     d->id = so->id;
     d->name = so->name;
     d->target = so->target;

@@ -102,7 +102,7 @@ int setIdLocked(Edr *doc, Edr_Obj group, int32_t id) {
   if (o == nullptr) return Error_OutOfMemory;
   // Setting the id the group already has leaves the changed flag alone: a
   // change made by another setter stays pending.
-  if (o->id != id) group->flags |= Edr_Flag_Changed;
+  if (o->id != id) Edr_Object_markChanged(group);
   o->id = id;
   (void)doc;
   return 0;
@@ -150,7 +150,7 @@ int Edr_Obj_getGroupType(Edr *doc, Edr_Obj group, int32_t *type) {
 int Edr_Obj_setGroupType(Edr *doc, Edr_Obj group, int32_t type) {
   return writeGroup(doc, group, true, [&](Edr_Group *g) {
     g->type = type;
-    group->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(group);
     return 0;
   });
 }
@@ -200,7 +200,7 @@ int Edr_Obj_setGroupManager(Edr *doc, Edr_Obj group, int type, void *data) {
     freeManagerData(group);
     if (g->optional != nullptr) g->optional->managerData = made;
     setManagerBits(group, type);
-    group->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(group);
     return 0;
   });
 }
@@ -209,7 +209,7 @@ int Edr_Obj_unsetGroupManager(Edr *doc, Edr_Obj group) {
   return writeGroup(doc, group, true, [&](Edr_Group *) {
     freeManagerData(group); // owned data would be lost with its type
     setManagerBits(group, Edr_Manager_None);
-    group->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(group);
     return 0;
   });
 }
@@ -397,7 +397,7 @@ int Edr_Obj_setHyperlink(Edr *doc, Edr_Obj group, const Url *url, uint32_t flags
     Url_destroy(o->hyperlink);
     o->hyperlink = copy;
     o->hyperlinkFlags = flags;
-    group->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(group);
     return 0;
   });
 }

@@ -195,7 +195,7 @@ int Edr_Internal_Obj_setGroupStyleRule(Edr *doc, Edr_Obj group, int kind, Edr_St
     Edr_Internal_StyleRule_release(doc, *slot);
     *slot = shared;
   }
-  group->flags |= Edr_Flag_Changed;
+  Edr_Object_markChanged(group);
   return 0;
 }
 
@@ -279,7 +279,7 @@ int Edr_Obj_setGroupStyle(Edr *doc, Edr_Obj group, int32_t id) {
   if (err != 0) return err;
   err = groupCheck(doc, group);
   if (err == 0) err = addStyle(group, id);
-  if (err == 0) group->flags |= Edr_Flag_Changed;
+  if (err == 0) Edr_Object_markChanged(group);
   Edr_writeUnlockDocument(doc);
   if (err == 0) notifyIgnoringMemory(doc);
   return err;
@@ -323,7 +323,7 @@ int Edr_Obj_setGroupStyleString(Edr *doc, Edr_Obj group, const uint16_t *chars, 
       if (oldMany != nullptr) g->optional->styleNames = oldMany;
     } else {
       Pal_Mem_free(oldMany);
-      if (g->styleName != 0 || manyOf(g) != nullptr || oldOne != 0 || oldMany != nullptr) group->flags |= Edr_Flag_Changed;
+      if (g->styleName != 0 || manyOf(g) != nullptr || oldOne != 0 || oldMany != nullptr) Edr_Object_markChanged(group);
     }
   }
   Edr_writeUnlockDocument(doc);
@@ -457,7 +457,7 @@ int Edr_Obj_setGroupStyles(Edr *doc, Edr_Obj group, const int32_t *ids, int coun
   if (err != 0) return err;
   err = groupCheck(doc, group);
   if (err == 0) err = Edr_Internal_Obj_setGroupStyles(doc, group, ids, count);
-  if (err == 0) group->flags |= Edr_Flag_Changed;
+  if (err == 0) Edr_Object_markChanged(group);
   Edr_writeUnlockDocument(doc);
   if (err == 0) notifyIgnoringMemory(doc);
   return err;
@@ -504,7 +504,7 @@ int Edr_Obj_copyGroupTypeAndStyles(Edr *doc, Edr_Obj dst, Edr_Obj src) {
   if (err == 0) {
     Edr_Group *d = Edr_getGroupData(dst), *s = Edr_getGroupData(src);
     d->type = s->type;
-    dst->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(dst);
     int32_t one[2];
     const int32_t *names = Edr_Group_styleNames(s, one);
     if (names != nullptr) err = Edr_Internal_Obj_setGroupStyles(doc, dst, names, listLength(names) + 1);

@@ -219,7 +219,7 @@ int Edr_Obj_setImageUrlAttrs(Edr *doc, Edr_Obj parent, Edr_Obj *image, const Url
   d->status = 0;
   d->dispRes = dispRes;
   Edr_ImageUrl_status(obj, Edr_Image_Loading);
-  obj->flags |= Edr_Flag_Changed;
+  Edr_Object_markChanged(obj);
   Edr_writeUnlockDocument(doc);
   Image_setCallBackFunctions(fresh, Edr_ImageUrl_update, Edr_ImageUrl_resize, obj);
   Error_signalOomIfOom(Edr_notifyDocManager(doc));
@@ -388,7 +388,7 @@ void Edr_ImageUrl_resize(void *user, int width, int height, int resolution) {
   if (d->naturalWidth == width && d->naturalHeight == height) return;
   d->naturalWidth = width;
   d->naturalHeight = height;
-  obj->flags |= Edr_Flag_Changed;
+  Edr_Object_markChanged(obj);
   Error_signalOomIfOom(Edr_notifyDocManager(d->document));
 }
 

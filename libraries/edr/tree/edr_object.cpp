@@ -208,7 +208,7 @@ void Edr_Obj_setPlaceHolderState(Edr *doc, Edr_Obj obj, int on) {
     obj->flags |= Edr_Flag_PlaceHolder;
   else
     obj->flags &= ~(uint32_t)Edr_Flag_PlaceHolder;
-  obj->flags |= Edr_Flag_Changed;
+  Edr_Object_markChanged(obj);
 }
 
 /* ---- payload accessors ------------------------------------------------------------- */
@@ -311,7 +311,7 @@ void Edr_Obj_removeFromParent(Edr *doc, Edr_Obj first, Edr_Obj last) {
     if (before != nullptr) before->next = after;
   }
   if (g->last == last) g->last = before;
-  parent->flags |= Edr_Flag_Changed;
+  Edr_Object_markChanged(parent);
   last->next = nullptr;
   doc->structureCounter++;
 }
@@ -445,7 +445,10 @@ int Edr_insertObjectInternal(Edr *doc, Edr_Obj ref, int position, Edr_Obj first,
       if (g->last == ref) g->last = end;
       break;
     }
-    if (position != Edr_InsertPosition_After) parent->flags |= Edr_Flag_Changed;
+    // The inserted objects carry their own bits: their section is marked
+    // so that the check looks inside it.
+    if (position != Edr_InsertPosition_After) Edr_Object_markChanged(parent);
+    else Edr_Object_markSectionChanged(parent);
     doc->structureCounter++;
   }
 

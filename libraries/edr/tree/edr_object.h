@@ -17,11 +17,13 @@ struct CompactTable;
 struct Image_Handle;
 
 struct Edr_Object {
-  uint32_t flags;    // Edr_Flag_* below
-  int32_t privIndex; // slot in the private-data table, -1 for none
+  uint32_t flags;        // Edr_Flag_* below
+  int32_t privIndex : 31; // slot in the private-data table, -1 for none
+  uint32_t changedBelow : 1; // a section's: an object under it changed since the last check
   Edr_Object *parent; // null outside the tree
   Edr_Object *next;   // next sibling, or next on the unattached list
 };
+static_assert(sizeof(Edr_Object) == 24, "an object's header is three words");
 
 enum {
   Edr_Flag_KindMask = 0xFu,
@@ -55,6 +57,23 @@ enum {
 
 static inline uint32_t Edr_Object_refCount(const Edr_Object *obj) {
   return (obj->flags & Edr_Flag_RefMask) >> Edr_Flag_RefShift;
+}
+
+// Notes in the section holding obj (the topmost group below a parentless
+// one: the root, or the top of an unattached subtree, whose insertion
+// notes the section it enters) that something under it changed. The
+// check for changed sections looks inside only the sections so noted, so
+// that a pass costs what changed, not the whole document.
+static inline void Edr_Object_markSectionChanged(Edr_Object *obj) {
+  Edr_Object *top = obj;
+  while (top->parent != nullptr && top->parent->parent != nullptr) top = top->parent;
+  top->changedBelow = 1;
+}
+
+// Sets obj's changed bit and its section's.
+static inline void Edr_Object_markChanged(Edr_Object *obj) {
+  obj->flags |= Edr_Flag_Changed;
+  Edr_Object_markSectionChanged(obj);
 }
 
 /* ---- payloads ---- */

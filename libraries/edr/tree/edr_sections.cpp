@@ -48,7 +48,7 @@ bool isDomVisible(Edr_Obj obj) { return (obj->flags & Edr_Flag_Dom) != 0; }
 
 int setChangedPre(Edr *, Edr_Obj obj, int *stop, int *, void *) {
   if (Edr_getObjectType(obj) != Edr_ObjectType_Group) {
-    obj->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(obj);
     *stop = 1;
   }
   return 0;
@@ -162,7 +162,7 @@ int Edr_moveSection(Edr *doc, int from, int to) {
   Edr_Obj remembered = nullptr;
   int position = Edr_InsertPosition_Before;
   if (err == 0) {
-    a->flags |= Edr_Flag_Changed;
+    Edr_Object_markChanged(a);
     if (from < to) {
       Edr_Obj stop = b->next;
       while (stop != nullptr && !isDomVisible(stop)) stop = stop->next;
@@ -218,7 +218,14 @@ int Edr_detectChangedSections(Edr *doc) {
   }
   bool any = false;
   for (Edr_Obj s = firstSection(doc); s != nullptr; s = s->next) {
-    bool changed = Edr_detectChangedGroups(doc, s) != 0 || masters;
+    // An object's change notes its section (Edr_Object_markChanged): only
+    // a noted section has bits under it to collect and clear.
+    bool changed = (s->flags & Edr_Flag_Changed) != 0;
+    if (s->changedBelow) {
+      s->changedBelow = 0;
+      if (Edr_detectChangedGroups(doc, s)) changed = true;
+    }
+    changed = changed || masters;
     if (onDemand && (s->flags & Edr_Flag_PlaceHolderChanged)) {
       changed = true;
       s->flags &= ~(uint32_t)Edr_Flag_PlaceHolderChanged;

@@ -89,7 +89,7 @@ int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t len
   }
   t->chars = buffer;
   t->length = length;
-  obj->flags |= Edr_Flag_Changed;
+  Edr_Object_markChanged(obj);
   Error_signalOomIfOom(Edr_notifyDocManager(doc));
   return 0;
 }

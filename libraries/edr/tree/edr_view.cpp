@@ -192,7 +192,7 @@ int Edr_Obj_changeView(Kelda_Context *ctx, Edr *doc, Edr_Obj view, Edr *nested, 
   v->page = page;
   v->section = section == nullptr ? 0 : *section;
   v->document = nested;
-  view->flags |= Edr_Flag_Changed;
+  Edr_Object_markChanged(view);
   doc->structureCounter++;
   Edr_writeUnlockDocument(doc);
   Error_signalOomIfOom(adopt(doc, view, nested));
