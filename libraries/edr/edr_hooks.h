@@ -91,7 +91,10 @@ struct Edr_Hooks {
   int (*layoutInitialiseDoc)(struct Layout_Context **context);
   void (*layoutFinaliseDoc)(struct Layout_Context *context);
   void (*layoutObjDataDestroy)(void *data);
-  void (*layoutRemoveFont)(struct Layout_Context *context, const struct Font_Object *font);
+  // Takes an embedded font the document lets go: text laid out with it may
+  // be being drawn, so layout destroys it once nothing uses it. 0 when
+  // taken; else the caller destroys it.
+  int (*layoutRemoveFont)(struct Layout_Context *context, struct Font_Embedded *font, Kelda_Context *ctx);
   const struct Edr_DocManager_LayoutFns *layout; // what the document manager drives
   int (*layoutCountPages)(struct Edr *doc, int32_t *count);
   int (*layoutGetPageBox)(struct Edr *doc, int32_t section, int32_t page, BoundingBox *box);

@@ -77,6 +77,7 @@ void Layout_closeDoc(Layout_Context *context) {
   if (context == nullptr) return;
   Layout_Font_layoutFinished(&context->fonts);
   Layout_TextAttrs_compact(&context->cache);
+  Layout_Font_sweep(&context->fonts, &context->cache);
 }
 
 

@@ -1,6 +1,8 @@
 #include "libraries/layout/text_attrs.h"
 
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/font_derived.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -212,18 +214,81 @@ void Layout_Font_layoutStarting(Layout_FontList *list) {
 
 void Layout_Font_layoutFinished(Layout_FontList *) {}
 
-void Layout_Font_removeFont(Layout_FontList *list, const Font_Object *fontObject) {
+int Layout_Font_removeFont(Layout_FontList *list, Font_Embedded *font, Kelda_Context *ctx) {
+  const Font_Object *object = (const Font_Object *)font;
+  // A font no handle uses goes at once.
+  bool used = false;
+  for (Layout_Font *f = list->first; f != nullptr && !used; f = f->next) used = Font_handleContainsObject(f->font, object);
+  for (Layout_Font *f = list->retired; f != nullptr && !used; f = f->next) used = Font_handleContainsObject(f->font, object);
+  if (!used) return 1;
   Layout_Font **link = &list->first;
   while (*link != nullptr) {
     Layout_Font *f = *link;
-    if (Font_handleContainsObject(f->font, fontObject)) {
+    if (Font_handleContainsObject(f->font, object)) {
       *link = f->next;
-      Font_close(f->font);
-      Pal_Mem_free(f->family);
-      Pal_Mem_free(f);
+      f->next = list->retired;
+      list->retired = f;
     } else {
       link = &f->next;
     }
+  }
+  Layout_RetiredFont *r = (Layout_RetiredFont *)Pal_Mem_calloc(1, sizeof *r);
+  // Without memory for the record the font is kept for the document's
+  // life: destroying it under handles that use it would be worse.
+  if (r == nullptr) {
+    Error_setIgnoreErrOom();
+    return 0;
+  }
+  r->font = font;
+  r->ctx = ctx;
+  r->next = list->fonts;
+  list->fonts = r;
+  return 0;
+}
+
+namespace {
+
+bool cacheUses(const Layout_TextAttrsCache *cache, const Font_Handle *font) {
+  for (const Layout_TextAttrs *list : cache->first)
+    for (const Layout_TextAttrs *c = list; c != nullptr; c = c->nextCached)
+      if (c->font == font) return true;
+  return false;
+}
+
+bool handlesUse(Layout_Font *f, const Font_Object *object) {
+  for (; f != nullptr; f = f->next)
+    if (Font_handleContainsObject(f->font, object)) return true;
+  return false;
+}
+
+void closeEntry(Layout_Font *f) {
+  Font_close(f->font);
+  Pal_Mem_free(f->family);
+  Pal_Mem_free(f);
+}
+
+} // namespace
+
+void Layout_Font_sweep(Layout_FontList *list, const Layout_TextAttrsCache *cache) {
+  for (Layout_Font **link = &list->retired; *link != nullptr;) {
+    Layout_Font *f = *link;
+    if (cache != nullptr && cacheUses(cache, f->font)) {
+      link = &f->next;
+      continue;
+    }
+    *link = f->next;
+    closeEntry(f);
+  }
+  for (Layout_RetiredFont **link = &list->fonts; *link != nullptr;) {
+    Layout_RetiredFont *r = *link;
+    const Font_Object *object = (const Font_Object *)r->font;
+    if (handlesUse(list->retired, object) || handlesUse(list->first, object)) {
+      link = &r->next;
+      continue;
+    }
+    *link = r->next;
+    Font_Embedded_destroy(r->ctx, r->font);
+    Pal_Mem_free(r);
   }
 }
 
@@ -232,8 +297,7 @@ void Layout_Font_finalise(Layout_FontList *list) {
   while (list->first != nullptr) {
     Layout_Font *f = list->first;
     list->first = f->next;
-    Font_close(f->font);
-    Pal_Mem_free(f->family);
-    Pal_Mem_free(f);
+    closeEntry(f);
   }
+  Layout_Font_sweep(list, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "libraries/platform/alien_types.h"
 #include "libraries/render/text_attrs.h"
 
+struct Font_Embedded;
 struct Font_Handle;
 struct Font_Lang;
 struct Font_Object;
@@ -35,8 +36,20 @@ typedef struct Layout_Font {
   struct Layout_Font *next;
 } Layout_Font;
 
+// An embedded font the document let go while handles of the list used it.
+typedef struct Layout_RetiredFont {
+  struct Font_Embedded *font;
+  Kelda_Context *ctx;
+  struct Layout_RetiredFont *next;
+} Layout_RetiredFont;
+
+// The handles layout opened; those whose font the document let go wait in
+// retired until no laid-out text uses them, the fonts in fonts until no
+// handle does: a page drawn by the tiling thread keeps what it draws with.
 typedef struct Layout_FontList {
   Layout_Font *first;
+  Layout_Font *retired;
+  Layout_RetiredFont *fonts;
 } Layout_FontList;
 
 /* ---- the attribute cache ------------------------------------------------------- */
@@ -70,6 +83,13 @@ int Layout_Font_get(Kelda_Context *ctx, Layout_FontList *list, const uint16_t *f
                     uint32_t style, const struct Font_Lang *language, struct Font_Handle **font);
 void Layout_Font_layoutStarting(Layout_FontList *list);
 void Layout_Font_layoutFinished(Layout_FontList *list);
-// Closes every entry whose handle uses fontObject.
-void Layout_Font_removeFont(Layout_FontList *list, const struct Font_Object *fontObject);
+// Takes every entry whose handle uses the embedded font off the list, so
+// that no new text is laid out with it, and takes the font: the handles
+// are closed and the font destroyed by Layout_Font_sweep once nothing laid
+// out uses them. 0 when taken; 1 when no handle uses the font, which the
+// caller then destroys at once.
+int Layout_Font_removeFont(Layout_FontList *list, struct Font_Embedded *font, Kelda_Context *ctx);
+// Closes the retired handles no record of cache uses, then destroys the
+// retired fonts no handle left uses.
+void Layout_Font_sweep(Layout_FontList *list, const Layout_TextAttrsCache *cache);
 void Layout_Font_finalise(Layout_FontList *list);

@@ -82,53 +82,194 @@ int mergegraphicscontext(PDFFile *pdf, PDFPageRecord *page, PDFObject *node) {
   return err;
 }
 
-// Finds the r-th leaf under node, merging the inner nodes on the way. A
-// cycle through /Kids is cut by the depth bound and the ancestor check.
-int traversetopage(PDFFile *pdf, PDFPageRecord *page, PDFObject *node, int32_t *r, PDFObject **found,
-                   PDFObject **ancestors, int depth) {
-  if (depth >= PDFPage_MaxTreeDepth) return PDF_Error_Syntax;
-  for (int i = 0; i < depth; i++)
-    if (ancestors[i] == node) return PDF_Error_Syntax;
-  ancestors[depth] = node;
-  int32_t type = -1;
-  PDFObject *typeObject = nullptr, *kids = nullptr;
-  int err = lookupRequired(pdf, node, PDFName_Type, &typeObject);
-  if (err == 0) err = nameOf(pdf, typeObject, &type);
-  if (err == 0) err = lookupRequired(pdf, node, PDFName_Kids, &kids);
-  if (err != 0) return err;
-  int leaf;
-  if (type == PDFName_Pages) leaf = 0;
-  else if (type == PDFName_Page) leaf = 1;
-  else if (type != -1) return PDF_Error_NodeType;
-  else leaf = kids == nullptr;
-  if (leaf) {
-    if (--*r == 0) *found = node;
-    return 0;
-  }
-  int32_t count = 0;
-  PDFObject *c = nullptr;
-  if ((err = lookupRequired(pdf, node, PDFName_Count, &c)) != 0) return err;
-  if (c == nullptr) return PDF_Error_IntMissing;
-  if ((err = PDFInterpret_Number_int(pdf, c, &count)) != 0) return err;
-  if (count < *r) {
-    *r -= count;
-    return 0;
-  }
-  if ((err = mergegraphicscontext(pdf, page, node)) != 0) return err;
-  int32_t n = 0;
-  if (kids == nullptr || PDFObject_Length(pdf, kids, &n) != 0) return PDF_Error_ArrayMissing;
-  for (int32_t i = 0; i < n && *r > 0; i++) {
-    PDFObject *kid = nullptr;
-    if ((err = PDFLookup_Array(pdf, i, kids, &kid)) != 0) return err;
-    if (kid == nullptr || PDFObject_dictBody(kid) == nullptr) return PDF_Error_DictMissing;
-    if ((err = traversetopage(pdf, page, kid, r, found, ancestors, depth + 1)) != 0) return err;
-  }
-  if (*r > 0 && *found == nullptr && depth == 0) return 0;
+// ---- the page index ----
+
+int grow(PDFPageIndexEntry **list, int32_t *capacity, int32_t count) {
+  if (count < *capacity) return 0;
+  int32_t more = *capacity < 64 ? 64 : *capacity * 2;
+  PDFPageIndexEntry *bigger = (PDFPageIndexEntry *)Pal_Mem_realloc(*list, (size_t)more * sizeof **list);
+  if (bigger == nullptr) return Error_OutOfMemory;
+  *list = bigger;
+  *capacity = more;
   return 0;
 }
 
-// The 1-based index of a page from its place among its ancestors' kids.
+int addEntry(PDFPageIndexEntry **list, int32_t *count, int32_t *capacity, PDFPageIndexEntry e) {
+  int err = grow(list, capacity, *count);
+  if (err == 0) (*list)[(*count)++] = e;
+  return err;
+}
+
+// Whether a kid is an inner node (1) or a page (0): by its /Type, else by
+// whether it has /Kids.
+int kindOf(PDFFile *pdf, PDFObject *kid, int *inner) {
+  PDFObject *typeObject = nullptr, *kids = nullptr;
+  int32_t type = -1;
+  int err = lookupRequired(pdf, kid, PDFName_Type, &typeObject);
+  if (err == 0) err = nameOf(pdf, typeObject, &type);
+  if (err == 0) err = lookupRequired(pdf, kid, PDFName_Kids, &kids);
+  if (err != 0) return err;
+  if (type == PDFName_Pages) *inner = 1;
+  else if (type == PDFName_Page) *inner = 0;
+  else if (type != -1) return PDF_Error_NodeType;
+  else *inner = kids != nullptr;
+  return 0;
+}
+
+// A page read for the index goes back to the file: the pages are read
+// again one by one as they are built, and holding them all would cost a
+// record per page.
+void dropLeaf(PDFFile *pdf, PDFObject *kid) {
+  if (kid->entry != nullptr && kid->entry->cached == kid && !(kid->entry->typeAndFlags & PDFXref_Locked))
+    PDFFile_clearXref(pdf, kid);
+}
+
+// Walks the tree under root, depth first, into the index until limit pages
+// are found; a fault that stops the walk is kept in index->error (the
+// pages found before it stay usable).
+int walkTree(PDFFile *pdf, PDFPageIndex *index, PDFObject *root) {
+  struct Frame {
+    PDFObject *node;
+    PDFObject *kids;
+    int32_t nodeIndex, next, count;
+  } stack[PDFPage_MaxTreeDepth];
+  int depth = 0;
+  int err = addEntry(&index->nodes, &index->nodeCount, &index->nodeCapacity, PDFPageIndexEntry{-1, 0, -1});
+  if (err != 0) return err;
+  stack[0] = Frame{root, nullptr, 0, 0, 0};
+  int inner = 1;
+  err = kindOf(pdf, root, &inner);
+  if (err == 0 && !inner) {
+    // A tree that is one page: the page is the root itself (node -1).
+    int32_t number = -1, generation = -1;
+    err = PDFLookup_ContainerNumber(pdf, root, &number, &generation);
+    return err == 0 ? addEntry(&index->pages, &index->count, &index->capacity, PDFPageIndexEntry{-1, 0, number}) : err;
+  }
+  if (err == 0) err = lookupRequired(pdf, root, PDFName_Kids, &stack[0].kids);
+  if (err == 0 && (stack[0].kids == nullptr || PDFObject_Length(pdf, stack[0].kids, &stack[0].count) != 0))
+    err = PDF_Error_ArrayMissing;
+  if (err != 0) {
+    if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
+    index->error = err;
+    return 0;
+  }
+  while (depth >= 0 && index->count < index->limit) {
+    Frame *f = &stack[depth];
+    if (f->next >= f->count) {
+      depth--;
+      continue;
+    }
+    int32_t i = f->next++;
+    PDFObject *kid = nullptr;
+    if ((err = PDFLookup_Array(pdf, i, f->kids, &kid)) != 0) break;
+    if (kid == nullptr || PDFObject_dictBody(kid) == nullptr) {
+      err = PDF_Error_DictMissing;
+      break;
+    }
+    int inner = 0;
+    if ((err = kindOf(pdf, kid, &inner)) != 0) break;
+    if (!inner) {
+      int32_t number = -1, generation = -1;
+      if ((err = PDFLookup_ContainerNumber(pdf, kid, &number, &generation)) != 0) break;
+      if ((err = addEntry(&index->pages, &index->count, &index->capacity, PDFPageIndexEntry{f->nodeIndex, i, number})) != 0)
+        break;
+      dropLeaf(pdf, kid);
+      continue;
+    }
+    // An inner node: a cycle through /Kids, or a tree too deep, is damage.
+    bool cycle = depth + 1 >= PDFPage_MaxTreeDepth;
+    for (int k = 0; k <= depth && !cycle; k++) cycle = stack[k].node == kid;
+    if (cycle) {
+      err = PDF_Error_Syntax;
+      break;
+    }
+    PDFObject *kids = nullptr;
+    int32_t count = 0;
+    if ((err = lookupRequired(pdf, kid, PDFName_Kids, &kids)) != 0) break;
+    if (kids == nullptr || PDFObject_Length(pdf, kids, &count) != 0) {
+      err = PDF_Error_ArrayMissing;
+      break;
+    }
+    if ((err = addEntry(&index->nodes, &index->nodeCount, &index->nodeCapacity, PDFPageIndexEntry{f->nodeIndex, i, -1})) !=
+        0)
+      break;
+    stack[++depth] = Frame{kid, kids, index->nodeCount - 1, 0, count};
+  }
+  if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
+  index->error = err;
+  return 0;
+}
+
+// The index of pdf, read on first use; 0 or the walk's own failure (memory,
+// shut-down), which leaves no index behind.
+int pageIndexOf(PDFFile *pdf, PDFObject *root, PDFPageIndex **out) {
+  *out = pdf->pageIndex;
+  if (*out != nullptr) return 0;
+  PDFPageIndex *index = (PDFPageIndex *)Pal_Mem_calloc(1, sizeof *index);
+  if (index == nullptr) return Error_OutOfMemory;
+  // A page per cross-reference entry at most: a tree that names its pages
+  // over and over does not grow the index without bound.
+  int64_t entries = 0;
+  for (PDFXrefSection *s = pdf->xref; s != nullptr; s = s->next) entries += s->count;
+  index->limit = entries > 0 && entries < INT32_MAX ? (int32_t)entries : INT32_MAX;
+  pdf->pageIndex = index;
+  int err = walkTree(pdf, index, root);
+  if (err != 0) PDFPageIndex_destroy(pdf);
+  *out = pdf->pageIndex;
+  return err;
+}
+
+// The n-th page (1-based) through the index: the nodes from the root down
+// are merged into page as they are met, and the page object is found in
+// its parent's /Kids.
+int traversetopage(PDFFile *pdf, PDFPageRecord *page, PDFObject *root, int32_t n, PDFObject **found) {
+  *found = nullptr;
+  PDFPageIndex *index = nullptr;
+  int err = pageIndexOf(pdf, root, &index);
+  if (err != 0) return err;
+  if (n < 1 || n > index->count) return index->error != 0 ? index->error : PDF_Error_PageBeyondTree;
+  const PDFPageIndexEntry *entry = &index->pages[n - 1];
+  if (entry->node < 0) {
+    *found = root;
+    return 0;
+  }
+  int32_t chain[PDFPage_MaxTreeDepth];
+  int depth = 0;
+  for (int32_t k = entry->node; k >= 0 && depth < PDFPage_MaxTreeDepth; k = index->nodes[k].node) chain[depth++] = k;
+  PDFObject *node = root;
+  for (int d = depth - 1; d >= 0; d--) {
+    if (d < depth - 1) {
+      PDFObject *kids = nullptr;
+      if ((err = lookupRequired(pdf, node, PDFName_Kids, &kids)) != 0) return err;
+      if (kids == nullptr) return PDF_Error_ArrayMissing;
+      if ((err = PDFLookup_Array(pdf, index->nodes[chain[d]].kid, kids, &node)) != 0) return err;
+      if (node == nullptr || PDFObject_dictBody(node) == nullptr) return PDF_Error_DictMissing;
+    }
+    if ((err = mergegraphicscontext(pdf, page, node)) != 0) return err;
+  }
+  PDFObject *kids = nullptr;
+  if ((err = lookupRequired(pdf, node, PDFName_Kids, &kids)) != 0) return err;
+  if (kids == nullptr) return PDF_Error_ArrayMissing;
+  if ((err = PDFLookup_Array(pdf, entry->kid, kids, found)) != 0) return err;
+  if (*found == nullptr || PDFObject_dictBody(*found) == nullptr) {
+    *found = nullptr;
+    return PDF_Error_DictMissing;
+  }
+  return 0;
+}
+
+// The 1-based index of a page: from the page index when it holds the page,
+// else from its place among its ancestors' kids.
 int pageIndex(PDFFile *pdf, PDFObject *pageObject, int32_t *index) {
+  int32_t number = -1, generation = -1;
+  if (pdf->pageIndex != nullptr && PDFLookup_ContainerNumber(pdf, pageObject, &number, &generation) == 0 && number >= 0) {
+    const PDFPageIndex *pages = pdf->pageIndex;
+    for (int32_t i = 0; i < pages->count; i++)
+      if (pages->pages[i].number == number) {
+        *index = i + 1;
+        return 0;
+      }
+  }
   int32_t n = 1;
   PDFObject *node = pageObject;
   PDFObject *seen[PDFPage_MaxTreeDepth];
@@ -630,13 +771,7 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
       err = PDF_Error_PagesType;
       goto out;
     }
-    int32_t r = n;
-    PDFObject *ancestors[PDFPage_MaxTreeDepth];
-    if ((err = traversetopage(pdf, &page, pages, &r, &pageObject, ancestors, 0)) != 0) goto out;
-    if (pageObject == nullptr) {
-      err = PDF_Error_PageBeyondTree;
-      goto out;
-    }
+    if ((err = traversetopage(pdf, &page, pages, n, &pageObject)) != 0) goto out;
     if ((err = lookupRequired(pdf, pageObject, PDFName_Type, &typeObject)) != 0) goto out;
     if ((err = nameOf(pdf, typeObject, &type)) != 0) goto out;
     if (type != -1 && type != PDFName_Page) {
@@ -753,4 +888,12 @@ int PDFDisplay_DecodeUrlAnchor(void *document, const uint16_t *anchor, int32_t b
   box[2] = clamp(x1, b.x0, b.x1);
   box[3] = clamp(y1, b.y0, b.y1);
   return 0;
+}
+
+void PDFPageIndex_destroy(PDFFile *pdf) {
+  if (pdf == nullptr || pdf->pageIndex == nullptr) return;
+  Pal_Mem_free(pdf->pageIndex->pages);
+  Pal_Mem_free(pdf->pageIndex->nodes);
+  Pal_Mem_free(pdf->pageIndex);
+  pdf->pageIndex = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "libraries/pdf/pdf_function.h"
 #include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_lookup.h"
+#include "libraries/pdf/pdf_page.h"
 #include "libraries/pdf/pdf_page_fonts.h"
 #include "libraries/pdf/pdf_resource.h"
 #include "libraries/pdf/pdf_scanner.h"
@@ -110,6 +111,7 @@ int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   PDFFunction_clearCache(pdf);
   PDFFile_Cleanup(pdf, document, 0);
   PDFPageManager_destroy(pdf);
+  PDFPageIndex_destroy(pdf);
   PDFResource_Clear(pdf);
   PDFEncrypt_fin(pdf);
   PDFObject_freeCloned(pdf, pdf->ownedCatalog);

@@ -94,6 +94,8 @@ typedef struct PDFFile {
   int32_t sizeRules[16][3];
   // Decoded samples of the sampled functions met (pdf_function.h).
   void *functionCache;
+  // The page tree as read once (pdf_page.h), made on the first page asked for.
+  struct PDFPageIndex *pageIndex;
 } PDFFile;
 
 // Steps of the /Prev chain; subsections of all steps (every lookup walks

@@ -30,6 +30,29 @@ enum {
   PDFPage_MaxTreeDepth = 32
 };
 
+// The page tree read once, without a record per page beyond its place:
+// each page's parent node, its position in that node's /Kids and its
+// object number; each inner node's parent and position (node 0 is the
+// catalog's /Pages). A page's inherited attributes are read from its
+// nodes, root first, when it is built.
+typedef struct PDFPageIndexEntry {
+  int32_t node;
+  int32_t kid;
+  int32_t number; // the page object's number, -1 for a direct one
+} PDFPageIndexEntry;
+
+typedef struct PDFPageIndex {
+  PDFPageIndexEntry *pages;
+  int32_t count, capacity;
+  PDFPageIndexEntry *nodes; // number unused; node 0's parent is -1
+  int32_t nodeCount, nodeCapacity;
+  int32_t limit; // pages looked for at most
+  int error;     // why the walk stopped before limit pages, 0 when the tree ended
+} PDFPageIndex;
+
+// Frees the index of pdf; none is fine.
+void PDFPageIndex_destroy(struct PDFFile *pdf);
+
 int PDFDisplay_PageNumber(struct PDFFile *pdf, int32_t page);
 int PDFDisplay_PlaceHolder(struct PDFFile *pdf, int32_t page);
 int PDFDisplay_DecodeUrlAnchor(void *document, const uint16_t *anchor, int32_t box[4]);

@@ -54,7 +54,9 @@ const uint16_t *sheetName(Edr *doc, int index) {
 
 extern const Layout_Hooks LayoutHooks;
 
-void removeLayoutFont(Layout_Context *layout, const Font_Object *font) { Layout_Font_removeFont(&layout->fonts, font); }
+int removeLayoutFont(Layout_Context *layout, Font_Embedded *font, Kelda_Context *ctx) {
+  return Layout_Font_removeFont(&layout->fonts, font, ctx);
+}
 
 const Edr_DocManager_LayoutFns ManagerLayout = {
     .walk = Layout_walkEdr,

@@ -470,8 +470,8 @@ void Edr_undeclareEmbeddedFont(Edr *doc, struct Font_Embedded *font) {
     if (doc->embeddedFonts[i] != font) continue;
     Layout_Context *layout = Edr_getLayoutContext(doc);
     const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
-    if (layout != nullptr && hooks != nullptr) hooks->layoutRemoveFont(layout, (const struct Font_Object *)font);
-    Font_Embedded_destroy(doc->context, font);
+    if (layout == nullptr || hooks == nullptr || hooks->layoutRemoveFont(layout, font, doc->context) != 0)
+      Font_Embedded_destroy(doc->context, font);
     doc->embeddedFontCount--;
     for (int32_t j = i; j < doc->embeddedFontCount; j++) doc->embeddedFonts[j] = doc->embeddedFonts[j + 1];
     break;
