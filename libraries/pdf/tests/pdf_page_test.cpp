@@ -729,6 +729,53 @@ TEST_F(PdfPages, PageTreeFaults) {
   withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(emptyMedia, doc, root), 5967); });
 }
 
+// The page tree is read once: building the last page of a long flat tree
+// keeps no page object loaded but that page's (the walk to page n read
+// and kept every page before it, for every page), and a damaged kid stops
+// only the pages from it on.
+TEST_F(PdfPages, ThePageTreeIsReadOnceAndKeepsNoPageObjects) {
+  const int count = 600;
+  std::vector<std::string> objects = {catalog, "", stream("", "0 0 m 10 10 l S")};
+  std::string kids;
+  for (int i = 0; i < count; i++) {
+    kids += std::to_string(4 + i) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 3 0 R >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " /MediaBox [0 0 612 792] >>";
+  std::string flat = buildPdf(objects).bytes;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    PDFFile *pdf = nullptr;
+    ASSERT_EQ(openBytes(flat, &pdf, ctx, doc), 0);
+    pdf->parentGroup = root;
+    for (int32_t n : {count, count / 2, 1}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(PDFDisplay_PageNumber(pdf, n), 0);
+      EXPECT_LT(pdf->loadedCount, 10);
+      PDFFile_Cleanup(pdf, doc, 0);
+    }
+    EXPECT_EQ(PDFDisplay_PageNumber(pdf, count + 1), PDF_Error_PageBeyondTree);
+    PDFFile_Close(pdf, doc);
+  });
+  // Two inner nodes of two pages with a kid of no known type between them.
+  std::string damaged =
+      buildPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 5 /MediaBox [0 0 612 792] >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 6 0 R] /Count 2 >>", "<< /Type /Thing >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 6 0 R] /Count 2 >>",
+                "<< /Type /Page /Parent 3 0 R /Contents 7 0 R >>", stream("", "0 0 m 10 10 l S")})
+          .bytes;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    PDFFile *pdf = nullptr;
+    ASSERT_EQ(openBytes(damaged, &pdf, ctx, doc), 0);
+    pdf->parentGroup = root;
+    EXPECT_EQ(PDFDisplay_PageNumber(pdf, 1), 0);
+    EXPECT_EQ(PDFDisplay_PageNumber(pdf, 2), 0);
+    EXPECT_EQ(PDFDisplay_PageNumber(pdf, 3), PDF_Error_NodeType);
+    PDFFile_Close(pdf, doc);
+  });
+}
+
 // Memory that runs out anywhere in the page-tree walk, the inherited
 // attributes or a page's anchor is said as out of memory, never as a
 // damaged file. The tree has an inner node, so that the walk reads
