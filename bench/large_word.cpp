@@ -215,61 +215,27 @@
 
 #include "bench/bench_copy.h"
 #include "bench/bench_process.h"
+#include "bench/view_open.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using bench_process::Clock;
 using bench_process::median;
-using bench_process::msSince;
-using bench_process::runProcess;
 
 struct Run {
   bool loaded = false, settled = false;
   double settleMs = -1, cpuMs = -1, peakBytes = -1;
 };
 
-long long monotonicUs() {
-  timespec t = {};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
-}
-
 Run openOnce(const fs::path &file, const fs::path &home) {
+  ViewOpen_Result v = ViewOpen_once(KELDA_VIEW_VIEWER, file, home, 120000);
   Run r;
-  fs::path script = home / "script";
-  FILE *f = fopen(script.c_str(), "w");
-  if (f == nullptr) return r;
-  fputs("0 wait idle 120000\n0 exit\n", f);
-  fclose(f);
-  std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
-                                  "KELDA_DIRECTORY=" + Bench_copyOfFolder(file.parent_path().string()),
-                                  "KELDA_VIEW_OPEN=" + file.filename().string()};
-  const char *viewer = getenv("KELDA_BENCH_VIEWER");
-  std::vector<std::string> args = {viewer != nullptr && viewer[0] != 0 ? viewer : KELDA_VIEW_VIEWER, "--headless",
-                                   "--script", script.string(), "--size", "800x1000"};
-  auto start = Clock::now();
-  long long startUs = monotonicUs(), changedUs = 0;
-  double noticed = -1, cpu = 0;
-  int status = runProcess(args, &env, start, [&](const std::string &l, double at) {
-    long code = -1, now = 0, peak = 0, ms = 0;
-    long long whole = 0, part = 0, us = 0;
-    const char *changed = strstr(l.c_str(), "tablet-platform: idle; the screen last changed at ");
-    if (changedUs == 0 && changed != nullptr &&
-        sscanf(changed, "tablet-platform: idle; the screen last changed at %lld.%lld ms (monotonic %lld us)", &whole,
-               &part, &us) == 3)
-      changedUs = us;
-    const char *load = strstr(l.c_str(), "ViewGlue: load ");
-    if (load != nullptr && sscanf(load, "ViewGlue: load %ld", &code) == 1) r.loaded = code == 0;
-    const char *idle = strstr(l.c_str(), "ViewGlue: memory idle ");
-    if (idle != nullptr && sscanf(idle, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) == 3)
-      r.peakBytes = (double)peak;
-    if (noticed < 0 && strstr(l.c_str(), "ViewGlue: images idle") != nullptr) noticed = at;
-  }, &cpu);
-  r.settled = status != -1 && WIFEXITED(status) && noticed >= 0;
-  r.settleMs = changedUs != 0 ? (double)(changedUs - startUs) / 1000.0 : noticed;
-  r.cpuMs = cpu;
+  r.loaded = v.loaded;
+  r.settled = v.settled;
+  r.settleMs = v.settleMs;
+  r.cpuMs = v.cpuMs;
+  r.peakBytes = v.peakBytes;
   return r;
 }
 

@@ -1,0 +1,123 @@
+// Long PDFs from outside: the corpus's 14-page paper repeated by qpdf into
+// 14 / 280 / 2,002 / 10,010 pages (the pages share their fonts and
+// content), each opened in a viewer process of its own (the test build of
+// the viewer, headless, 800 x 1000, as bench/large_word.cpp opens its
+// documents): the time from the process's start to the settled first
+// screen, the engine heap once the screen settled ("ViewGlue: memory idle
+// ..."), and whether the document loaded at all (a document beyond the
+// engine's 64 MiB is refused: loaded 0, its figures -1).
+//
+// Counters per size: <pages>_loaded, <pages>_settle_ms, <pages>_heap_MiB,
+// <pages>_B_per_page (the heap each page costs above the 14-page file's);
+// and 10010_over_2002, the settle times' ratio that a load linear in
+// pages keeps near 5. Skipped without qpdf or the corpus.
+// KELDA_BENCH_VIEWER names another build of the viewer (an older one, for
+// before and after figures on the same machine state).
+//
+// Figures on the lanes' shared machine (a loaded one), with the page tree
+// read once into an index: heap once settled 6.19 / 18.12 MiB at 14 / 280
+// pages, 47.0 KB a page above the 14-page file's; 2,002 and 10,010 pages
+// refused (the test viewer keeps every page it has read: what a page
+// holds once read, its text, paths and pictures, is the cost, not the
+// page tree). The application, which loads pages on demand, measured from
+// outside on the same files (open, End, settled; 64 MiB cap), before ->
+// after the index: 2,002 pages 6.9 -> 5.0 s, 10,010 pages 26.8 -> 10.2 s
+// and 6,401 -> 90 engine allocations refused.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/view_open.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int Repeats[] = {1, 20, 143, 715}; // copies of the 14-page paper
+
+struct Run {
+  bool loaded = false;
+  double settleMs = -1, peakBytes = -1; // the heap once settled
+};
+
+// The made files in a temporary folder removed at the process's end; ""
+// when qpdf or the paper is missing.
+std::string madeFolder() {
+  static std::string folder = [] {
+    std::string paper = std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf";
+    if (!fs::exists(paper) || system("qpdf --version > /dev/null 2>&1") != 0) return std::string();
+    char tmpl[] = "/tmp/kelda-bench-longpdf-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return std::string();
+    for (int n : Repeats) {
+      std::string command = "qpdf --empty --pages";
+      for (int i = 0; i < n; i++) command += " '" + paper + "'";
+      command += " -- '" + std::string(tmpl) + "/long-" + std::to_string(14 * n) + ".pdf' > /dev/null 2>&1";
+      if (system(command.c_str()) != 0) return std::string();
+    }
+    return std::string(tmpl);
+  }();
+  static struct Remove {
+    ~Remove() {
+      std::error_code ec;
+      if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+  } remove;
+  return folder;
+}
+
+Run openOnce(const fs::path &file, const fs::path &home) {
+  ViewOpen_Result v = ViewOpen_once(KELDA_VIEW_VIEWER, file, home, 240000);
+  Run r;
+  if (!v.loaded || v.nowBytes < 0) return r;
+  r.loaded = true;
+  r.settleMs = v.settleMs;
+  r.peakBytes = v.nowBytes;
+  return r;
+}
+
+void BM_LongPdf(benchmark::State &state) {
+  std::string folder = madeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("the files could not be made (no qpdf or no corpus)");
+    return;
+  }
+  char tmpl[] = "/tmp/kelda-bench-longpdfhome-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  fs::path home = tmpl;
+  std::vector<Run> results;
+  for (auto _ : state) {
+    results.clear();
+    for (int n : Repeats) results.push_back(openOnce(fs::path(folder) / ("long-" + std::to_string(14 * n) + ".pdf"), home));
+    double last = -1;
+    for (const Run &r : results)
+      if (r.loaded) last = r.settleMs;
+    state.SetIterationTime(last > 0 ? last / 1000.0 : 0.001);
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  const Run &base = results[0];
+  for (size_t i = 0; i < results.size(); i++) {
+    const Run &r = results[i];
+    int pages = 14 * Repeats[i];
+    std::string p = std::to_string(pages);
+    state.counters[p + "_loaded"] = r.loaded;
+    state.counters[p + "_settle_ms"] = r.settleMs;
+    state.counters[p + "_heap_MiB"] = r.loaded ? r.peakBytes / (1024.0 * 1024.0) : -1;
+    if (i > 0) state.counters[p + "_B_per_page"] = r.loaded && base.loaded ? (r.peakBytes - base.peakBytes) / (pages - 14) : -1;
+  }
+  const Run &r2002 = results[2], &r10010 = results[3];
+  state.counters["10010_over_2002"] = r2002.loaded && r10010.loaded ? r10010.settleMs / r2002.settleMs : -1;
+}
+
+BENCHMARK(BM_LongPdf)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
