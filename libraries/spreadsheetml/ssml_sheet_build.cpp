@@ -1829,9 +1829,26 @@ int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
         line->segments[i].slant[0] = 0;
     }
   }
+  // A column line that held what the line before it held before the fill
+  // takes that line's result, shared: a fill across every column of a wide
+  // sheet costs a block, not one for each line.
+  const CompactTable_BorderSegment *before = nullptr;
+  int32_t beforeCount = -1; // -1: the line before held a block of its own
+  const CompactTable_BorderLine *made = nullptr;
   for (int32_t col = c0; col <= c1 + 1 && err == 0; col++) {
+    CompactTable_BorderLine *line = &b->lines->vertical[col];
+    if (made != nullptr && line->count == beforeCount && (beforeCount == 0 || (line->shared && line->segments == before))) {
+      if ((col & 4095) == 0) Pal_Thread_allowYield(b->ctx);
+      err = CompactTable_BorderLists_setLineAs(line, made);
+      continue;
+    }
+    bool comparable = line->count == 0 || line->shared;
+    before = comparable ? line->segments : nullptr;
+    beforeCount = comparable ? line->count : -1;
     blank.first = r0, blank.last = r1;
-    err = place(&b->lines->vertical[col], blank, 0);
+    err = place(line, blank, 0);
+    if (err == 0) CompactTable_BorderLists_share(b->lines, line);
+    made = line;
   }
   if ((r1 + c1 + 2) % 128 == 0) Pal_Thread_allowYield(b->ctx);
   if (err != 0) {

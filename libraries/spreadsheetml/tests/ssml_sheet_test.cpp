@@ -668,6 +668,30 @@ TEST_F(SsmlSheet, TheGridUnderASheetWideFillIsKeptByBands) {
               EXPECT_EQ(down.segments[1].style, CompactTable_Line_Grid);
             }),
             0);
+  // Filled rows that do not touch, each a blank band on every column's
+  // line: the lines of the empty columns hold one shared block between them.
+  rows.clear();
+  const int Filled = 600;
+  for (int k = 0; k < Filled; k++) rows += "<row r=\"" + std::to_string(1 + 97 * k) + "\" s=\"1\" customFormat=\"1\"/>";
+  writeSheet("<sheetData>" + rows + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>", styles);
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              int32_t own = 0;
+              for (int32_t column = 0; column <= 16384; column++)
+                own += t->borders->vertical[column].count > 0 && !t->borders->vertical[column].shared;
+              EXPECT_LE(own, 4);
+              EXPECT_LE(t->borders->sharedCount, 16);
+              for (int32_t column : {0, 1, 8000, 16383, 16384}) {
+                const CompactTable_BorderLine &line = t->borders->vertical[column];
+                ASSERT_EQ(line.count, 2 * Filled) << column;
+                for (int k : {0, 1, Filled / 2, Filled - 1}) {
+                  EXPECT_EQ(line.segments[2 * k].style, CompactTable_Line_None) << column << " " << k;
+                  EXPECT_EQ(line.segments[2 * k].first, 97 * k) << column << " " << k;
+                  EXPECT_EQ(line.segments[2 * k].last, 97 * k) << column << " " << k;
+                  EXPECT_EQ(line.segments[2 * k + 1].style, CompactTable_Line_Grid) << column << " " << k;
+                }
+              }
+            }),
+            0);
 }
 
 TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
