@@ -179,8 +179,10 @@ void SSheet_extractCellArea(SSheet_CellPos *cell, SSheet_AreaWalk *walk, const u
                             uint32_t *position, int alwaysWalk) {
   walk->firstRow = (int32_t)SSheet_read24(operands);
   walk->lastRow = (int32_t)SSheet_read24(operands + 3);
-  walk->firstColumn = operands[6]; // the walk spans the low byte of each column word
-  walk->lastColumn = operands[8];
+  // A column word holds the column in its low 14 bits (a .xls sheet's in
+  // the low byte, the rest clear) and the relative flags above them.
+  walk->firstColumn = (int32_t)(SSheet_read16(operands + 6) & 0x3FFF);
+  walk->lastColumn = (int32_t)(SSheet_read16(operands + 8) & 0x3FFF);
   walk->row = walk->firstRow;
   walk->column = walk->firstColumn;
   walk->step = (walk->lastRow < walk->firstRow || walk->lastColumn < walk->firstColumn) ? -1 : 1;

@@ -287,7 +287,7 @@ struct Corner {
 int isLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
 int isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// One corner at p: "$"? column letters (A-IV) "$"? row digits, either part
+// One corner at p: "$"? column letters (A to the last column) "$"? row digits, either part
 // optional. Gives the bytes read, 0 when there is no corner.
 int readCorner(const Compiler *c, int p, Corner *k) {
   const char *t = c->text;
@@ -298,13 +298,12 @@ int readCorner(const Compiler *c, int p, Corner *k) {
   if (q < n && isLetter(t[q])) {
     int letters = 1;
     while (q + letters < n && isLetter(t[q + letters])) letters++;
-    if (letters > 2) return 0;
-    int column = t[q] - 'A';
-    if (letters == 2) {
-      char a = t[q], b = t[q + 1];
-      if (!(a <= 'H' || (a == 'I' && b <= 'V'))) return 0;
-      column = (a - 'A' + 1) * 26 + (b - 'A');
-    }
+    if (letters > 3) return 0;
+    int column = 0;
+    for (int i = 0; i < letters; i++) column = column * 26 + (t[q + i] - 'A' + 1);
+    column--;
+    // Past the sheet's last column (IV, or XFD) the letters are a name.
+    if (column > c->out->columnLimit) return 0;
     k->hasColumn = 1;
     k->column = column;
     k->columnAbsolute = absolute;

@@ -1508,7 +1508,7 @@ CompactTable *SSheet_otherSheet(const CompactTable *sheet, uint32_t field) {
 
 void SSheet_get2dAddress(SSheet_CellPos *cell, const uint8_t *operands) {
   cell->row = (int32_t)SSheet_read24(operands);
-  cell->column = operands[3];
+  cell->column = (int32_t)(SSheet_read16(operands + 3) & 0x3FFF); // the column word's low 14 bits
 }
 
 void SSheet_usedExtent(const CompactTable *sheet, int32_t *lastRow, int32_t *lastColumn) {

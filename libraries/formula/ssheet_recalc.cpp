@@ -227,7 +227,8 @@ int step(Builder *b) {
   }
   if (code == SSheet_tArea) {
     SSheet_Rect r = SSheet_normaliseRect(
-        {(int32_t)SSheet_read24(operands), operands[6], (int32_t)SSheet_read24(operands + 3), operands[8]});
+        {(int32_t)SSheet_read24(operands), (int32_t)(SSheet_read16(operands + 6) & 0x3FFF),
+         (int32_t)SSheet_read24(operands + 3), (int32_t)(SSheet_read16(operands + 8) & 0x3FFF)});
     node->inArea = 1;
     node->area = r;
     node->areaSheet = sheet;
@@ -237,7 +238,7 @@ int step(Builder *b) {
   }
   // A tRef or tExp: one cell.
   if (size < 6) return SSheet_Err_Name;
-  return meetCell(b, sheet, (int32_t)SSheet_read24(operands), operands[3]);
+  return meetCell(b, sheet, (int32_t)SSheet_read24(operands), (int32_t)(SSheet_read16(operands + 3) & 0x3FFF));
 }
 
 // Walks from every entry not yet visited, storing each formula after those

@@ -110,16 +110,23 @@ TEST(Compiler, Refusals) {
   const char *tooManyArguments = "SUM(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,"
                                  "30,31)";
   const char *refused[] = {
-      tooManyArguments, "SUM()", "PI(1)", "A1&", "&1", "Sheet1!A1", "MYNAME", "IW1", "A1+", "SUM(1", "1)", "1\t+2",
-      "#NAME?", "\"open", "1.2.3", "", "(1,2)", "+", "%", "-%", "A1048577", "ABC1", "1 2", "ROW(,)",
+      tooManyArguments, "SUM()", "PI(1)", "A1&", "&1", "Sheet1!A1", "MYNAME", "XFE1", "A1+", "SUM(1", "1)", "1\t+2",
+      "#NAME?", "\"open", "1.2.3", "", "(1,2)", "+", "%", "-%", "A1048577", "ABCD1", "1 2", "ROW(,)",
       "1E999", "{1E999}", " A1 () ", "()", "ROUND(1,- )", "SUM(- ,1)", "(1+\n)",
   };
   for (const char *text : refused) EXPECT_EQ(compile(text).err, SSheet_Err_Syntax) << text;
   EXPECT_EQ(compile(longText).err, SSheet_Err_Syntax);
   EXPECT_EQ(compile(longString).err, SSheet_Err_Syntax); // a string over 255 characters
   EXPECT_EQ(compile("\"" + std::string(255, 'x') + "\"").err, 0);
-  // A column outside the caller's limit.
+  // A column outside the caller's limit; past IV the letters name a column
+  // of a sheet of 16,384 columns, and a name (refused) on a sheet of 256.
   EXPECT_EQ(compile("C1", 0, 0, 1, 0xFFFF).err, SSheet_Err_Syntax);
+  for (const char *text : {"IW1", "ABC1", "XFD1", "SUM(IV1:XFD9)"}) {
+    EXPECT_EQ(compile(text, 0, 0, 255, 0xFFFF).err, SSheet_Err_Syntax) << text;
+    EXPECT_EQ(compile(text).err, 0) << text;
+  }
+  // The column word holds the column's fourteen bits.
+  EXPECT_EQ(compile("$XFD$7").tokens, (Bytes{0x44, 6, 0, 0, 0xFF, 0x3F}));
 
   SSheet_Bytecode out = {};
   SSheet_FormulaText source = {nullptr, "1", 1, 0, 0};

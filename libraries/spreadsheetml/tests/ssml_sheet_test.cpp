@@ -973,6 +973,20 @@ TEST_F(SsmlFormulaValues, SharedFormulasNamingOtherSheets) {
   EXPECT_EQ(facts, "B1=2|n:2\nB2=4|n:4\nB3=6|n:6\n");
 }
 
+// Formulas read without values that refer to cells past column IV (an
+// .xlsx sheet has 16,384 columns) work out their results, in single cells,
+// areas and whole columns.
+TEST_F(SsmlFormulaValues, ReferencesPastColumnIVCompute) {
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><f>IW1*2</f></c><c r=\"B1\"><f>SUM(IV1:XFD1)</f></c>"
+             "<c r=\"C1\"><f>SUM(XFD:XFD)</f></c><c r=\"D1\"><f>$AAA$1+1</f></c>"
+             "<c r=\"IV1\"><v>1</v></c><c r=\"IW1\"><v>5</v></c><c r=\"AAA1\"><v>7</v></c>"
+             "<c r=\"XFD1\"><v>100</v></c></row><row r=\"9\"><c r=\"XFD9\"><v>3</v></c></row></sheetData>");
+  std::string facts;
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) { facts = CellFacts(t, {"A1", "B1", "C1", "D1"}); }),
+            0);
+  EXPECT_EQ(facts, "A1=10|n:10\nB1=113|n:113\nC1=103|n:103\nD1=8|n:8\n");
+}
+
 // Stored results stand even where the engine would work out another; a
 // formula without one reads them; an empty text result stays empty; the
 // sheet saves the worked-out result as the formula's cached value.
