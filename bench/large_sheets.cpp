@@ -25,6 +25,11 @@
 //   xls_merges   10,000 rows with a merge area each against the bordered
 //                grid of 10,000 rows
 //   txt          100 lines of text against 100,000
+//   xlsx_kinds   500,000 rows of 8 cells, every other one a number, the
+//                others of one kind each (numbers, shared strings, truth
+//                values, errors, dates, cached formulas, inline strings,
+//                cells of styled rows): <kind>_ok and <kind>_page of
+//                <kind>_pages say whether it opened and End reached its end
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
 // compare two builds on the same machine state); KELDA_BENCH_RUNS=N (1 to
 // 9, default 3) opens each file N times, the set's files in turn, each
@@ -474,6 +479,10 @@ const MadeSet Sets[] = {
      {{"rows-100000.xlsx", "100k"}, {"rows-150000.xlsx", "150k"}, {"rows-200000.xlsx", "200k"},
       {"rows-300000.xlsx", "300k"}}},
     {"xlsx_mixed", {{"mixed-100000.xlsx", "100k"}, {"mixed-300000.xlsx", "300k"}}},
+    {"xlsx_kinds",
+     {{"kind-numbers-500000.xlsx", "numbers"}, {"kind-shared-500000.xlsx", "shared"}, {"kind-bool-500000.xlsx", "bool"},
+      {"kind-error-500000.xlsx", "error"}, {"kind-date-500000.xlsx", "date"}, {"kind-formula-500000.xlsx", "formula"},
+      {"kind-inline-500000.xlsx", "inline"}, {"kind-styled-500000.xlsx", "styled"}}},
     {"xls_grid", {{"grid-1x.xls", "1x"}, {"grid-100x.xls", "100x"}}},
     {"xlsx_grid", {{"grid-1x.xlsx", "1x"}, {"grid-100x.xlsx", "100x"}}},
     {"xls_merges", {{"grid-100x.xls", "plain"}, {"merges-100x.xls", "merges"}}},

@@ -71,6 +71,8 @@ def cell(kind, col, r, i):
 
 
 def write(path, kind, n):
+    global ROWS
+    ROWS = n
     row = '<row r="%d" s="2" customFormat="1">' if kind == "styled" else '<row r="%d">'
 
     def sheet(f):

@@ -35,6 +35,10 @@ compared with, and the text and binary sheets at 1x and scaled up.
   merges-100x.xls            10,000 rows of seven numbers, G:H of each row
                              merged (10,000 merge areas; converted as the
                              grids are)
+  kind-<kind>-500000.xlsx    500,000 rows of 8 cells, every other one a
+                             number, the others of one kind
+                             (make_cell_kinds.py); left out with
+                             --no-long
   text-1x.txt, text-1000x.txt 100 and 100,000 lines of prose
 
 Usage: make_large_sheets.py FOLDER [--no-long]
@@ -238,6 +242,10 @@ def main(folder, long_rows=True):
         write_rows(os.path.join(folder, "rows-%d.xlsx" % n), n)
     for n in (100000, 300000) if long_rows else (100000,):
         write_mixed_rows(os.path.join(folder, "mixed-%d.xlsx" % n), n)
+    if long_rows:
+        import make_cell_kinds
+        for kind in make_cell_kinds.KINDS:
+            make_cell_kinds.write(os.path.join(folder, "kind-%s-500000.xlsx" % kind), kind, 500000)
     write_grid_xls(folder, "grid-1x", 100)
     write_grid_xls(folder, "grid-100x", 10000)
     write_merges_xls(folder, "merges-100x", 10000)
