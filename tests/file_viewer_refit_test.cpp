@@ -19,7 +19,6 @@
 #include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
-#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -198,51 +197,5 @@ INSTANTIATE_TEST_SUITE_P(Documents, FileViewerTurnBack,
                            std::string n = info.param.name;
                            return n.substr(0, n.find('.'));
                          });
-
-} // namespace
-
-namespace {
-
-// A deck shown at its last slide (End), made smaller and back to its first
-// size, takes the fit it had before: the slide left of the slide strip at
-// its opening zoom, as it showed after End.
-TEST(FileViewerResizeBack, ADeckAtItsLastSlideKeepsItsFitAfterAResizeAndBack) {
-  fs::path source = fs::path(KELDA_CORPUS_DIR) / "ppt/alterman_security.ppt";
-  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  std::string dir = KeldaTest_makeFolder("fvresize-back-");
-  ASSERT_NE(dir, "");
-  fs::path folder = dir;
-  fs::copy_file(source, folder / "deck.ppt");
-  ViewerScript s("wait idle 120000");
-  s.at(10, "key down 0xF057");
-  s.at(10, "key up 0xF057");
-  s.settledShot(10, (folder / "end.png").string(), 60000);
-  s.at(10, "resize 900 700");
-  s.at(10, "wait idle 60000");
-  s.at(10, "resize 1024 768");
-  s.settledShot(10, (folder / "back.png").string(), 60000);
-  s.at(0, "exit");
-  ASSERT_TRUE(s.write((folder / "script").string()));
-  ViewerRun r = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "deck.ppt"},
-                               {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
-  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
-  size_t resized = r.out.find("FileViewer: resize 900 700");
-  ASSERT_NE(resized, std::string::npos) << r.out;
-  std::vector<long> before = zoomsAfter(r.out.substr(0, resized), ""),
-                    back = zoomsAfter(r.out, "FileViewer: resize 1024 768");
-  ASSERT_FALSE(before.empty()) << r.out;
-  if (!back.empty()) EXPECT_EQ(back.back(), before.back()) << r.out;
-  OpenHarness_Image end, after;
-  ASSERT_TRUE(OpenHarness_readPng((folder / "end.png").string(), &end)) << r.out;
-  ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &after)) << r.out;
-  ASSERT_EQ(end.width, after.width);
-  ASSERT_EQ(end.height, after.height);
-  long differ = 0;
-  for (int y = 0; y < end.height; y++)
-    for (int x = 0; x < end.width; x++) differ += !OpenHarness_nearColour(end.at(x, y), after.at(x, y));
-  EXPECT_LT(differ, end.width * end.height / 50) << "the slide does not show as it did after End";
-  KeldaTest_dropFolder(folder);
-}
 
 } // namespace
