@@ -254,7 +254,10 @@ void AlienTimer_getPlatformTime(Alien_Context *ac, int *sec, int *min, int *hour
 // season the engine was started in; -1 when the library cannot place it.
 int AlienTimer_isDst(Alien_Context *ac, long dateTime) {
   (void)ac;
-  int standard = 0, dst = 0;
-  if (!Alien_utcDifferenceAt((time_t)dateTime, &standard, &dst)) return -1;
-  return dst;
+  // The zone was read (tzset) when the engine context was handed over: not
+  // again here, as the engine asks at each reading of the wall clock.
+  time_t instant = (time_t)dateTime;
+  struct tm local;
+  if (localtime_r(&instant, &local) == nullptr) return -1;
+  return local.tm_isdst > 0 ? (int)((local.tm_gmtoff + timezone) / 60) : 0;
 }

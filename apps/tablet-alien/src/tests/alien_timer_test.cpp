@@ -160,6 +160,7 @@ TEST(AlienClock, DaylightSavingIsAnsweredForEachInstant) {
   for (const auto &row : table) {
     SCOPED_TRACE(row.tz);
     setenv("TZ", row.tz, 1);
+    tzset(); // as the host does when it hands the engine context over
     EXPECT_EQ(AlienTimer_isDst(nullptr, (long)row.instant), row.dst);
   }
   if (oldTz != nullptr) setenv("TZ", keep.c_str(), 1);
