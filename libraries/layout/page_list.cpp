@@ -655,9 +655,13 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
     p->blink = blink;
     p->start = start != nullptr ? *start : none;
     int keepOld = status == Error_Shutdown;
-    // A page whose content was given back is always taken again.
+    // A page whose content was given back is always taken again. Otherwise
+    // the page reaching further down is kept; after a failed pass (out of
+    // memory, say, after an edit), whose page lacks what it could not lay
+    // out, the page keeps what it showed unless the new one reaches further.
     if (status != 0 && !keepOld && !p->evicted)
-      keepOld = root->box.y0 == Layout_Unset || p->root->box.y0 < root->box.y0;
+      keepOld = root->box.y0 == Layout_Unset || p->root->box.y0 < root->box.y0 ||
+                (Layout_isError(status) && p->root->box.y0 == root->box.y0);
     if (keepOld) {
       doomed = root;
     } else {

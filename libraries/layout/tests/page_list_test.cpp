@@ -249,6 +249,14 @@ TEST_F(PageList, ReplacementRulesForStatuses) {
     EXPECT_EQ(current(), 1);
     ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 2, 4), Layout_Status_RestartDone, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(current(), 4);
+    // A failed pass (out of memory after an edit) keeps the page's last
+    // layout unless its own page reaches further down.
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 2, 6), Error_OutOfMemory, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(current(), 4);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 2, 7), Layout_Status_StackExhausted, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(current(), 4);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 2.5, 8), Error_OutOfMemory, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(current(), 8);
     // A plain replacement keeps the record and carries a thumbnail of the right size.
     Edr_slot(ctx)->cde->thumbMinSize = 0;
     Edr_slot(ctx)->cde->thumbMaxSize = 0;
