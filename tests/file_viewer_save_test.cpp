@@ -82,7 +82,7 @@ fs::path folderWith(const std::string &bytes, const std::string &name) {
 }
 
 ViewerRun runSteps(const fs::path &folder, const std::string &document,
-                   const std::vector<std::vector<std::string>> &steps) {
+                   const std::vector<std::vector<std::string>> &steps, const std::string &extra = "") {
   std::ofstream script(folder / "script");
   for (const auto &step : steps)
     for (std::string line : step) {
@@ -91,11 +91,13 @@ ViewerRun runSteps(const fs::path &folder, const std::string &document,
       script << line << "\n";
     }
   script.close();
+  std::vector<std::string> env = {"HOME=/home", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+  if (!extra.empty()) env.push_back(extra);
   return ViewerRun_exec(KELDA_START_VIEWER,
                         {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
                          (folder / "script").string(), "home/Documents/" + document},
-                        {"HOME=/home", "KELDA_DIRECTORY=" + (folder / "files").string(),
-                         std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                        env);
 }
 
 void keep(const fs::path &folder, const std::vector<std::string> &shots, const std::string &prefix) {
@@ -205,6 +207,77 @@ TEST(FileViewerSave, AWordDocumentOfManyPagesExportsEveryPage) {
     EXPECT_NE(text.find("Heading" + std::to_string(page) + "\n"), std::string::npos) << "page " << page << ": " << text;
     EXPECT_EQ(text.find("Zanzibar") != std::string::npos, page == far) << "page " << page << ": " << text;
   }
+  KeldaTest_dropFolder(folder);
+}
+
+// A table of rows x 4 cells, "r<row>c<column>" each, below a paragraph.
+std::string table(int rows) {
+  std::string body = "<w:p><w:r><w:t>A table</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblBorders>";
+  for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+    body += std::string("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+  body += "</w:tblBorders></w:tblPr><w:tblGrid>";
+  for (int c = 0; c < 4; c++) body += "<w:gridCol w:w=\"2254\"/>";
+  body += "</w:tblGrid>";
+  for (int r = 1; r <= rows; r++) {
+    body += "<w:tr>";
+    for (int c = 1; c <= 4; c++)
+      body += "<w:tc><w:tcPr><w:tcW w:w=\"2254\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>r" + std::to_string(r) +
+              "c" + std::to_string(c) + "</w:t></w:r></w:p></w:tc>";
+    body += "</w:tr>";
+  }
+  return body + "</w:tbl><w:p/>";
+}
+
+// Memory runs out as the table's page is laid out again after a word of a
+// cell is typed over (every engine allocation refused for some redraws):
+// the viewer says so, the page keeps its table, the layout is tried again
+// once memory is back, and File > Save writes the typed word and every row.
+TEST(FileViewerSave, AnEditWhoseLayoutRunsOutOfMemoryIsStillShownAndSaved) {
+  const int rows = 300;
+  fs::path folder = folderWith(MadeDocuments_wordPackage(table(rows)), "table.docx");
+  ASSERT_FALSE(folder.empty());
+  fs::path document = documents(folder) / "table.docx";
+  // The second column's cell of the fifth row, tapped twice (a word
+  // selected), then typed over; the warning strip over the bar takes the
+  // first tap after it, the next shows the bar.
+  const std::string cell = "500 125";
+  ViewerRun run = runSteps(
+      folder, "table.docx",
+      {{"+0 wait idle 120000", "+0 touch down 0 " + cell, "+60 touch up 0 " + cell, "+160 touch down 0 " + cell,
+        "+220 touch up 0 " + cell, "+300 wait idle 60000", "+0 key down Q", "+50 key up Q", "+100 key down z",
+        "+150 key up z", "+200 wait idle 120000", "+0 screenshot %s/typed.png"},
+       {"+2000 touch down 0 640 20", "+2060 touch up 0 640 20", "+2100 wait idle 30000"},
+       {"+2000 touch down 0 640 20", "+2060 touch up 0 640 20", "+2100 wait idle 30000"},
+       {"+0 touch down 0 144 20", "+60 touch up 0 144 20", "+100 wait idle 30000"},
+       {"+0 touch down 0 42 90", "+60 touch up 0 42 90", "+100 wait idle 30000"},
+       {"+0 touch down 0 1194 762", "+60 touch up 0 1194 762", "+100 wait idle 60000",
+        "+0 screenshot %s/saved.png", "+0 exit"}},
+      "KELDA_START_EDIT_EXHAUST=10");
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  keep(folder, {"typed", "saved"}, "save-exhausted-");
+  unsigned long refused = 0;
+  size_t back = run.out.find("Start: memory back, ");
+  ASSERT_NE(back, std::string::npos) << run.out;
+  refused = strtoul(run.out.c_str() + back + 20, nullptr, 10);
+  ASSERT_GT(refused, 0u) << "memory ran out before or after the edit's layout, not during it\n" << run.out;
+  EXPECT_NE(run.out.find("FileViewer: error 65544"), std::string::npos) << "no memory warning\n" << run.out;
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 109"}))
+      << run.out;
+  // The page still shows its table: its rows' text lower down the page.
+  OpenHarness_Image saved;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "saved.png").string(), &saved)) << run.out;
+  int dark = 0;
+  for (int y = 400; y < 780; y++)
+    for (int x = 380; x < 770; x++) dark += (saved.at(x, y) & 0xFF) < 96;
+  EXPECT_GT(dark, 2000) << "the table left the page";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  std::string text = ViewerRun_output(
+      "/usr/bin/python3 -c \"import docx,sys; t=docx.Document(sys.argv[1]).tables[0]; "
+      "bad=[(r,c) for r,row in enumerate(t.rows) for c,x in enumerate(row.cells) if x.text!=('Qz' if (r,c)==(4,1) "
+      "else 'r%dc%d'%(r+1,c+1))]; print(len(t.rows), bad[:5])\" '" +
+      document.string() + "'");
+  EXPECT_EQ(text, std::to_string(rows) + " []\n") << run.out;
   KeldaTest_dropFolder(folder);
 }
 

@@ -100,6 +100,7 @@
 #include "libraries/gpu/gpu_slot.h"
 #include "libraries/images/images_slot.h"
 #include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_services.h"
@@ -664,6 +665,30 @@ long monotonicMs() {
   return (long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
+// With KELDA_START_EDIT_EXHAUST=n set, every engine allocation fails from
+// the first redraw that finds the document edited for n redraws, so that a
+// test can watch what the edit's layout and the viewer do when memory runs
+// out: "Start: memory exhausted" and "Start: memory back, <count> refused".
+void exhaustAfterEdit(Quarel_Context *core) {
+  static const char *setting = getenv("KELDA_START_EDIT_EXHAUST");
+  static int left = -1;
+  if (setting == nullptr || left == 0) return;
+  if (left < 0) {
+    auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+    if (app == nullptr || !app->documentEdited) return;
+    left = atoi(setting) > 0 ? atoi(setting) : 1;
+    AlienDebug_output("Start: memory exhausted\n");
+    Pal_Mem_Test_failAllocation(1, 0);
+    return;
+  }
+  if (--left > 0) return;
+  unsigned long refused = Pal_Mem_Test_failuresInjected();
+  Pal_Mem_Test_disarm();
+  char line[64];
+  usnprintfchar(line, sizeof line, "Start: memory back, %lu refused\n", refused);
+  AlienDebug_output(line);
+}
+
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
@@ -697,6 +722,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
       AlienDebug_output("Start: edited\n");
     }
   }
+  exhaustAfterEdit(core);
   if (quietRedraws == ViewerProduct_QuietRedraws) reportFrameCost(core);
   if (quietRedraws == ViewerProduct_QuietRedraws && getenv("KELDA_START_FIRST_FRAME") != nullptr) {
     char line[64];

@@ -113,7 +113,15 @@ void dispatchLoadingCompleteEvent(Edr *doc) {
 
 void Edr_updateTimer(Kelda_Context *ctx, void *info) {
   Edr *doc = (Edr *)((Event_TimerInfo *)info)->data;
-  Error_signalOomIfOom(Edr_Event_dispatchInfoActual(ctx, Info_TimerExpired, doc, 0));
+  int err = Edr_Event_dispatchInfoActual(ctx, Info_TimerExpired, doc, 0);
+  if (err != 0) {
+    // The pass this timer was to start never heard of it: it is tried again
+    // later, or (when no timer can be had either) no longer counts as due.
+    Pal_Thread_doMutexLock(&doc->managerMutex);
+    if (!doc->managerStopped && doc->layoutPending) Error_signalOomIfOom(Edr_rescheduleLayout(doc, 1));
+    Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  }
+  Error_signalOomIfOom(err);
 }
 
 namespace {
@@ -179,6 +187,9 @@ int startDocMan(Edr *doc) {
     Worker *job = nullptr;
     int err = Worker_createInternal(doc->context, &job, 1, Edr_manager, doc, nullptr, ManagerStack, "Edr_manager");
     doc->managerWorker = job;
+    // A pass that is due but has no worker to run it is tried again later
+    // (or, when no timer can be had either, no longer counts as due).
+    if (err != 0 && doc->layoutPending) Error_signalOomIfOom(Edr_rescheduleLayout(doc, 1));
     if (err != 0 && doc->managerInitialised) Pal_Thread_semaphoreSignal(&doc->passDone);
     Pal_Thread_doMutexUnlock(&doc->managerMutex);
     return err;
@@ -1105,3 +1116,4 @@ void Edr_ThreadManager_finalise(Edr *doc) {
   doc->threadItems = nullptr;
   doc->threadCapacity = 0;
 }
+
