@@ -371,6 +371,11 @@ INSTANTIATE_TEST_SUITE_P(
                nullptr, nullptr, "word/document.xml: alpha XY gamma\n"},
         Typing{"link.doc", nullptr, {doubleTap(383, 115), type("XY")},
                "{ HYPERLINK \"http://example.com/\"#|alpha XY} gamma", nullptr, "link", "alpha XY gamma"},
+        Typing{"header.docx", nullptr, {doubleTap(383, 97), type("XY")}, "word/header1.xml: alpha XY gamma\n",
+               nullptr, "header", nullptr, nullptr, "word/document.xml: Body text\n"},
+        // A plain tap on the header's last word puts the caret there.
+        Typing{"tapheader.docx", nullptr, {tap(476, 97), type("XY")}, "word/header1.xml: alpha beta gammaXY\n",
+               nullptr, "header", nullptr, nullptr, "word/document.xml: Body text\n"},
         Typing{"header.doc", nullptr, {doubleTap(383, 97), type("XY")}, "Body text", nullptr, "header", "Body text",
                nullptr, "HEADER alpha XY gamma|"},
         // The same line ended by a page break: laying out the typed line

@@ -21,6 +21,7 @@
 #include "libraries/edr/tree/edr_image.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -928,6 +929,26 @@ int WordML_Export_Picture(ExportInfo *info, Edr_Obj group, XmlWriter *w, Opc_Rel
   return err;
 }
 
+namespace {
+
+// Whether group is the group of a header or footer master page: a section
+// of its own, outside the document's tree, whose text is typed into.
+bool isHeaderOrFooter(Edr *document, Edr_Obj group) {
+  struct Find {
+    Edr_Obj group;
+    bool found;
+  } find = {group, false};
+  for (int kind = 0; kind <= 1 && !find.found; kind++)
+    (void)Edr_iterateMasterPages(document, kind, [](Edr *, Edr_Obj g, int *stop, void *data) {
+      Find *f = (Find *)data;
+      if (g == f->group) f->found = true, *stop = 1;
+      return 0;
+    }, &find); // the walk itself cannot fail
+  return find.found;
+}
+
+} // namespace
+
 int EdrParser_WordMl_isSelectable(Edr *document, Edr_Obj object, int *selectable) {
   if (document == nullptr || selectable == nullptr) return Error_MissingArgument;
   if (object == nullptr) return Error_BadArgument;
@@ -947,7 +968,7 @@ int EdrParser_WordMl_isSelectable(Edr *document, Edr_Obj object, int *selectable
     *selectable = 1;
     break;
   case Wordml_Group_Section:
-    *selectable = Edr_Obj_hasParent(document, object) ? 1 : 0;
+    *selectable = Edr_Obj_hasParent(document, object) || isHeaderOrFooter(document, object) ? 1 : 0;
     break;
   default:
     break;
