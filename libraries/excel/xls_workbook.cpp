@@ -214,8 +214,10 @@ bool keptInWorksheet(uint16_t t) {
          t == 0x01B8 || t == 0x01BA || t == 0x01BC || t == 0x01BE || t == 0x023E || t == 0x0866 || t == 0x0867 ||
          t == 0x0006 || t == 0x001C || t == 0x000A ||
          // label ranges, the conditional formats of later versions (with
-         // their rules and extensions), page layout view, headers and footers
-         t == 0x015F || (t >= 0x0879 && t <= 0x087B) || t == 0x088B || t == 0x089C ||
+         // their rules, extensions and continuations), page layout view,
+         // headers and footers, the selection of the drawing's shapes
+         t == 0x015F || (t >= 0x0879 && t <= 0x087B) || t == 0x087F || t == 0x088B || t == 0x089C ||
+         t == 0x00ED ||
          // saving's recalculation flag, and two records of later versions
          // (after the cells, after the window settings)
          t == 0x005F || t == 0x01C2 || t == 0x08C8;

@@ -1494,6 +1494,22 @@ int copyEvery(Save *s, SaveSheet *e, uint16_t type) {
   return 0;
 }
 
+// The conditional formats of later versions (CONDFMT12 with its CF12
+// rules, CFEX extensions) in the order the source had them, each with the
+// CONTINUEFRT12 records that continue it.
+int copyConditionalFormats12(Save *s, SaveSheet *e) {
+  bool continued = false;
+  for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next) {
+    bool member = r->type >= 0x0879 && r->type <= 0x087B;
+    if (member || (r->type == 0x087F && continued)) {
+      int err = copyKept(s, r);
+      if (err != 0) return err;
+    }
+    if (r->type != 0x087F) continued = member;
+  }
+  return 0;
+}
+
 int writeViewSettings(Save *s, SaveSheet *e) {
   static const uint16_t view[] = {0x0866, 0x00B0, 0x023E, 0x088B, 0x08C8, 0x00A0, 0x0041, 0x001D};
   if (e->record->keptFirst != nullptr) return copyContinuous(s, e, view, 8);
@@ -1547,6 +1563,7 @@ int writeWorksheet(Save *s, SaveSheet *e) {
   if (err == 0) err = rows(s, e);
   if (err == 0) err = copySingle(s, e, 0x01C2);
   if (err == 0) err = writeDrawings(s, e);
+  if (err == 0) err = copyEvery(s, e, 0x00ED); // the selection of the drawing's shapes
   if (err == 0) err = writeViewSettings(s, e);
   if (err == 0) err = copySingle(s, e, 0x0099);
   if (err == 0) err = saveMerged(s, e);
@@ -1554,8 +1571,7 @@ int writeWorksheet(Save *s, SaveSheet *e) {
   static const uint16_t names[] = {0x00EF, 0x01BA};
   if (err == 0) err = copyContinuous(s, e, names, 2);
   if (err == 0) err = copyRecordsGroup(s, e, 0x01B0, 0x01B1);
-  if (err == 0) err = copyRecordsGroup(s, e, 0x0879, 0x087A);
-  if (err == 0) err = copyEvery(s, e, 0x087B);
+  if (err == 0) err = copyConditionalFormats12(s, e);
   if (err == 0) err = writeHlinkTable(s, e);
   if (err == 0) err = copyRecordsGroup(s, e, 0x01B2, 0x01BE);
   if (err == 0) err = copySingle(s, e, 0x0867);

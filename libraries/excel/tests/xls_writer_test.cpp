@@ -197,7 +197,6 @@ const struct {
     {"*", 0x00BD, "cells are written from the sheet, one a record: no MULRK"},
     {"*", 0x00BE, "cells are written from the sheet, one a record: no MULBLANK"},
     {"*", 0x007D, "column widths are written from the sheet: equal neighbours share a COLINFO"},
-    {"SimpleWithImages.xls", 0x00ED, "the drawing is written from its model, without the selection of its shapes"},
 };
 
 // Per worksheet of the source, the record types (of its substream and the
@@ -932,8 +931,10 @@ TEST_F(XlsWriter, UnreadWorksheetRecordsAreKept) {
       "015f 00000000\n"
       "088b 8b080000000000000000000064000000\n"
       "0879 79080000000000000000000001000200000000000300000001000000000003000000\n"
-      "087a 7a0800000000000000000000010300000000000000000000000000010000001000000000000000000000000000000000\n"
       "087b 7b0800000000000000000000010000000200\n"
+      "087a 7a0800000000000000000000010300000000000000000000000000010000001000000000000000000000000000000000\n"
+      "087f 7f08000000000000000000000102\n"
+      "087b 7b0800000000000000000000010000000300\n"
       "089c 9c0800000000000000000000aabbccddeeff0011223344556677889900000000000000000000\n";
   shell("cd '" + dir + "' && /usr/bin/python3 -c \"import openpyxl\n"
         "wb=openpyxl.Workbook(); s=wb.active; s['A1']=5; s['A2']='text'\n"
@@ -966,7 +967,7 @@ TEST_F(XlsWriter, UnreadWorksheetRecordsAreKept) {
                  "p=0\n"
                  "while p+4<=len(d):\n"
                  "  t,l=struct.unpack('<HH',d[p:p+4])\n"
-                 "  if t in (0x15f,0x88b,0x879,0x87a,0x87b,0x89c): print('%04x'%t, d[p+4:p+4+l].hex())\n"
+                 "  if t in (0x15f,0x88b,0x879,0x87a,0x87b,0x87f,0x89c): print('%04x'%t, d[p+4:p+4+l].hex())\n"
                  "  p+=4+l\" '" + dir + "/" + file + "'");
   };
   withDoc([&](Edr *&doc, Edr_Obj root) {
@@ -984,7 +985,7 @@ TEST_F(XlsWriter, UnreadWorksheetRecordsAreKept) {
     ASSERT_EQ(save(doc, "out.xls"), 0);
   });
   std::string before = unread("in.xls");
-  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 6) << before;
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 8) << before;
   std::string after = unread("out.xls");
   auto sorted = [](const std::string &lines) {
     std::vector<std::string> v;
@@ -994,6 +995,17 @@ TEST_F(XlsWriter, UnreadWorksheetRecordsAreKept) {
     return v;
   };
   EXPECT_EQ(sorted(after), sorted(before)) << after;
+  // The conditional formats of later versions keep their order: a rule or
+  // an extension stays with the format it follows, a continuation with its
+  // record.
+  auto formats = [](const std::string &lines) {
+    std::string kept;
+    std::istringstream in(lines);
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("087", 0) == 0) kept += l + "\n";
+    return kept;
+  };
+  EXPECT_EQ(formats(after), formats(before));
   EXPECT_EQ(kept(decode(dir + "/out.xls")), kept(decode(dir + "/in.xls")));
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; cat '" + dir + "/out.csv'"),
             "5\ntext\n");
