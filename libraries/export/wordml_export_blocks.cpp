@@ -987,6 +987,7 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
     } rsids[] = {{ParagraphPr_RsidR, "w:rsidR", p->pPr.rsidR},
                  {ParagraphPr_RsidRPr, "w:rsidRPr", p->pPr.rsidRPr},
                  {ParagraphPr_RsidRDefault, "w:rsidRDefault", p->pPr.rsidRDefault},
+                 {ParagraphPr_RsidDel, "w:rsidDel", p->pPr.rsidDel},
                  {ParagraphPr_RsidP, "w:rsidP", p->pPr.rsidP}};
     for (const auto &r : rsids) {
       if (err != 0 || !(p->pPr.mask & r.bit) || r.id == 0) continue;

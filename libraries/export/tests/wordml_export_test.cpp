@@ -1730,8 +1730,9 @@ TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
 // The runs of a field's code (its begin character, instruction and
 // separator) keep the properties and revision ids each was read with, not
 // those of one of them; so do the runs of a deleted field, and a deleted
-// page number's result stays deleted text. Both saves are compared with the
-// source element by element.
+// page number's result stays deleted text; a paragraph keeps the id of the
+// revision that deleted it. Both saves are compared with the source element
+// by element.
 TEST_F(DocxSave, FieldCodeRunsKeepTheirOwnProperties) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
   std::string body =
@@ -1740,7 +1741,7 @@ TEST_F(DocxSave, FieldCodeRunsKeepTheirOwnProperties) {
       "<w:r w:rsidR=\"00000003\"><w:rPr><w:lang w:val=\"it-IT\"/></w:rPr><w:fldChar w:fldCharType=\"separate\"/></w:r>"
       "<w:r w:rsidR=\"00000004\"><w:rPr><w:b/></w:rPr><w:t>1</w:t></w:r>"
       "<w:r w:rsidR=\"00000005\"><w:rPr><w:lang w:val=\"es-ES\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
-      "<w:p><w:del w:id=\"1\" w:author=\"A\" w:date=\"2020-01-01T00:00:00Z\"><w:r w:rsidR=\"00000006\" w:rsidDel=\"00000007\"><w:delText>gone</w:delText></w:r></w:del></w:p>"
+      "<w:p w:rsidR=\"00000006\" w:rsidDel=\"00000007\"><w:del w:id=\"1\" w:author=\"A\" w:date=\"2020-01-01T00:00:00Z\"><w:r w:rsidR=\"00000006\" w:rsidDel=\"00000007\"><w:delText>gone</w:delText></w:r></w:del></w:p>"
       "<w:p><w:r><w:t>Keep </w:t></w:r><w:del w:id=\"2\" w:author=\"A\" w:date=\"2020-01-01T00:00:00Z\"><w:r w:rsidRPr=\"00000008\" w:rsidDel=\"00000009\"><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:delText xml:space=\"preserve\">two </w:delText></w:r>"
       "<w:r w:rsidDel=\"0000000A\"><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r w:rsidDel=\"0000000B\"><w:delInstrText xml:space=\"preserve\"> PAGE </w:delInstrText></w:r><w:r w:rsidDel=\"0000000C\"><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r w:rsidDel=\"0000000D\"><w:delText>3</w:delText></w:r><w:r w:rsidDel=\"0000000E\"><w:fldChar w:fldCharType=\"end\"/></w:r></w:del></w:p>";
   writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +

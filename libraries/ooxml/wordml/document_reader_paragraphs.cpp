@@ -176,11 +176,15 @@ int startParagraph(Parse *p, const char **a) {
   // record keeps them for saving, w:pPr or not.
   const char *rsidR = att(p, W_rsidR, a), *rsidRPr = att(p, W_rsidRPr, a);
   const char *rsidRDefault = att(p, W_rsidRDefault, a), *rsidP = att(p, W_rsidP, a);
-  if (err != 0 || (rsidR == nullptr && rsidRPr == nullptr && rsidRDefault == nullptr && rsidP == nullptr)) return err;
+  const char *rsidDel = attByLocalName(p, "rsidDel", a);
+  if (err != 0 || (rsidR == nullptr && rsidRPr == nullptr && rsidRDefault == nullptr && rsidP == nullptr &&
+                   rsidDel == nullptr))
+    return err;
   if (rsidR != nullptr) err = ParagraphPr_setRsidR(&b->pPr, rsidR);
   if (err == 0 && rsidRPr != nullptr) err = ParagraphPr_setRsidRPr(&b->pPr, rsidRPr);
   if (err == 0 && rsidRDefault != nullptr) err = ParagraphPr_setRsidRDefault(&b->pPr, rsidRDefault);
   if (err == 0 && rsidP != nullptr) err = ParagraphPr_setRsidP(&b->pPr, rsidP);
+  if (err == 0 && rsidDel != nullptr) err = ParagraphPr_setRsidDel(&b->pPr, rsidDel);
   if (err == 0) err = Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
   return err;
 }

@@ -35,7 +35,7 @@ void ParagraphPr_finalise(ParagraphPr *r) {
   r->borders = nullptr;
   r->tabCount = r->tabCapacity = r->borderCount = r->borderCapacity = 0;
   r->value = r->mask = 0;
-  r->rsidP = r->rsidR = r->rsidRDefault = r->rsidRPr = 0;
+  r->rsidP = r->rsidR = r->rsidRDefault = r->rsidRPr = r->rsidDel = 0;
 }
 
 int ParagraphPr_isSet(const ParagraphPr *r, uint32_t bit) { return r != nullptr && (r->mask & bit) != 0; }
@@ -162,6 +162,9 @@ int ParagraphPr_setRsidRDefault(ParagraphPr *r, const char *t) {
 int ParagraphPr_setRsidRPr(ParagraphPr *r, const char *t) {
   return setRsid(r, r ? &r->rsidRPr : nullptr, ParagraphPr_RsidRPr, t);
 }
+int ParagraphPr_setRsidDel(ParagraphPr *r, const char *t) {
+  return setRsid(r, r ? &r->rsidDel : nullptr, ParagraphPr_RsidDel, t);
+}
 
 int ParagraphPr_applyTo(const ParagraphPr *s, ParagraphPr *t) {
   if (s == nullptr || t == nullptr) return Error_MissingArgument;
@@ -228,7 +231,8 @@ int ParagraphPr_applyTo(const ParagraphPr *s, ParagraphPr *t) {
   } rsids[] = {{ParagraphPr_RsidP, &ParagraphPr::rsidP},
                {ParagraphPr_RsidR, &ParagraphPr::rsidR},
                {ParagraphPr_RsidRDefault, &ParagraphPr::rsidRDefault},
-               {ParagraphPr_RsidRPr, &ParagraphPr::rsidRPr}};
+               {ParagraphPr_RsidRPr, &ParagraphPr::rsidRPr},
+               {ParagraphPr_RsidDel, &ParagraphPr::rsidDel}};
   for (const auto &r : rsids) {
     if (!(s->mask & r.bit)) continue;
     t->*r.field = s->*r.field;

@@ -23,7 +23,7 @@ enum {
   ParagraphPr_BeforeLines = 1u << 21, ParagraphPr_ContextualSpacing = 1u << 22, ParagraphPr_CnfStyle = 1u << 23,
   ParagraphPr_NumId = 1u << 24, ParagraphPr_Ilvl = 1u << 25, ParagraphPr_Borders = 1u << 26,
   ParagraphPr_WordWrap = 1u << 27, ParagraphPr_RsidP = 1u << 28, ParagraphPr_RsidR = 1u << 29,
-  ParagraphPr_SnapToGrid = 1u << 30
+  ParagraphPr_SnapToGrid = 1u << 30, ParagraphPr_RsidDel = 1u << 31
 };
 
 enum { ParagraphPr_MaxTabs = 64 };
@@ -61,7 +61,7 @@ typedef struct ParagraphPr {
   ParagraphPr_Border *borders;
   int32_t borderCount;
   int32_t borderCapacity;
-  int32_t rsidP, rsidR, rsidRDefault, rsidRPr;
+  int32_t rsidP, rsidR, rsidRDefault, rsidRPr, rsidDel;
   int32_t snapToGrid;
 } ParagraphPr;
 
@@ -86,6 +86,7 @@ int ParagraphPr_setRsidP(ParagraphPr *record, const char *text);
 int ParagraphPr_setRsidR(ParagraphPr *record, const char *text);
 int ParagraphPr_setRsidRDefault(ParagraphPr *record, const char *text);
 int ParagraphPr_setRsidRPr(ParagraphPr *record, const char *text);
+int ParagraphPr_setRsidDel(ParagraphPr *record, const char *text);
 int ParagraphPr_applyTo(const ParagraphPr *source, ParagraphPr *target);
 
 typedef struct ParagraphPr_Ml ParagraphPr_Ml;
