@@ -13,12 +13,14 @@
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/edr/tests/layout_spy.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_clock.h"
 
@@ -493,6 +495,46 @@ TEST_F(Manager, TheDocumentsJobsStopWithItAndNoneStartOnAClosingDocument) {
     EXPECT_EQ(Edr_ThreadManager_count(doc), 0);
   });
   EXPECT_LE(jobRuns, 2);
+}
+
+int sheetCount(Edr *doc) {
+  int n = 0;
+  Edr_StyleSheet *s = nullptr;
+  for (;;) {
+    Edr_StyleSheet *next = nullptr;
+    EXPECT_EQ(Edr_getStyleSheet(doc, s, &next), 0);
+    Edr_StyleSheet_destroy(s);
+    if (next == nullptr) return n;
+    s = next;
+    n++;
+  }
+}
+
+TEST_F(Manager, AStyleSheetIsTheDocumentsOnlyWhenAddingItSucceeds) {
+  // Every allocation of the addition fails in turn, the manager's timer
+  // among them: a sheet is in the document exactly when the call says so
+  // (else it was destroyed, which the sanitizer watches).
+  Edr *doc = make();
+  at(2000); // the display's pass
+  bool untold = false;
+  for (unsigned long n = 1;; n++) {
+    bool done = false;
+    run([&] {
+      Edr_doPendingLayout(doc);
+      ASSERT_EQ(doc->layoutPending, 0);
+      Edr_StyleSheet *sheet = nullptr;
+      ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+      const int before = sheetCount(doc);
+      Pal_Mem_Test_failAllocation(n, 1);
+      const int err = Edr_addStyleSheetOnly(doc, sheet);
+      done = Pal_Mem_Test_failuresInjected() == 0;
+      Pal_Mem_Test_disarm();
+      EXPECT_EQ(sheetCount(doc), before + (err == 0 ? 1 : 0)) << "allocation " << n << " error " << err;
+      if (err == 0 && !done && doc->layoutPending == 0) untold = true;
+    });
+    if (done || HasFailure()) break;
+  }
+  EXPECT_TRUE(untold); // some failure hit the manager's notification
 }
 
 } // namespace

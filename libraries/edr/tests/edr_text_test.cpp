@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
@@ -135,7 +136,22 @@ TEST_F(Text, AOneCharacterTextTakesTheSmallestBlock) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     const uint16_t mark = 0x2029;
     Edr_Obj t = nullptr;
+    // Earlier work may have left free blocks a little bigger than the
+    // smallest, which a small request takes whole: use them up until a
+    // request gets the smallest block, so that the text's request meets
+    // only blocks it can be cut to size from.
+    std::vector<void *> held;
+    while (held.size() < 100000) {
+      void *b = Pal_Mem_malloc(Heap_MinBlock - Heap_Header);
+      ASSERT_NE(b, nullptr);
+      if (Heap_getBlockSize(b) == Heap_MinBlock) {
+        Pal_Mem_free(b);
+        break;
+      }
+      held.push_back(b);
+    }
     ASSERT_EQ(Edr_Primitive_text(doc, root, Edr_InsertPosition_LastChild, &t, &mark, 1), 0);
+    for (void *b : held) Pal_Mem_free(b);
     EXPECT_EQ(Heap_getBlockSize(t), Heap_MinBlock);
     const Edr_Text *d = Edr_getTextData(t);
     ASSERT_EQ(d->length, 1);

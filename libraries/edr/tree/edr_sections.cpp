@@ -587,7 +587,10 @@ int Edr_addStyleSheetOnly(Edr *doc, Edr_StyleSheet *sheet) {
     Edr_StyleSheet_destroy(sheet);
     return err;
   }
-  return Edr_notifyDocManager(doc);
+  // The sheet is the document's now: failing to tell the manager only
+  // delays the layout that shows it until the next change.
+  Error_signalOomIfOom(Edr_notifyDocManager(doc));
+  return 0;
 }
 
 int Edr_addStyleSheet(Edr *doc, Edr_StyleSheet *sheet) {

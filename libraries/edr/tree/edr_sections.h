@@ -129,7 +129,8 @@ int Edr_addResourceImage(Edr *doc, struct Edr_StyleSheet *sheet, struct Edr_Styl
 // "EnableImages" 0.
 int Edr_addStyleSheetResources(Edr *doc, struct Edr_StyleSheet *sheet);
 // Appends sheet (taking the caller's reference) and binds it so that its
-// changes tell the manager; on failure the sheet is destroyed.
+// changes tell the manager. 0 when the document holds the sheet (even if
+// the manager could not be told); else the error, the sheet destroyed.
 int Edr_addStyleSheetOnly(Edr *doc, struct Edr_StyleSheet *sheet);
 // The resources, then the sheet; when the resources fail the caller keeps
 // the sheet.
