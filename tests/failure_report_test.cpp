@@ -148,7 +148,7 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
                   "no converter for the colour format, or only entries of a kind not read (PNG)",
        "This type of document is not supported."},
       {"old.ppt", "error 0x10004 (document translation failed), engine error 6147: PPT_Err_NoCurrentUser: "
-                  "no \"Current User\" stream: a PowerPoint file older than 97",
+                  "no \"Current User\" stream or atom: a PowerPoint file older than 97",
        "This type of document is not supported."},
       {"old.hwp", "error 0x10004 (document translation failed), engine error 27906: Hangul_Err_Version: "
                   "a file version not read (before 5.0, or after 5.0.3)",
