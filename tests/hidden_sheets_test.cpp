@@ -25,17 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 bool have(const char *tool) {
   return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -147,10 +136,10 @@ std::string exportedText(const Folder &folder, const std::string &source) {
   EXPECT_EQ(r.loadCode, 0) << r.output;
   EXPECT_TRUE(r.clean) << r.findings;
   EXPECT_EQ(r.exportResult, 0) << r.output;
-  std::string info = shell(std::string("pdfinfo ") + tmpl + " 2>&1");
+  std::string info = OpenHarness_commandOutput(std::string("pdfinfo ") + tmpl + " 2>&1");
   size_t at = info.find("Pages:");
   EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
-  std::string text = shell(std::string("pdftotext ") + tmpl + " - 2>/dev/null");
+  std::string text = OpenHarness_commandOutput(std::string("pdftotext ") + tmpl + " - 2>/dev/null");
   unlink(tmpl);
   return text;
 }

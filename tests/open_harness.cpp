@@ -562,3 +562,14 @@ std::vector<OpenHarness_Tile> OpenHarness_tiles(const OpenHarness_Image &image, 
     }
   return found;
 }
+
+std::string OpenHarness_commandOutput(const std::string &command) {
+  std::string out;
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}

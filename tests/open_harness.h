@@ -244,6 +244,9 @@ bool OpenHarness_nearColour(uint32_t got, uint32_t want);
 // (100: as it stands). The crop is written beside png. "" when the tools
 // fail. The tools run on one thread: their parallel workers spin for
 // seconds on a loaded machine to read one line.
+// What a shell command (run by popen) writes to its standard output; empty
+// when it cannot be started.
+std::string OpenHarness_commandOutput(const std::string &command);
 std::string OpenHarness_ocr(const std::string &png, int x, int y, int w, int h, int scale = 100);
 
 // The lines of a process's output that contain one of the markers, each

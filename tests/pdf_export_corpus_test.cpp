@@ -21,17 +21,6 @@
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 bool have(const char *tool) {
   return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -82,10 +71,10 @@ std::string exportOnePage(const std::string &source, int mode) {
   EXPECT_EQ(r.loadCode, 0) << r.output;
   EXPECT_TRUE(r.clean) << r.findings;
   EXPECT_EQ(r.exportResult, 0) << r.output;
-  std::string check = shell("qpdf --check " + pdf + " 2>&1");
+  std::string check = OpenHarness_commandOutput("qpdf --check " + pdf + " 2>&1");
   EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
   EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
-  std::string info = shell("pdfinfo " + pdf + " 2>&1");
+  std::string info = OpenHarness_commandOutput("pdfinfo " + pdf + " 2>&1");
   size_t at = info.find("Pages:");
   EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
   return pdf;
@@ -111,10 +100,10 @@ bool exportedClean(const OpenHarness_EachFile &r) {
   EXPECT_EQ(r.loadCode, 0) << r.trace;
   EXPECT_EQ(r.exportResult, 0) << r.trace;
   if (!r.ran || r.loadCode != 0 || r.exportResult != 0) return false;
-  std::string check = shell("qpdf --check " + r.exportPdf + " 2>&1");
+  std::string check = OpenHarness_commandOutput("qpdf --check " + r.exportPdf + " 2>&1");
   EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
   EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
-  std::string info = shell("pdfinfo " + r.exportPdf + " 2>&1");
+  std::string info = OpenHarness_commandOutput("pdfinfo " + r.exportPdf + " 2>&1");
   size_t at = info.find("Pages:");
   EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
   return true;
@@ -139,9 +128,9 @@ TEST(PdfExportCorpus, FirstPagesExportCleanWithTheirWords) {
     SCOPED_TRACE(c.file);
     const std::string &pdf = b.files[i].exportPdf;
     if (!exportedClean(b.files[i])) continue;
-    std::string complaints = shell("pdftotext " + pdf + " /dev/null 2>&1");
+    std::string complaints = OpenHarness_commandOutput("pdftotext " + pdf + " /dev/null 2>&1");
     EXPECT_EQ(complaints, "");
-    std::string text = shell("pdftotext -layout " + pdf + " - 2>/dev/null");
+    std::string text = OpenHarness_commandOutput("pdftotext -layout " + pdf + " - 2>/dev/null");
     // pdftotext's layout mode may widen spaces: compare with runs of spaces as one.
     std::string squeezed;
     for (char ch : text) {
@@ -153,7 +142,7 @@ TEST(PdfExportCorpus, FirstPagesExportCleanWithTheirWords) {
     }
 
     // pdfimages lists two header lines, then a line per picture or mask.
-    std::string list = shell("pdfimages -list " + pdf + " 2>&1");
+    std::string list = OpenHarness_commandOutput("pdfimages -list " + pdf + " 2>&1");
     int pictures = (int)std::count(list.begin(), list.end(), '\n') - 2;
     if (c.pictures > 0) {
       EXPECT_GE(pictures, c.pictures) << list;
@@ -164,7 +153,7 @@ TEST(PdfExportCorpus, FirstPagesExportCleanWithTheirWords) {
     if (const char *keep = getenv("KELDA_VIEW_PNG")) {
       std::string name = std::string(c.file);
       name = name.substr(name.find('/') + 1);
-      shell("pdftoppm -r 96 -png -singlefile " + pdf + " " + keep + "/" + name + ".pdf");
+      OpenHarness_commandOutput("pdftoppm -r 96 -png -singlefile " + pdf + " " + keep + "/" + name + ".pdf");
     }
   }
 }
@@ -261,7 +250,7 @@ TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows)
   std::vector<std::string> sources;
   for (const char *folder : {"wmf", "emf", "doc", "docx", "xls", "xlsx", "ppt", "pptx"}) {
     std::string dir = std::string(KELDA_CORPUS_DIR) + "/" + folder;
-    std::string list = shell("ls " + dir + " 2>/dev/null");
+    std::string list = OpenHarness_commandOutput("ls " + dir + " 2>/dev/null");
     for (const std::string &name : wordsOf(list)) sources.push_back(dir + "/" + name);
   }
   if (sources.empty()) GTEST_SKIP() << "no corpus";
@@ -281,12 +270,13 @@ TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows)
     std::string name = r.path.substr(std::string(KELDA_CORPUS_DIR).size() + 1);
     SCOPED_TRACE(name);
     std::string screenFile = r.exportPdf.substr(0, r.exportPdf.size() - 4) + ".txt";
-    std::string screen = shell("cat " + screenFile + " 2>/dev/null");
-    std::string text = shell("pdftotext " + r.exportPdf + " - 2>/dev/null");
+    std::string screen = OpenHarness_commandOutput("cat " + screenFile + " 2>/dev/null");
+    std::string text = OpenHarness_commandOutput("pdftotext " + r.exportPdf + " - 2>/dev/null");
     std::vector<std::string> missing = wordsNotReadBack(screen, text), together = wordsRunTogether(screen, text);
     if (const char *keep = getenv("KELDA_VIEW_PNG")) {
       std::string base = std::string(keep) + "/" + name.substr(name.find('/') + 1);
-      shell("cp " + r.exportPdf + " '" + base + ".pdf'; cp " + screenFile + " '" + base + ".screen.txt'");
+      OpenHarness_commandOutput("cp " + r.exportPdf + " '" + base + ".pdf'; cp " + screenFile + " '" + base +
+                                ".screen.txt'");
     }
     const Exception *exception = nullptr;
     for (const Exception &e : exceptions)
@@ -564,9 +554,9 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
     SCOPED_TRACE(made[i].name);
     if (!exportedClean(b.files[i])) continue;
     if (const char *keep = getenv("KELDA_VIEW_PNG"))
-      shell("cp " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name + ".pdf; cp " + sources[i] + " " +
-            keep + "/made-" + made[i].name);
-    std::string text = shell("pdftotext " + b.files[i].exportPdf + " - 2>/dev/null");
+      OpenHarness_commandOutput("cp " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name + ".pdf; cp " +
+                                sources[i] + " " + keep + "/made-" + made[i].name);
+    std::string text = OpenHarness_commandOutput("pdftotext " + b.files[i].exportPdf + " - 2>/dev/null");
     std::vector<std::string> words;
     for (size_t at = 0; at < text.size();) {
       size_t end = text.find_first_of(" \n\f", at);
@@ -582,14 +572,15 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
     }
     for (const std::string &w : made[i].absent) EXPECT_EQ(text.find(w), std::string::npos) << w << " in: " << joined;
     // pdfimages lists two header lines, then a line per picture or mask.
-    std::string list = shell("pdfimages -list " + b.files[i].exportPdf + " 2>&1");
+    std::string list = OpenHarness_commandOutput("pdfimages -list " + b.files[i].exportPdf + " 2>&1");
     EXPECT_GE((int)std::count(list.begin(), list.end(), '\n') - 2, made[i].pictures) << list;
     if (const char *keep = getenv("KELDA_VIEW_PNG"))
-      shell("pdftoppm -r 96 -png -singlefile " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name);
+      OpenHarness_commandOutput("pdftoppm -r 96 -png -singlefile " + b.files[i].exportPdf + " " + keep + "/made-" +
+                                made[i].name);
     unlink(b.files[i].exportPdf.c_str());
   }
   for (const std::string &s : sources) unlink(s.c_str());
-  shell(std::string("rm -rf ") + folder);
+  OpenHarness_commandOutput(std::string("rm -rf ") + folder);
 }
 
 // The width (font units) of a character's glyph in cidCff.
@@ -736,12 +727,12 @@ TEST(PdfExportFonts, AnEmbeddedCffFontIsWrittenWithItsText) {
   unlink(source.c_str());
   rmdir(folder);
   if (HasFatalFailure() || pdf.empty()) return;
-  std::string text = shell("pdftotext " + pdf + " - 2>/dev/null");
+  std::string text = OpenHarness_commandOutput("pdftotext " + pdf + " - 2>/dev/null");
   EXPECT_NE(text.find("Just \xe2\x80\x98" "an\xe2\x80\x99 \xe2\x80\x93 empty \xe2\x82\xac \xcf\x80\xe2\x89\xa1"),
             std::string::npos)
       << text;
   // The two outlines (boxes of four corners) are filled after the text object.
-  std::string q = shell("qpdf --qdf --object-streams=disable " + pdf + " - 2>/dev/null");
+  std::string q = OpenHarness_commandOutput("qpdf --qdf --object-streams=disable " + pdf + " - 2>/dev/null");
   size_t et = q.find("ET\n");
   ASSERT_NE(et, std::string::npos);
   EXPECT_NE(q.find("3 Tr\n"), std::string::npos);
@@ -751,7 +742,7 @@ TEST(PdfExportFonts, AnEmbeddedCffFontIsWrittenWithItsText) {
   EXPECT_EQ(fills, 2u) << q.substr(et, 600);
   // Each character keeps its screen advance: pdftotext's box of the line
   // is as wide as the sum of the glyph widths (at 24 points).
-  std::string boxes = shell("pdftotext -bbox " + pdf + " - 2>/dev/null");
+  std::string boxes = OpenHarness_commandOutput("pdftotext -bbox " + pdf + " - 2>/dev/null");
   double x0 = 1e9, x1 = -1e9;
   for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos; at = boxes.find("<word xMin=\"", at + 1)) {
     double a = 0, b = 0, c = 0, d = 0;
@@ -796,7 +787,7 @@ TEST(PdfExportPictureMode, APageOfEachPicture) {
       long width = word(16), height = word(20);
       if (!exportedClean(r)) return;
       // pdfimages: two header lines, then "page num type width height ...".
-      std::string list = shell("pdfimages -list " + r.exportPdf + " 2>&1");
+      std::string list = OpenHarness_commandOutput("pdfimages -list " + r.exportPdf + " 2>&1");
       EXPECT_EQ((int)std::count(list.begin(), list.end(), '\n') - 2, 1) << list;
       std::string row = list.substr(list.rfind('\n', list.size() - 2) + 1);
       int page = 0, num = 0;

@@ -17,17 +17,6 @@
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // A1 =NOW() shown as yyyy-mm-dd hh:mm, A2 =TODAY() as yyyy-mm-dd.
 std::string clockWorkbook() {
   const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -107,7 +96,7 @@ TEST(SheetClock, NowAndTodayShowTheLocalDateAndTimeInEachZone) {
     ASSERT_TRUE(r.ran) << r.output;
     EXPECT_EQ(r.loadCode, 0) << r.output;
     EXPECT_EQ(r.exportResult, 0) << r.output;
-    std::string text = shell("pdftotext " + pdf + " - 2>/dev/null");
+    std::string text = OpenHarness_commandOutput("pdftotext " + pdf + " - 2>/dev/null");
     EXPECT_TRUE(hasLine(text, c.now)) << text;
     EXPECT_TRUE(hasLine(text, c.today)) << text;
     unlink(pdf.c_str());

@@ -360,10 +360,8 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
     }
     // The document stays open, edited; the next close asks again.
     saveEditsOnDocumentClosure(app);
-    UE2Error_report(
-        UE2FileViewerApp_message(a, nullptr, UE2FileViewerDialog_ErrorKind,
-                                 UE2FileViewerDialog_ErrorType, 21, nullptr,
-                                 saveFailedAnswered, &app->messageDialog));
+    UE2Error_report(UE2FileViewerApp_message(a, nullptr, UE2FileViewerDialog_ErrorKind, UE2FileViewerDialog_ErrorType,
+                                             21, nullptr, saveFailedAnswered, &app->messageDialog));
     break;
   default:
     break;

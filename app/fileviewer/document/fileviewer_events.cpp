@@ -107,7 +107,8 @@ U onError(IFvClient *c, intptr_t kind, IErrorClass *error) {
     IUnknown_release(error);
     return (U)c;
   }
-  U k = kind >= 0 && kind <= 5 ? (U)(UE2FileViewer_Error_AgentMatchFailed + kind) : UE2FileViewer_Error_AgentMatchFailed;
+  U k =
+      kind >= 0 && kind <= 5 ? (U)(UE2FileViewer_Error_AgentMatchFailed + kind) : UE2FileViewer_Error_AgentMatchFailed;
   queue(s, r, {app(s), ctl(s), k, (U)UE2Error_fromInterface(s->common.client, error)});
   return (U)c;
 }

@@ -306,10 +306,9 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
     UE2FileViewerApp_reportFailedOpen(path, e, 0);
     UE2Error_destroy(e);
     UE2FileViewerApp_hideBusy(app, 0x1F);
-    UE2Error_report(UE2FileViewerDialog_message(
-        app->application, nullptr, UE2FileViewerDialog_ErrorKind,
-        UE2FileViewerDialog_ErrorType, ErrorSheetCannotOpen, nullptr, nullptr,
-        UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, UE2FileViewerDialog_ErrorKind,
+                                                UE2FileViewerDialog_ErrorType, ErrorSheetCannotOpen, nullptr, nullptr,
+                                                UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
   }
   // A close may have left the bar disabled: the new document uses it.
@@ -525,11 +524,10 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // anything takes the document for loaded.
   if (app->loadErrorCode != 0 && app->pageCount == 0 && !app->documentFailed) {
     UE2FileViewerDialog_close(app->application, &app->warningDialog);
-    UE2Error_report(UE2FileViewerDialog_message(
-        app->application, nullptr, UE2FileViewerDialog_ErrorKind,
-        UE2FileViewerDialog_ErrorType,
-        failedSheetString(app->loadErrorCode, app->loadEngineError), nullptr,
-        nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, UE2FileViewerDialog_ErrorKind,
+                                                UE2FileViewerDialog_ErrorType,
+                                                failedSheetString(app->loadErrorCode, app->loadEngineError), nullptr,
+                                                nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
     UE2FileViewerApp_reportFailedOpenCode(app->documentPath, app->loadErrorCode, app->loadEngineError);
   }
@@ -693,9 +691,7 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   switch (code) {
   case UE2FileViewer_Error_TranslationFailed:
   case UE2FileViewer_Error_PasswordProtected:
-  case UE2FileViewer_Error_NotRecognised:
-    stringId = failedSheetString((int)code, engineError);
-    break;
+  case UE2FileViewer_Error_NotRecognised: stringId = failedSheetString((int)code, engineError); break;
   case UE2FileViewer_Error_Internal:
     stringId = WarningInternal;
     warning = 1;
@@ -714,16 +710,14 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
   if (warning) {
-    UE2Error_report(UE2FileViewerDialog_message(
-        a, nullptr, UE2FileViewerDialog_WarningKind,
-        UE2FileViewerDialog_WarningType, stringId, nullptr, nullptr, nullptr,
-        &app->warningDialog));
+    UE2Error_report(UE2FileViewerDialog_message(a, nullptr, UE2FileViewerDialog_WarningKind,
+                                                UE2FileViewerDialog_WarningType, stringId, nullptr, nullptr, nullptr,
+                                                &app->warningDialog));
     return;
   }
-  UE2Error_report(UE2FileViewerDialog_message(
-      a, nullptr, UE2FileViewerDialog_ErrorKind, UE2FileViewerDialog_ErrorType,
-      stringId, nullptr, nullptr, UE2FileViewerApp_errorDialogAnswered,
-      &app->messageDialog));
+  UE2Error_report(UE2FileViewerDialog_message(a, nullptr, UE2FileViewerDialog_ErrorKind, UE2FileViewerDialog_ErrorType,
+                                              stringId, nullptr, nullptr, UE2FileViewerApp_errorDialogAnswered,
+                                              &app->messageDialog));
   app->documentFailed = 1;
   UE2FileViewerApp_reportFailedOpenCode(app->documentPath, (int)code, engineError);
 }

@@ -111,10 +111,8 @@ void UE2FileViewerApp_showNotEditableWarning(UE2FileViewerApp *app) {
   if (app == nullptr || app->notEditableWarningShown || app->documentEditable || app->documentFailed ||
       UE2FileViewerApp_isHelpDocument(app, app->documentPath))
     return;
-  UE2Error_report(UE2FileViewerApp_message(
-      app->application, nullptr, UE2FileViewerDialog_WarningKind,
-      UE2FileViewerDialog_WarningType, 58, nullptr, nullptr,
-      &app->warningDialog));
+  UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, UE2FileViewerDialog_WarningKind,
+                                           UE2FileViewerDialog_WarningType, 58, nullptr, nullptr, &app->warningDialog));
   app->notEditableWarningShown = 1;
 }
 

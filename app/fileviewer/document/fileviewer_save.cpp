@@ -128,10 +128,8 @@ void saveFailed(UE2FileViewerApp *app) { UE2FileViewerApp_updateTopBar(app); }
 void displaySaveStatusCb(void *app) { UE2FileViewer_displaySaveStatus((UE2FileViewerApp *)app); }
 
 void showSaveFailed(UE2FileViewerApp *app, UE2FileViewerDialog_AnswerFn answered) {
-  UE2Error_report(UE2FileViewerApp_message(
-      app->application, nullptr, UE2FileViewerDialog_ErrorKind,
-      UE2FileViewerDialog_ErrorType, 21, nullptr, answered,
-      &app->messageDialog));
+  UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, UE2FileViewerDialog_ErrorKind,
+                                           UE2FileViewerDialog_ErrorType, 21, nullptr, answered, &app->messageDialog));
 }
 
 } // namespace
@@ -455,10 +453,9 @@ void UE2FileViewer_displaySaveStatus(UE2FileViewerApp *app) {
       if (text != nullptr) UE2FileViewer_showFilename(app, text, 1000);
       UE2Mem_free(text);
     } else {
-      UE2Error_report(UE2FileViewerApp_message(
-          app->application, nullptr, UE2FileViewerDialog_ErrorKind,
-          UE2FileViewerDialog_ErrorType, 449, nullptr, messageAnswered,
-          &app->messageDialog));
+      UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, UE2FileViewerDialog_ErrorKind,
+                                               UE2FileViewerDialog_ErrorType, 449, nullptr, messageAnswered,
+                                               &app->messageDialog));
     }
   } else if (app->saveSucceeded) {
     UE2FileViewer_showFilename(app, app->displayName != nullptr ? app->displayName : app->documentPath, 1000);
@@ -518,9 +515,8 @@ void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t t
           UE2FileViewerApp_message(app->application, nullptr, 12, 1, 0, words, messageAnswered, &app->messageDialog));
   } else if (result != 0x10001) {
     int said = words != nullptr && words[0] != 0;
-    UE2Error_report(UE2FileViewerApp_message(
-        app->application, nullptr, UE2FileViewerDialog_ErrorKind,
-        UE2FileViewerDialog_ErrorType, said ? 0 : 38, said ? words : nullptr,
-        messageAnswered, &app->messageDialog));
+    UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, UE2FileViewerDialog_ErrorKind,
+                                             UE2FileViewerDialog_ErrorType, said ? 0 : 38, said ? words : nullptr,
+                                             messageAnswered, &app->messageDialog));
   }
 }

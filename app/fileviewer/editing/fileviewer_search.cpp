@@ -103,10 +103,9 @@ UE2Error *noMoreMatches(UE2FileViewerApp *app) {
   if (e != nullptr) return e;
   // Warnings drop down over the window as the application's others do (the
   // top bar's drop-down panel is never shown).
-  return UE2FileViewerDialog_message(
-      app->application, nullptr, UE2FileViewerDialog_WarningKind,
-      UE2FileViewerDialog_WarningType, 46, nullptr, nullptr, nullptr,
-      &app->warningDialog);
+  return UE2FileViewerDialog_message(app->application, nullptr, UE2FileViewerDialog_WarningKind,
+                                     UE2FileViewerDialog_WarningType, 46, nullptr, nullptr, nullptr,
+                                     &app->warningDialog);
 }
 
 UE2Error *searchFailed(UE2FileViewerApp *app, int32_t reason) {
@@ -114,10 +113,9 @@ UE2Error *searchFailed(UE2FileViewerApp *app, int32_t reason) {
   UE2FileViewerApp_hideBusy(app, Search_BusyReason);
   int message = Search_failureString(reason);
   if (message != 0)
-    UE2Error_report(UE2FileViewerDialog_message(
-        app->application, nullptr, UE2FileViewerDialog_WarningKind,
-        UE2FileViewerDialog_WarningType, message, nullptr, nullptr, nullptr,
-        &app->warningDialog));
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, UE2FileViewerDialog_WarningKind,
+                                                UE2FileViewerDialog_WarningType, message, nullptr, nullptr, nullptr,
+                                                &app->warningDialog));
   app->searchRunning = 0;
   return UE2FileViewer_searchCancel(app->blades.fileViewer);
 }

@@ -813,10 +813,9 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
       UE2Error_report(UE2FileViewerNewsfeed_create(application, &app->newsfeed));
     if (x == nullptr && app->startRefused) {
       // The refused start document's error sheet, as a failed load shows it.
-      x = UE2FileViewerDialog_message(
-          application, nullptr, UE2FileViewerDialog_ErrorKind,
-          UE2FileViewerDialog_ErrorType, 31, nullptr, nullptr,
-          UE2FileViewerApp_errorDialogAnswered, &app->messageDialog);
+      x = UE2FileViewerDialog_message(application, nullptr, UE2FileViewerDialog_ErrorKind,
+                                      UE2FileViewerDialog_ErrorType, 31, nullptr, nullptr,
+                                      UE2FileViewerApp_errorDialogAnswered, &app->messageDialog);
       app->documentFailed = 1;
     } else if (x == nullptr && app->pendingOpenPath == nullptr)
       x = app->explorer.explorerDashboard

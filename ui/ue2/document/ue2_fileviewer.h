@@ -230,8 +230,7 @@ typedef UE2Event_Handler3 UE2FileViewer_DocumentLoadingHandler;  // text
 typedef UE2Event_Handler3 UE2FileViewer_DocumentLoadedHandler;   // text
 typedef UE2Event_Handler5 UE2FileViewer_DocumentProgressHandler; // three values
 typedef UE2Event_Handler2 UE2FileViewer_DocumentClosedHandler;
-typedef UE2Event_Handler4
-    UE2FileViewer_ErrorHandler; // UE2FileViewer_Error kind, UE2Error *
+typedef UE2Event_Handler4 UE2FileViewer_ErrorHandler;            // UE2FileViewer_Error kind, UE2Error *
 typedef UE2Event_Handler6 UE2FileViewer_ZoomHandler;             // zoom, lowest, highest, phase
 typedef UE2Event_Handler3 UE2FileViewer_FlowModeHandler;         // mode
 typedef UE2Event_Handler3 UE2FileViewer_DocumentScrollHandler;   // value
