@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,5 +83,25 @@ inline double median(std::vector<double> v) {
   size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// A folder made under /tmp (its name begins with prefix) and filled once by
+// fill(path), which says whether it could; removed when the process ends.
+// path is "" when the folder could not be made or filled. Held as a static
+// of the function that hands out the folder.
+struct MadeFolder {
+  std::string path;
+  template <class Fill> MadeFolder(const char *prefix, Fill fill) {
+    std::string name = std::string("/tmp/") + prefix + "XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) return;
+    path = name;
+    if (!fill(path)) remove();
+  }
+  ~MadeFolder() { remove(); }
+  void remove() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+    path.clear();
+  }
+};
 
 } // namespace bench_process

@@ -346,21 +346,12 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
 // process into a temporary folder removed at its end; "" when the writer
 // failed.
 std::string madeFolder() {
-  static std::string folder = [] {
-    char tmpl[] = "/tmp/kelda-bench-made-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return std::string();
+  static bench_process::MadeFolder made("kelda-bench-made-", [](const std::string &dir) {
     std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_first_page_docs.py' '" +
-                          tmpl + "' '" + std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf' > /dev/null 2>&1";
-    if (system(command.c_str()) != 0) return std::string();
-    return std::string(tmpl);
-  }();
-  static struct Remove {
-    ~Remove() {
-      std::error_code ec;
-      if (!folder.empty()) fs::remove_all(folder, ec);
-    }
-  } remove;
-  return folder;
+                          dir + "' '" + std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf' > /dev/null 2>&1";
+    return system(command.c_str()) == 0;
+  });
+  return made.path;
 }
 
 // One made set: its files, the first the base the others are compared with,

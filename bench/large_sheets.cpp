@@ -446,21 +446,12 @@ Rounds openRounds(const std::vector<fs::path> &files, const fs::path &work) {
 }
 
 std::string madeFolder() {
-  static std::string folder = [] {
-    char tmpl[] = "/tmp/kelda-bench-large-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return std::string();
+  static bench_process::MadeFolder made("kelda-bench-large-", [](const std::string &dir) {
     std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_large_sheets.py' '" +
-                          tmpl + "' > /dev/null 2>&1";
-    if (system(command.c_str()) != 0) return std::string();
-    return std::string(tmpl);
-  }();
-  static struct Remove {
-    ~Remove() {
-      std::error_code ec;
-      if (!folder.empty()) fs::remove_all(folder, ec);
-    }
-  } remove;
-  return folder;
+                          dir + "' > /dev/null 2>&1";
+    return system(command.c_str()) == 0;
+  });
+  return made.path;
 }
 
 struct MadeSet {

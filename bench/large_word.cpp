@@ -280,11 +280,9 @@ const Kind Kinds[] = {
 // The documents of every kind, written once per process into a temporary
 // folder removed at its end; "" when the writer failed.
 std::string madeFolder() {
-  static std::string folder = [] {
-    char tmpl[] = "/tmp/kelda-bench-large-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return std::string();
+  static bench_process::MadeFolder made("kelda-bench-large-", [](const std::string &dir) {
     std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_large_word_docs.py' '" +
-                          tmpl + "'";
+                          dir + "'";
     for (const Kind &k : Kinds) {
       command += std::string(" ") + k.name + "=";
       for (size_t i = 0; i < k.sizes.size(); i++) {
@@ -293,16 +291,9 @@ std::string madeFolder() {
       }
     }
     command += " > /dev/null 2>&1";
-    if (system(command.c_str()) != 0) return std::string();
-    return std::string(tmpl);
-  }();
-  static struct Remove {
-    ~Remove() {
-      std::error_code ec;
-      if (!folder.empty()) fs::remove_all(folder, ec);
-    }
-  } remove;
-  return folder;
+    return system(command.c_str()) == 0;
+  });
+  return made.path;
 }
 
 void largeWord(benchmark::State &state, const Kind *kind) {

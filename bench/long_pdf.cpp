@@ -49,26 +49,18 @@ struct Run {
 // The made files in a temporary folder removed at the process's end; ""
 // when qpdf or the paper is missing.
 std::string madeFolder() {
-  static std::string folder = [] {
+  static bench_process::MadeFolder made("kelda-bench-longpdf-", [](const std::string &dir) {
     std::string paper = std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf";
-    if (!fs::exists(paper) || system("qpdf --version > /dev/null 2>&1") != 0) return std::string();
-    char tmpl[] = "/tmp/kelda-bench-longpdf-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return std::string();
+    if (!fs::exists(paper) || system("qpdf --version > /dev/null 2>&1") != 0) return false;
     for (int n : Repeats) {
       std::string command = "qpdf --empty --pages";
       for (int i = 0; i < n; i++) command += " '" + paper + "'";
-      command += " -- '" + std::string(tmpl) + "/long-" + std::to_string(14 * n) + ".pdf' > /dev/null 2>&1";
-      if (system(command.c_str()) != 0) return std::string();
+      command += " -- '" + dir + "/long-" + std::to_string(14 * n) + ".pdf' > /dev/null 2>&1";
+      if (system(command.c_str()) != 0) return false;
     }
-    return std::string(tmpl);
-  }();
-  static struct Remove {
-    ~Remove() {
-      std::error_code ec;
-      if (!folder.empty()) fs::remove_all(folder, ec);
-    }
-  } remove;
-  return folder;
+    return true;
+  });
+  return made.path;
 }
 
 Run openOnce(const fs::path &file, const fs::path &home) {
