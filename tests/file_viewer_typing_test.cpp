@@ -277,7 +277,7 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
   // Each step waits for the viewer to settle first; leaving asks whether
   // to keep the changes, and "Save" is the right button of the sheet at the
   // bottom.
-  std::string script = "0 wait idle 120000\n20000 wait idle 60000\n";
+  std::string script = "0 wait idle 120000\n";
   for (const std::string &step : row.steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
   script += "0 screenshot " + (folder / "typed.png").string() + "\n";
   script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
@@ -693,7 +693,7 @@ TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
   // editor as its OK does; leaving asks to keep the changes ("Save").
   const std::vector<std::string> steps = {tap(300, 210),       type("88"), "key down 10\n50 key up 10",
                                           doubleTap(300, 228), type("88"), "key down 10\n50 key up 10"};
-  std::string script = "0 wait idle 120000\n20000 wait idle 60000\n";
+  std::string script = "0 wait idle 120000\n";
   for (const std::string &step : steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
   script += "0 screenshot " + (folder / "typed.png").string() + "\n";
   script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
@@ -750,7 +750,7 @@ TEST(FileViewerCellTyping, ACellTypedOutsideTheStoredRangeIsSavedInsideItAndFont
             0);
   // B4 on the screen once the top bar has gone; Return answers the editor.
   const std::vector<std::string> steps = {doubleTap(463, 263), type("88"), "key down 10\n50 key up 10"};
-  std::string script = "0 wait idle 120000\n20000 wait idle 60000\n";
+  std::string script = "0 wait idle 120000\n";
   for (const std::string &step : steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
   script += "0 screenshot " + (folder / "typed.png").string() + "\n";
   script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
