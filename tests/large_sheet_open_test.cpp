@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -425,10 +427,42 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
 }
 
 
+// The pages the viewer reported current, in order, each once where it
+// repeats, from the first report of every page of the sheet ("1/pages"):
+// the count settles behind the load.
+std::vector<std::string> pagesShown(const std::string &out, int pages) {
+  std::vector<std::string> shown;
+  const std::string all = "1/" + std::to_string(pages);
+  for (size_t at = out.find("FileViewer: page "); at != std::string::npos; at = out.find("FileViewer: page ", at + 1)) {
+    std::string page = out.substr(at + 17, out.find('\n', at) - at - 17);
+    if (shown.empty() && page != all) continue;
+    if (shown.empty() || shown.back() != page) shown.push_back(page);
+  }
+  return shown;
+}
+
+// A press of key (an X key symbol) dt after the line before, then a wait
+// for the view to settle.
+void press(ViewerScript &s, int dt, const char *key) {
+  s.at(dt, std::string("key down ") + key);
+  s.at(30, std::string("key up ") + key);
+  s.at(10, "wait idle 30000");
+}
+
+// A swipe of the finger from y0 to y1 down the screen's middle, then a wait
+// for the view to settle.
+void swipe(ViewerScript &s, int y0, int y1) {
+  s.at(20, "touch down 0 500 " + std::to_string(y0));
+  for (int i = 1; i <= 3; i++) s.at(30, "touch move 0 500 " + std::to_string(y0 + (y1 - y0) * i / 4));
+  s.at(30, "touch up 0 500 " + std::to_string(y1));
+  s.at(10, "wait idle 30000");
+}
+
 // A sheet of 5,000 rows (five pages of rows) is read down with Page Down
 // press by press, as a document is: from row 1 each press goes on from a
 // page into the next, through every page, until the last row, in red, is
-// shown on the last page.
+// shown on the last page; Page Up then goes back up through every page to
+// the screen the sheet opened on, its first row under the top of page 1.
 TEST(LargeSheet, PageDownCrossesFromEachPageOfATallSheetIntoTheNext) {
   char dir[] = "/tmp/tall-keys-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -440,35 +474,79 @@ TEST(LargeSheet, PageDownCrossesFromEachPageOfATallSheetIntoTheNext) {
   // A screen's press moves some forty rows: 5,000 rows take about 130.
   const int Presses = 170;
   ViewerScript s("wait idle 120000");
-  for (int i = 0; i < Presses; i++) {
-    s.at(20, "key down 0xF056");
-    s.at(30, "key up 0xF056");
-    s.at(10, "wait idle 30000");
-  }
+  s.at(0, "screenshot " + (folder / "top.png").string());
+  for (int i = 0; i < Presses; i++) press(s, 20, "0xF056");
   s.at(0, "screenshot " + (folder / "bottom.png").string());
+  for (int i = 0; i < Presses; i++) press(s, 20, "0xF055");
+  s.at(0, "screenshot " + (folder / "back.png").string());
   s.at(0, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "tall.xlsx"},
                                  {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  // The pages the keys made current, in order: every page, none skipped.
-  std::vector<std::string> pages;
-  for (size_t at = run.out.find("FileViewer: loaded "); at != std::string::npos;
-       at = run.out.find("FileViewer: page ", at + 1))
-    if (run.out.compare(at, 17, "FileViewer: page ") == 0) {
-      std::string page = run.out.substr(at + 17, run.out.find('\n', at) - at - 17);
-      if (pages.empty() || pages.back() != page) pages.push_back(page);
-    }
-  // The count settles behind the load: the pages once all five are counted.
-  while (!pages.empty() && pages.front() != "1/5") pages.erase(pages.begin());
-  EXPECT_EQ(pages, (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"})) << run.out;
-  OpenHarness_Image bottom;
+  // Every page made current in turn, none skipped, down and back up.
+  EXPECT_EQ(pagesShown(run.out, 5),
+            (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5", "4/5", "3/5", "2/5", "1/5"}))
+      << run.out;
+  OpenHarness_Image top, bottom, back;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "top.png").string(), &top)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "bottom.png").string(), &bottom)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &back)) << run.out;
   int redShown = 0;
   for (int y = 0; y < bottom.height; y++)
     for (int x = 0; x < bottom.width; x++) redShown += red(bottom.at(x, y));
   EXPECT_GT(redShown, 10) << "the last row is not shown after Page Down";
+  EXPECT_TRUE(top.rgb == back.rgb) << "Page Up did not come back to the first screen";
+  if (!HasFailure()) fs::remove_all(dir);
+  else printf("kept for a look: %s\n", dir);
+}
+
+// On the same sheet, the arrows and the swipes cross between its last two
+// pages both ways: from the top of the last page (End), Up goes into page
+// 4 and Down back into page 5; a swipe down the screen goes into page 4 and
+// swipes up the screen back into page 5. Each step moves the view.
+TEST(LargeSheet, ArrowsAndSwipesCrossBetweenPagesOfATallSheetBothWays) {
+  char dir[] = "/tmp/tall-arrows-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  if (!writeGrid((folder / "tall.xlsx").string(), 5000, 8)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  struct Step {
+    const char *what;
+    std::function<void(ViewerScript &)> add;
+    const char *page; // the page current after it
+  };
+  const Step steps[] = {
+      {"End", [](ViewerScript &s) { press(s, 20, "0xF057"); }, "5/5"},
+      {"Up", [](ViewerScript &s) { press(s, 20, "0xF052"); }, "4/5"},
+      {"Down", [](ViewerScript &s) { for (int i = 0; i < 8; i++) press(s, 20, "0xF054"); }, "5/5"},
+      {"a swipe down", [](ViewerScript &s) { swipe(s, 200, 600); }, "4/5"},
+      {"swipes up", [](ViewerScript &s) { for (int i = 0; i < 3; i++) swipe(s, 600, 200); }, "5/5"},
+  };
+  ViewerScript s("wait idle 120000");
+  for (size_t i = 0; i < std::size(steps); i++) {
+    steps[i].add(s);
+    s.at(0, "screenshot " + (folder / ("step-" + std::to_string(i) + ".png")).string());
+  }
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "tall.xlsx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  std::vector<std::string> expected = {"1/5"};
+  for (const Step &step : steps) expected.push_back(step.page);
+  EXPECT_EQ(pagesShown(run.out, 5), expected) << run.out;
+  OpenHarness_Image before;
+  for (size_t i = 0; i < std::size(steps); i++) {
+    OpenHarness_Image after;
+    ASSERT_TRUE(OpenHarness_readPng((folder / ("step-" + std::to_string(i) + ".png")).string(), &after)) << run.out;
+    if (i > 0) EXPECT_NE(before.rgb, after.rgb) << steps[i].what << " left the screen as it was";
+    before = after;
+  }
   if (!HasFailure()) fs::remove_all(dir);
   else printf("kept for a look: %s\n", dir);
 }

@@ -207,6 +207,10 @@ void AppSimple_handleKeyEvent(SimpleLib *lib, int key, int repeat, int *handled,
     }
   int savedError = 0, change = 0, adjustment = 0;
   bool treatAsPan = false;
+  // A press starts a pan of its own, as a gesture does: a pan before it
+  // that met the last page's edge (and so turned to no page) does not keep
+  // this one from turning the page.
+  if (repeat == 0 && doc != nullptr) SimpleDocument_setDefaultFlagPanToPage(doc);
   if (AppSimple_pansAcrossPages(lib, doc)) {
     SimpleScreen_blockUpdates(lib->screen, 1);
     AppSimple_checkPanToPage(lib, doc, directionOf(key), &change, &adjustment);
