@@ -145,7 +145,14 @@ int readSaveAndReread(Ooxml_Context *ooxml) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzOoxml_initialise("kelda-pptx-fuzz-"); }
+// The rewrite seam's record lives as long as the engine: it is made here,
+// before the first input sets the baseline of engine memory, not at the
+// first deck that reads, where it would count as memory an input left.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  int err = FuzzOoxml_initialise("kelda-pptx-fuzz-");
+  if (err == 0) err = Pptx_Save_Slide_Test_forceRewrite(KeldaTest_context(), 0);
+  return err;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
