@@ -230,10 +230,11 @@ template <typename Fn> int eachCell(Edr *doc, Edr_Obj table, Fn fn) {
 
 int updateTableGridColumn(Edr *document, Edr_Obj table) {
   if (document == nullptr || table == nullptr) return Error_MissingArgument;
-  Wordml_Table *kept = Opaque_Edr_writableTable(document, table);
-  if (kept == nullptr) return 0;
+  int err = 0;
+  Wordml_Table *kept = Opaque_Edr_writableTable(document, table, &err);
+  if (kept == nullptr) return err;
   Boundaries b = {nullptr, 0, 0};
-  int err = addBoundary(&b, 0);
+  err = addBoundary(&b, 0);
   if (err == 0)
     err = eachCell(document, table, [&](Edr_Obj, int32_t total, int, bool *) { return addBoundary(&b, total); });
   if (err == 0) {
@@ -255,10 +256,11 @@ int updateTableGridColumn(Edr *document, Edr_Obj table) {
         previousEnd = 0;
         lastRow = row;
       }
-      Wordml_TableCell *c = Opaque_Edr_writableTableCell(document, cell);
+      int copied = 0;
+      Wordml_TableCell *c = Opaque_Edr_writableTableCell(document, cell, &copied);
       if (c == nullptr) {
         *stop = true;
-        return 0;
+        return copied;
       }
       int32_t from = -1, to = -1;
       for (int32_t i = 0; i < b.count; i++) {

@@ -9,6 +9,7 @@
 #include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/text/ustrdict.h"
 
 namespace {
@@ -93,6 +94,42 @@ TEST_F(EdrTest, CloningPrivateDataCopiesOrWarnsAndAttachesNothing) {
     EXPECT_EQ(Edr_iteratePrivData(doc, [](Edr *, Edr_Obj, void *, void *n) { return ++*(int *)n, 0; }, &seen), 0);
     EXPECT_EQ(seen, 2);
     for (Edr_Obj o : {a, b, c, d}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+// A replacement that finds no memory (here for a new set of callbacks)
+// fails and leaves the old record attached and alive; once memory is
+// there, it takes the record's place.
+TEST_F(EdrTest, AReplacementThatFailsKeepsTheOldRecord) {
+  events.clear();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    static char old[] = "old", fresh[] = "new";
+    Edr_Obj a = group(doc, root, 1);
+    ASSERT_EQ(Edr_Obj_setPrivData(doc, a, old, copyA, nullptr, destroyA), 0);
+    // The set table is full at sixteen sets: one more needs memory.
+    std::vector<Edr_Obj> filler;
+    for (int i = 0; i < 15; i++) {
+      filler.push_back(group(doc, root, 3));
+      ASSERT_EQ(Edr_Obj_setPrivData(doc, filler.back(), fresh, nullptr, (Edr_PrivData_DumpFn)(uintptr_t)(0x100 + i),
+                                    nullptr),
+                0);
+    }
+    Pal_Mem_Test_failAllocation(1, 0);
+    EXPECT_EQ(Edr_Obj_setPrivData(doc, a, fresh, copyA, nullptr, destroyB), Error_OutOfMemory);
+    Pal_Mem_Test_disarm();
+    void *data = nullptr;
+    Edr_Obj_getPrivData(doc, a, &data);
+    EXPECT_EQ(data, old);
+    Edr_PrivData_DestroyFn destroy = nullptr;
+    Edr_Obj_getPrivDataCallbacks(doc, a, nullptr, nullptr, &destroy);
+    EXPECT_EQ(destroy, destroyA);
+    EXPECT_EQ(events, std::vector<std::string>{}) << "the old record is not destroyed";
+    ASSERT_EQ(Edr_Obj_setPrivData(doc, a, fresh, copyA, nullptr, destroyB), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"A:old"}));
+    Edr_Obj_getPrivData(doc, a, &data);
+    EXPECT_EQ(data, fresh);
+    for (Edr_Obj o : filler) Edr_Obj_releaseHandle(doc, o);
+    Edr_Obj_releaseHandle(doc, a);
   });
 }
 

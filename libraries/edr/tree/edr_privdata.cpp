@@ -77,9 +77,13 @@ void PrivDataTable_removeItem(Edr *doc, Edr_Obj obj) {
   if (t->sets[set].destroy != nullptr) t->sets[set].destroy(data, obj, i);
 }
 
+// Gives obj data in place of its record. Everything that may fail comes
+// before the old record goes, so that a failure leaves it attached.
 static int attach(Edr *doc, Edr_Obj obj, void *data, const Edr_PrivData_CallbackSet *set) {
-  PrivDataTable_removeItem(doc, obj);
-  if (data == nullptr) return 0;
+  if (data == nullptr) {
+    PrivDataTable_removeItem(doc, obj);
+    return 0;
+  }
   if (doc->privData == nullptr) {
     doc->privData = (Edr_PrivDataTable *)Pal_Mem_calloc(1, sizeof(Edr_PrivDataTable));
     if (doc->privData == nullptr) return Error_OutOfMemory;
@@ -93,27 +97,39 @@ static int attach(Edr *doc, Edr_Obj obj, void *data, const Edr_PrivData_Callback
       return Error_OutOfMemory;
     t->sets[t->setCount++] = *set;
   }
-  uint32_t i = t->freeHint;
-  while (i < t->used && slotAt(t, i)->obj != nullptr) i++;
-  if (i == t->used) {
-    if (t->used == INT32_MAX) return Error_OutOfMemory;
-    if (t->used == t->chunkCount * (uint32_t)ChunkSlots) {
-      if (t->chunkCount == t->chunkCapacity &&
-          grow((void **)&t->chunks, &t->chunkCapacity, sizeof(Edr_PrivData_Chunk *)) != 0)
-        return Error_OutOfMemory;
-      Edr_PrivData_Chunk *chunk = (Edr_PrivData_Chunk *)Pal_Mem_calloc(1, sizeof(Edr_PrivData_Chunk));
-      if (chunk == nullptr) return Error_OutOfMemory;
-      t->chunks[t->chunkCount++] = chunk;
+  uint32_t i = 0;
+  void *old = nullptr;
+  Edr_PrivData_DestroyFn destroyOld = nullptr;
+  if ((obj->flags & Edr_Flag_HasPrivData) && (uint32_t)obj->privIndex < t->used) {
+    // The old record's slot takes the new one; the old goes once it has.
+    i = (uint32_t)obj->privIndex;
+    old = slotAt(t, i)->data;
+    destroyOld = t->sets[*setAt(t, i)].destroy;
+  } else {
+    obj->flags &= ~(uint32_t)Edr_Flag_HasPrivData;
+    i = t->freeHint;
+    while (i < t->used && slotAt(t, i)->obj != nullptr) i++;
+    if (i == t->used) {
+      if (t->used == INT32_MAX) return Error_OutOfMemory;
+      if (t->used == t->chunkCount * (uint32_t)ChunkSlots) {
+        if (t->chunkCount == t->chunkCapacity &&
+            grow((void **)&t->chunks, &t->chunkCapacity, sizeof(Edr_PrivData_Chunk *)) != 0)
+          return Error_OutOfMemory;
+        Edr_PrivData_Chunk *chunk = (Edr_PrivData_Chunk *)Pal_Mem_calloc(1, sizeof(Edr_PrivData_Chunk));
+        if (chunk == nullptr) return Error_OutOfMemory;
+        t->chunks[t->chunkCount++] = chunk;
+      }
+      t->used++;
     }
-    t->used++;
+    t->freeHint = i + 1;
   }
   Edr_PrivData_Slot *slot = slotAt(t, i);
   slot->obj = obj;
   slot->data = data;
   *setAt(t, i) = (uint16_t)setIndex;
-  t->freeHint = i + 1;
   obj->privIndex = (int32_t)i;
   obj->flags |= Edr_Flag_HasPrivData;
+  if (destroyOld != nullptr) destroyOld(old, obj, i);
   return 0;
 }
 

@@ -435,6 +435,113 @@ TEST_F(DocxEdit, NewTableIsSaved) {
             "2 3 4\n");
 }
 
+// The cells' look the table edits give is saved in each cell's w:tcPr: a
+// new 3 x 4 table's cells carry their width, margins and single borders,
+// and a column inserted into it shares the width among five cells whose
+// saved widths still fit the 6.5 inches between the margins and the 0.15
+// inch the row reaches past them (9576 twips).
+TEST_F(DocxEdit, CellLookOfTableEditsIsSaved) {
+  for (bool column : {false, true})
+    ASSERT_EQ(roundTrip("in.docx", column ? "column.docx" : "out.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          Edr_Obj plain = at(doc, root, 4);
+                          selectIn(doc, plain);
+                          Edr_Obj_releaseHandle(doc, plain);
+                          int done = 0;
+                          ASSERT_EQ(Edr_Document_Edit_insertNewTable(doc, (void *)(intptr_t)3, (void *)(intptr_t)4,
+                                                                     (void *)(intptr_t)5, &done),
+                                    0);
+                          ASSERT_EQ(done, 1);
+                          if (!column) return;
+                          Edr_Obj cell = childAt(doc, root, {0, 5, 0, 0, 0});
+                          ASSERT_NE(cell, nullptr);
+                          Edr_Obj text = firstText(doc, cell);
+                          Edr_Obj_releaseHandle(doc, cell);
+                          ASSERT_NE(text, nullptr);
+                          Edr_Sel *sel = nullptr;
+                          ASSERT_EQ(Edr_Sel_Internal_createRangeSelection(doc, text, 0, text, 0, &sel), 0);
+                          ASSERT_EQ(Edr_Sel_set(doc, sel), 0);
+                          Edr_Obj_releaseHandle(doc, text);
+                          done = 0;
+                          ASSERT_EQ(Edr_Document_Edit_insertTableColumn(doc, (void *)(intptr_t)5, &done), 0);
+                          ASSERT_EQ(done, 1);
+                        }),
+              0)
+        << column;
+  // Per saved table: per row, the cells' tcW (type), left and right
+  // margins, and the four borders as val/sz/color.
+  const char *script =
+      "import sys,zipfile,re\n"
+      "x=zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode()\n"
+      "t=x[x.index('<w:tbl>'):x.index('</w:tbl>')]\n"
+      "for r in re.findall(r'<w:tr[ >].*?</w:tr>',t):\n"
+      "  cells=re.findall(r'<w:tcPr>(.*?)</w:tcPr>',r)\n"
+      "  ws=[int(re.search(r'<w:tcW w:w=\\\"(\\d+)\\\" w:type=\\\"dxa\\\"/>',c).group(1)) for c in cells]\n"
+      "  mar=set(re.search(r'<w:tcMar>(.*)</w:tcMar>',c).group(1) for c in cells)\n"
+      "  bd=set(re.search(r'<w:tcBorders>(.*)</w:tcBorders>',c).group(1) for c in cells)\n"
+      "  print(len(cells),len(set(ws)),sum(ws)<=9576,sum(ws)>9400,mar,bd)\n";
+  std::string expected;
+  for (int columns : {4, 5}) {
+    std::string row = std::to_string(columns) +
+                      " 1 True True {'<w:left w:w=\"108\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/>'} "
+                      "{'";
+    for (const char *side : {"top", "left", "bottom", "right"})
+      row += std::string("<w:") + side + " w:val=\"single\" w:sz=\"8\" w:color=\"000000\"/>";
+    row += "'}\n";
+    std::string table = row + row + row;
+    EXPECT_EQ(shell("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + dir + "/" +
+                    (columns == 4 ? "out" : "column") + ".docx' 2>&1"),
+              table)
+        << columns;
+  }
+}
+
+// A cell record shared with other cells is copied before it changes; a
+// copy that finds no memory keeps the shared record on the cell and the
+// grid rebuild reports the failure, and the save still writes every
+// cell's properties.
+TEST_F(DocxEdit, AFailedCopyOfASharedCellRecordIsReported) {
+  std::string body = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/>"
+                     "<w:gridCol w:w=\"1440\"/></w:tblGrid>";
+  for (int r = 0; r < 3; r++) body += "<w:tr>" + cell(1440, 1, "x") + cell(1440, 1, "y") + "</w:tr>";
+  body += "</w:tbl><w:p/>";
+  writePackage("shared.docx", {{"/word/document.xml", document(body)}});
+  unsigned long failures = 0;
+  ASSERT_EQ(roundTrip("shared.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        Edr_Obj table = childAt(doc, root, {0, 0, 0});
+                        ASSERT_NE(table, nullptr);
+                        for (unsigned long n = 1; n < 200; n++) {
+                          Pal_Mem_Test_failAllocation(n, 1);
+                          int err = updateTableGridColumn(doc, table);
+                          unsigned long injected = Pal_Mem_Test_failuresInjected();
+                          Pal_Mem_Test_disarm();
+                          if (injected == 0) {
+                            EXPECT_EQ(err, 0);
+                            break;
+                          }
+                          failures++;
+                          EXPECT_NE(err, 0) << "allocation " << n << " failed unreported";
+                          for (int r = 0; r < 3; r++)
+                            for (int c = 0; c < 2; c++) {
+                              Edr_Obj cellObj = childAt(doc, table, {r, c});
+                              EXPECT_NE(Export_privateRecord(doc, cellObj, Wordml_TableCell_destroy), nullptr)
+                                  << "allocation " << n << ": cell " << r << "," << c << " lost its record";
+                              Edr_Obj_releaseHandle(doc, cellObj);
+                            }
+                        }
+                        Edr_Obj_releaseHandle(doc, table);
+                      }),
+            0);
+  EXPECT_GT(failures, 0u);
+  std::string xml = part("out.docx", "word/document.xml");
+  size_t n = 0;
+  for (size_t at = xml.find("<w:tcW w:w=\"1440\" w:type=\"dxa\"/>"); at != std::string::npos;
+       at = xml.find("<w:tcW w:w=\"1440\" w:type=\"dxa\"/>", at + 1))
+    n++;
+  EXPECT_EQ(n, 6u) << xml;
+}
+
 // Removing the link leaves the run where the hyperlink stood, without the
 // "Hyperlink" character style, not underlined, in automatic colour.
 TEST_F(DocxEdit, RemovingALinkKeepsTheRun) {

@@ -789,7 +789,7 @@ TEST_F(DocxSave, SharedTableRecordsAreSavedForEachRowAndCell) {
               };
               walk(root);
               ASSERT_EQ(cells.size(), 180u);
-              Wordml_TableCell *c = Opaque_Edr_writableTableCell(doc, cells[6]);
+              Wordml_TableCell *c = Opaque_Edr_writableTableCell(doc, cells[6], nullptr);
               ASSERT_NE(c, nullptr);
               TableCellPr_setGridSpan(&c->tcPr, 2);
               for (Edr_Obj o : cells) Edr_Obj_releaseHandle(doc, o);

@@ -1483,7 +1483,7 @@ TEST_F(DocxReader, EqualRowsAndCellsShareOneRecordThatAChangeCopies) {
               EXPECT_EQ(((Wordml_Table *)recordOfObject(doc, tables[2]))->grid.widths[2],
                         ((Wordml_Table *)recordOfObject(doc, tables[0]))->grid.widths[2] * 5 / 4);
               Wordml_Table *sharedTable = (Wordml_Table *)recordOfObject(doc, tables[0]);
-              Wordml_Table *ownTable = Opaque_Edr_writableTable(doc, tables[1]);
+              Wordml_Table *ownTable = Opaque_Edr_writableTable(doc, tables[1], nullptr);
               ASSERT_NE(ownTable, nullptr);
               EXPECT_NE(ownTable, sharedTable);
               EXPECT_EQ(recordOfObject(doc, tables[0]), sharedTable);
@@ -1512,14 +1512,14 @@ TEST_F(DocxReader, EqualRowsAndCellsShareOneRecordThatAChangeCopies) {
 
               // A change copies the record it would make: the others keep theirs.
               Wordml_TableCell *shared = cell(10, 0);
-              Wordml_TableCell *own = Opaque_Edr_writableTableCell(doc, cellObjs[10 * 3]);
+              Wordml_TableCell *own = Opaque_Edr_writableTableCell(doc, cellObjs[10 * 3], nullptr);
               ASSERT_NE(own, nullptr);
               EXPECT_NE(own, shared);
               EXPECT_EQ(cell(10, 0), own);
               TableCellPr_setGridSpan(&own->tcPr, 2);
               EXPECT_EQ(cell(11, 0), shared);
               EXPECT_FALSE(shared->tcPr.mask & TableCellPr_GridSpan);
-              EXPECT_EQ(Opaque_Edr_writableTableCell(doc, cellObjs[10 * 3]), own) << "its own is changed in place";
+              EXPECT_EQ(Opaque_Edr_writableTableCell(doc, cellObjs[10 * 3], nullptr), own) << "its own is changed in place";
               // The edit hook that drops a cell's merges, on cells that hold one.
               shared->tcPr.mask |= TableCellPr_VMerge;
               EXPECT_EQ(Opaque_Edr_remove(doc, cellObjs[13 * 3], 0x20), 0);

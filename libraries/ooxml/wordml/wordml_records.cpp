@@ -7,6 +7,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_edit_context.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -981,28 +982,36 @@ int Opaque_Edr_TableCellShared(Edr *document, Edr_Obj cell, const TableCellPr *t
   return attachShared(document, cell, made, share->cells, Wordml_TableCell_destroy, Wordml_TableCell_copy, sameCell);
 }
 
-Wordml_TableCell *Opaque_Edr_writableTableCell(Edr *document, Edr_Obj cell) {
-  if (document == nullptr || cell == nullptr || recordOf(document, cell, Wordml_TableCell_destroy) == nullptr)
-    return nullptr;
-  return Opaque_Edr_TableCell(document, cell, nullptr) == 0
-             ? (Wordml_TableCell *)recordOf(document, cell, Wordml_TableCell_destroy)
-             : nullptr;
+namespace {
+
+// The object's record for changing (Opaque_Edr_TableCell and its kin make
+// it its own); null with *err 0 when it has none, null with the error when
+// it could not be made its own (the shared record stays).
+template <typename T, typename Own>
+T *writable(Edr *document, Edr_Obj object, Edr_PrivData_DestroyFn destroy, int *err, Own own) {
+  int ignored = 0;
+  if (err == nullptr) err = &ignored;
+  *err = 0;
+  if (document == nullptr || object == nullptr || recordOf(document, object, destroy) == nullptr) return nullptr;
+  *err = own();
+  return *err == 0 ? (T *)recordOf(document, object, destroy) : nullptr;
 }
 
-Wordml_Table *Opaque_Edr_writableTable(Edr *document, Edr_Obj rowGroup) {
-  if (document == nullptr || rowGroup == nullptr || recordOf(document, rowGroup, Wordml_Table_destroy) == nullptr)
-    return nullptr;
-  return Opaque_Edr_Table(document, rowGroup, nullptr, nullptr) == 0
-             ? (Wordml_Table *)recordOf(document, rowGroup, Wordml_Table_destroy)
-             : nullptr;
+} // namespace
+
+Wordml_TableCell *Opaque_Edr_writableTableCell(Edr *document, Edr_Obj cell, int *err) {
+  return writable<Wordml_TableCell>(document, cell, Wordml_TableCell_destroy, err,
+                                    [&] { return Opaque_Edr_TableCell(document, cell, nullptr); });
 }
 
-Wordml_TableRow *Opaque_Edr_writableTableRow(Edr *document, Edr_Obj row) {
-  if (document == nullptr || row == nullptr || recordOf(document, row, Wordml_TableRow_destroy) == nullptr)
-    return nullptr;
-  return Opaque_Edr_TableRow(document, row, nullptr, nullptr) == 0
-             ? (Wordml_TableRow *)recordOf(document, row, Wordml_TableRow_destroy)
-             : nullptr;
+Wordml_Table *Opaque_Edr_writableTable(Edr *document, Edr_Obj rowGroup, int *err) {
+  return writable<Wordml_Table>(document, rowGroup, Wordml_Table_destroy, err,
+                                [&] { return Opaque_Edr_Table(document, rowGroup, nullptr, nullptr); });
+}
+
+Wordml_TableRow *Opaque_Edr_writableTableRow(Edr *document, Edr_Obj row, int *err) {
+  return writable<Wordml_TableRow>(document, row, Wordml_TableRow_destroy, err,
+                                   [&] { return Opaque_Edr_TableRow(document, row, nullptr, nullptr); });
 }
 
 int Opaque_Edr_Section(Edr *document, Edr_Obj section, const SectionPr *sectPr) {
@@ -1064,6 +1073,43 @@ int32_t roundScale(int64_t value, int64_t multiply, int64_t divide) {
   return (int32_t)v;
 }
 
+// A cell's look given as style properties, into its kept w:tcPr: the
+// width in twips, the left and right margins, and each side's border
+// (single, in eighths of a point, its colour).
+void applyCellLook(const Word_CellProps *look, TableCellPr *tcPr) {
+  struct Side {
+    int32_t color, style, width;
+    int side;
+  };
+  static const Side sides[] = {
+      {Edr_StyleP_BorderTopColor, Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderTopWidth, TblBorders_Top},
+      {Edr_StyleP_BorderRightColor, Edr_StyleP_BorderRightStyle, Edr_StyleP_BorderRightWidth, TblBorders_Right},
+      {Edr_StyleP_BorderBottomColor, Edr_StyleP_BorderBottomStyle, Edr_StyleP_BorderBottomWidth, TblBorders_Bottom},
+      {Edr_StyleP_BorderLeftColor, Edr_StyleP_BorderLeftStyle, Edr_StyleP_BorderLeftWidth, TblBorders_Left}};
+  for (int32_t i = 0; look->properties != nullptr && i < look->count; i++) {
+    const Edr_Style_Property *p = &look->properties[i];
+    int32_t type = Edr_Style_getPropertyType(p);
+    if (type == Edr_StyleP_Width) TableCellPr_setTcW(tcPr, roundScale(Edr_Style_getPropertyLength(p), 1440, 65536), 1);
+    if (type == Edr_StyleP_PaddingLeft) TableCellPr_setTcMar(tcPr, Edr_Style_getPropertyLength(p), 0);
+    if (type == Edr_StyleP_PaddingRight) TableCellPr_setTcMar(tcPr, Edr_Style_getPropertyLength(p), 1);
+    for (const Side &s : sides) {
+      if (type == s.color) {
+        const uint8_t *c = Edr_Style_getPropertyColor(p);
+        if (c == nullptr) continue;
+        TblBorders_setColour(&tcPr->borders, s.side, 0, ((uint32_t)c[0] << 16) | ((uint32_t)c[1] << 8) | c[2]);
+        tcPr->borders.mask |= (uint32_t)s.side;
+      } else if (type == s.style) {
+        TblBorders_setStyle(&tcPr->borders, s.side, 0);
+      } else if (type == s.width) {
+        TblBorders_setWidth(&tcPr->borders, s.side, roundScale(Edr_Style_getPropertyLength(p), 576, 65536));
+      } else {
+        continue;
+      }
+      tcPr->mask |= TableCellPr_Borders;
+    }
+  }
+}
+
 bool groupIs(Edr *document, Edr_Obj object, int32_t type) {
   int32_t t = -1;
   return Edr_Obj_getGroupType(document, object, &t) == 0 && t == type;
@@ -1114,6 +1160,14 @@ int Opaque_Edr_update(Edr *document, Edr_Obj object, void *data, int kind) {
     Opaque_Edr_updateRunFromStyleRule((const Edr_StyleRule *)data, &r->rPr);
     return 0;
   }
+  case 32: {
+    if (!groupIs(document, object, 21)) return Error_BadArgument;
+    int err = Opaque_Edr_TableCell(document, object, nullptr);
+    Wordml_TableCell *c = (Wordml_TableCell *)recordOf(document, object, Wordml_TableCell_destroy);
+    if (err != 0 || c == nullptr) return err;
+    applyCellLook((const Word_CellProps *)data, &c->tcPr);
+    return 0;
+  }
   default:
     return 0;
   }
@@ -1123,7 +1177,9 @@ int Opaque_Edr_remove(Edr *document, Edr_Obj object, int flags) {
   if (document == nullptr) return Error_MissingArgument;
   if (object == nullptr) return Error_BadArgument;
   if (flags & 0x20) {
-    Wordml_TableCell *c = Opaque_Edr_writableTableCell(document, object);
+    int err = 0;
+    Wordml_TableCell *c = Opaque_Edr_writableTableCell(document, object, &err);
+    if (err != 0) return err;
     if (c != nullptr) c->tcPr.mask &= ~(uint32_t)(TableCellPr_HMerge | TableCellPr_VMerge | TableCellPr_GridSpan);
   }
   Wordml_Paragraph *p = (Wordml_Paragraph *)recordOf(document, object, Wordml_Paragraph_destroy);

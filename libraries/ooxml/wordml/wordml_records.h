@@ -282,11 +282,13 @@ int Opaque_Edr_TableRowShared(struct Edr *document, struct Edr_Object *row, cons
                               const TablePr *exceptions, Wordml_RecordShare *share);
 int Opaque_Edr_TableCellShared(struct Edr *document, struct Edr_Object *cell, const TableCellPr *tcPr,
                                Wordml_RecordShare *share);
-// The cell's (row's) record for changing: one of its own, copied first when
-// it is shared; null when it has none, or no memory for the copy.
-Wordml_TableCell *Opaque_Edr_writableTableCell(struct Edr *document, struct Edr_Object *cell);
-Wordml_TableRow *Opaque_Edr_writableTableRow(struct Edr *document, struct Edr_Object *row);
-Wordml_Table *Opaque_Edr_writableTable(struct Edr *document, struct Edr_Object *rowGroup);
+// The cell's (row's, table's) record for changing: one of its own, copied
+// first when it is shared. Null with *err 0 when it has none; null with
+// the error in *err when the copy failed, the shared record then kept.
+// err may be null.
+Wordml_TableCell *Opaque_Edr_writableTableCell(struct Edr *document, struct Edr_Object *cell, int *err);
+Wordml_TableRow *Opaque_Edr_writableTableRow(struct Edr *document, struct Edr_Object *row, int *err);
+Wordml_Table *Opaque_Edr_writableTable(struct Edr *document, struct Edr_Object *rowGroup, int *err);
 int Opaque_Edr_Section(struct Edr *document, struct Edr_Object *section, const SectionPr *sectPr);
 int Opaque_Edr_Header(struct Edr *document, struct Edr_Object *group, const uint16_t *partName);
 // The place the picture of the run's kept markup was read at.
