@@ -162,9 +162,18 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
       {"two-bits.bmp", "error 0x10004 (document translation failed), engine error 7683: Image_Bmp_Err_BitsNotRead: "
                        "2 or 64 bits per pixel, variants not read",
        "This type of document is not supported."},
-      {"signature.hwp", "error 0x10007 (internal error), engine error 27904: Hangul_Err_Malformed: "
+      {"signature.hwp", "error 0x10004 (document translation failed), engine error 27904: Hangul_Err_Malformed: "
                         "a record, a table or the header is malformed or inconsistent",
        "This document is damaged."},
+      {"damaged.ppt", "error 0x10004 (document translation failed), engine error 6144: PPT_Err_Damaged: "
+                      "a record of the wrong type or length, a bad count or reference",
+       "This document is damaged."},
+      {"old.doc", "error 0x10004 (document translation failed), engine error 3845: Word_Err_NotWordFile: "
+                  "a Word version not read: neither Word 6/95 nor Word 97-2003",
+       "This type of document is not supported."},
+      {"old.xls", "error 0x10004 (document translation failed), engine error 12806: Excel_Err_BadVersion: "
+                  "unsupported BIFF version",
+       "This type of document is not supported."},
       {"empty.docx", "error 0x10004 (document translation failed), engine error 17667: Zip_Error_NotFound: "
                      "no entry of that name (an empty file is an archive without any)",
        "This document is damaged."},

@@ -45,6 +45,16 @@ int offerSave(Edr *doc, Excel_Reader *reader) {
   return Edr_setSaveAsCallback(doc, Excel_saveAsCallback);
 }
 
+// Whether the file is a bare BIFF stream, as the versions before Excel 5
+// (and some exporters) wrote it outside a compound file: it starts with a
+// BOF record of BIFF2, 3, 4 or 5.
+bool rawBiff(File *file) {
+  static const unsigned char bofs[][2] = {{0x09, 0x00}, {0x09, 0x02}, {0x09, 0x04}, {0x09, 0x08}};
+  for (const auto &bof : bofs)
+    if (Ole_fileStartsWith(file, bof, 2)) return true;
+  return false;
+}
+
 } // namespace
 
 int DA_Excel_evaluateMimeType(Kelda_Context *, DocumentAgent *, const uint16_t *mime, int *score) {
@@ -111,6 +121,7 @@ int DA_Excel_translate(Kelda_Context *ctx, DocumentAgent *, void *a, File *file,
   }
   Ole_docFile *docFile = nullptr;
   if (err == 0) err = Ole_docFile_openByFileHandle(file, &docFile);
+  if (err == Ole_Err_BadSignature && rawBiff(file)) err = Excel_Err_BadVersion;
   if (err == 0) {
     Edr_setAgentContext(doc, doc);
     err = Excel_translateFile(ctx, a, nullptr, docFile, doc, rootGroup);

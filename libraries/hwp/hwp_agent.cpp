@@ -48,14 +48,7 @@ Url *documentFolder(File *file) {
 
 // Whether the file starts with the signature of the versions before 5.0,
 // which are no compound files ("HWP Document File V3.00" and the like).
-bool olderVersion(File *file) {
-  const unsigned char *data = nullptr;
-  size_t length = 0;
-  if (File_setPos(file, 0) != 0 || File_read(file, 17, &data, &length) != 0) return false;
-  bool older = data != nullptr && length >= 17 && memcmp(data, Signature, 17) == 0;
-  (void)File_readDone(file, 0); // nothing used: the loan only ends
-  return older;
-}
+bool olderVersion(File *file) { return Ole_fileStartsWith(file, Signature, 17); }
 
 } // namespace
 

@@ -84,6 +84,9 @@ ErrorRow errorRow(int kind) {
   case 16: return {QuarelDocumentError_UnsupportedCharset, 0};
   case 17: return {QuarelError_UploadFileTooLarge, 0};
   case 18: return {QuarelDocumentError_DocumentTranslationFailed, 1};
+  // A damaged document whose loader ended what it read: a failed
+  // translation as any other damaged document's, the load already ended.
+  case 24: return {QuarelDocumentError_DocumentTranslationFailed, 0};
   default: return {QuarelDocumentError_InternalError, 0};
   }
 }

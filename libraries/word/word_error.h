@@ -9,7 +9,7 @@ enum {
   Word_Err_FcNotInPiece = 3842,     // no piece holds the file offset
   Word_Err_NoParagraphEnd = 3843,   // no paragraph mark before the story's end
   Word_Err_NotFound = 3844,         // no section, piece or page holds the position; a bad style name
-  Word_Err_NotWordFile = 3845,      // neither Word 6/95 nor Word 97-2003
+  Word_Err_NotWordFile = 3845,      // [unsupported] a Word version not read: neither Word 6/95 nor Word 97-2003
   Word_Err_Encrypted = 3846,        // [protected] the document is encrypted
   Word_Err_BadListIndex = 3849,     // list index not below the list count
   Word_Err_NoSuchList = 3850,       // no list with that lsid, or no lists

@@ -2073,6 +2073,15 @@ int evaluateMimeType(Kelda_Context *, DocumentAgent *, const uint16_t *mime, int
   return 0;
 }
 
+// Whether the file is a Word document of the versions before Word 6, which
+// are no compound files: Word 1 and 2 for Windows, and Word for DOS.
+bool olderWordFile(File *file) {
+  static const unsigned char idents[][2] = {{0x9B, 0xA5}, {0xDB, 0xA5}, {0xDC, 0xA5}, {0x31, 0xBE}};
+  for (const auto &ident : idents)
+    if (Ole_fileStartsWith(file, ident, 2)) return true;
+  return false;
+}
+
 int evaluateContent(Kelda_Context *ctx, DocumentAgent *, File *file, int *score, uint32_t *fileType) {
   if (score == nullptr || file == nullptr) return Error_BadArgument;
   *score = 0;
@@ -2121,6 +2130,7 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
     return 1;
   }
   int err = Ole_docFile_openByFileHandle(file, &info->docFile);
+  if (err == Ole_Err_BadSignature && olderWordFile(file)) err = Word_Err_NotWordFile;
   int empty = err == Ole_Err_EmptyFile;
   if (empty) err = 0;
   if (err == 0 && !empty) {

@@ -101,13 +101,18 @@ with zipfile.ZipFile(os.path.join(out, 'memory.xlsx'), 'w', zipfile.ZIP_DEFLATED
         sst.write(('<sst xmlns="' + ns + 'spreadsheetml/2006/main" count="40" uniqueCount="40">').encode())
         for i in range(40): sst.write(('<si><t>%d' % i + 'x' * 1000000 + '</t></si>').encode())
         sst.write(b'</sst>')
-# A Word package kept encrypted: a compound file holding its EncryptedPackage
-# stream (4096 bytes, so in sectors of its own, without a mini stream).
-def compound(name, data):
-    assert len(data) % 512 == 0 and len(data) >= 4096
+# A compound file of streams of 4096 bytes or more, each in sectors of its
+# own (no mini stream): a Word package kept encrypted holds its
+# EncryptedPackage stream so.
+def compound(name, data, *more):
+    streams = [(name, data)] + list(more)
+    assert len(streams) <= 3 and all(len(d) % 512 == 0 and len(d) >= 4096 for _, d in streams)
     free, end, fat_sector = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
-    n = len(data) // 512
-    fat = [fat_sector, end] + [3 + i for i in range(n - 1)] + [end]
+    fat, starts = [fat_sector, end], []
+    for _, d in streams:
+        starts.append(len(fat))
+        n = len(d) // 512
+        fat += [len(fat) + 1 + i for i in range(n - 1)] + [end]
     fat += [free] * (128 - len(fat))
     # Signature, class id, version 3 with 512-byte sectors; one table sector
     # (sector 0), the directory in sector 1, no mini table, no more tables.
@@ -115,14 +120,18 @@ def compound(name, data):
               b'\x00' * 6 + struct.pack('<IIIIIIIII', 0, 1, 1, 0, 4096, end, 0, end, 0) +
               struct.pack('<I', 0) + struct.pack('<I', free) * 108)
     assert len(header) == 512
-    def entry(text, kind, child, start, size):
+    def entry(text, kind, right, child, start, size):
         units = text.encode('utf-16-le') + b'\x00\x00'
         return (units.ljust(64, b'\x00') + struct.pack('<HBB', len(units), kind, 1) +
-                struct.pack('<III', free, free, child) + b'\x00' * 16 + b'\x00' * 4 + b'\x00' * 16 +
+                struct.pack('<III', free, right, child) + b'\x00' * 16 + b'\x00' * 4 + b'\x00' * 16 +
                 struct.pack('<IIi', start, size, 0))
-    directory = entry('Root Entry', 5, 1, end, 0) + entry(name, 2, free, 2, len(data))
+    # The streams hang off the root as a chain of right siblings, in the
+    # directory's order (shorter names first).
+    directory = entry('Root Entry', 5, free, 1, end, 0)
+    for i, (text, d) in enumerate(streams):
+        directory += entry(text, 2, i + 2 if i + 1 < len(streams) else free, free, starts[i], len(d))
     directory += b'\x00' * (512 - len(directory))
-    return header + struct.pack('<128I', *fat) + directory + data
+    return header + struct.pack('<128I', *fat) + directory + b''.join(d for _, d in streams)
 open(os.path.join(out, 'locked.docx'), 'wb').write(compound('EncryptedPackage', bytes(range(256)) * 16))
 # Variants of read kinds that their readers do not read: a bitmap whose RLE
 # holds a delta escape, one JPEG-compressed, a GIF without any colour table,
@@ -157,3 +166,11 @@ open(os.path.join(out, 'type.wbmp'), 'wb').write(b'\x01\x00\x02\x02\x00\x00')
 open(os.path.join(out, 'two-bits.bmp'), 'wb').write(bmp(2, 0, bytes(8), b'\x00' * 16))
 open(os.path.join(out, 'signature.hwp'), 'wb').write(compound('FileHeader', (b'XWP Document File'.ljust(32, b'\x00') +
                                                                 struct.pack('<II', 0x05000304, 0)).ljust(4096, b'\x00')))
+# Files of read kinds in forms their readers do not read, each named: a
+# Word 2 document and an Excel 4 sheet, neither a compound file; and a
+# presentation whose edit record is not there, which is damaged.
+open(os.path.join(out, 'old.doc'), 'wb').write(b'\xdb\xa5\x2d\x00' + bytes(1020))
+open(os.path.join(out, 'old.xls'), 'wb').write(struct.pack('<HHHHH', 0x0409, 6, 0, 0x10, 0) + bytes(1014))
+user = struct.pack('<HHI', 0, 0x0FF6, 20) + struct.pack('<IIIHHBBH', 20, 0xE391C05F, 512, 0, 0x03F4, 3, 0, 0)
+open(os.path.join(out, 'damaged.ppt'), 'wb').write(compound('Current User', user.ljust(4096, b'\x00'),
+                                                             ('PowerPoint Document', bytes(4096))))

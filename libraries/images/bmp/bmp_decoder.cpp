@@ -380,6 +380,12 @@ int Image_Bmp_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
       uint32_t most = 1u << h.bitCount;
       uint32_t entries = h.coloursUsed == 0 || h.coloursUsed > most ? most : h.coloursUsed;
       int entrySize = h.headerSize == 12 ? 3 : 4;
+      // Without a count, pixel data that starts inside the palette's place
+      // marks a shorter palette: OS/2 bitmaps and some writers store only
+      // the colours used and leave their count out. A count given is kept.
+      if (h.coloursUsed == 0 && h.dataOffset > consumed &&
+          h.dataOffset - consumed < (uint64_t)entries * (uint64_t)entrySize)
+        entries = (uint32_t)((h.dataOffset - consumed) / (uint64_t)entrySize);
       int bytes = (int)entries * entrySize;
       if (err == 0 && EStream_Bufferable_request(b, bytes) < bytes) err = shortData(b);
       for (uint32_t i = 0; err == 0 && i < entries; i++) {

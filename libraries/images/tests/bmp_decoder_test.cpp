@@ -138,6 +138,12 @@ TEST_F(BmpDecoder, RowLayoutsGiveExactPixels) {
     // 12-byte header: 3-byte entries and 16-bit sides.
     cases.push_back({"core header", spec([&](BmpSpec &s) { s.headerSize = 12; s.width = 2; s.height = 1; s.bits = 1; s.palette = {B, R}; s.data = {0x40, 0, 0, 0}; }),
                      {B, R}});
+    // Pixel data right after a palette shorter than the bits allow, its
+    // count not given: the gap is the palette (3- and 4-byte entries).
+    cases.push_back({"core header, short palette", spec([&](BmpSpec &s) { s.headerSize = 12; s.width = 3; s.height = 1; s.bits = 8; s.palette = {R, G}; s.data = {1, 0, 7, 0}; }),
+                     {G, R, K}});
+    cases.push_back({"short palette, count 0", spec([&](BmpSpec &s) { s.width = 2; s.height = 1; s.bits = 4; s.palette = {B, G, R}; s.data = {0x21, 0, 0, 0}; }),
+                     {R, G}});
     // 16 bits without fields: 5-5-5 with bit replication.
     cases.push_back({"16 bits 555", spec([&](BmpSpec &s) { s.width = 2; s.height = 1; s.bits = 16; s.data = {0x00, 0x7C, 0x1F, 0x00}; }),
                      {R, 0x0000FF}});

@@ -18,6 +18,7 @@
 // are used by one thread at a time.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "libraries/files/file.h"
@@ -77,6 +78,11 @@ void Ole_finalise(void);
 // Opens a compound file over the caller's file, which must be at position 0
 // and stays the caller's (left open on failure).
 int Ole_docFile_openByFileHandle(File *file, Ole_docFile **docFile);
+// Whether the file begins with these n bytes (a shorter or unreadable file
+// does not). After Ole_Err_BadSignature, a reader asks this to name the
+// older, non-compound form of its format instead of a damaged file. The
+// file's position is left anywhere.
+bool Ole_fileStartsWith(File *file, const void *bytes, size_t n);
 // Opens url for reading (mode 0x31) and the compound file in it; the file
 // is closed with the compound file, or at once on failure.
 int Ole_docFile_open(const Url *url, Ole_docFile **docFile, struct Kelda_Context *context);

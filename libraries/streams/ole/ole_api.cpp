@@ -81,6 +81,15 @@ int Ole_docFile_openByFileHandle(File *file, Ole_docFile **docFile) {
   return 0;
 }
 
+bool Ole_fileStartsWith(File *file, const void *bytes, size_t n) {
+  const unsigned char *data = nullptr;
+  size_t length = 0;
+  if (file == nullptr || File_setPos(file, 0) != 0 || File_read(file, n, &data, &length) != 0) return false;
+  bool same = data != nullptr && length >= n && memcmp(data, bytes, n) == 0;
+  (void)File_readDone(file, 0); // nothing used: the loan only ends
+  return same;
+}
+
 int Ole_docFile_open(const Url *url, Ole_docFile **docFile, struct Kelda_Context *context) {
   *docFile = nullptr;
   File *file = nullptr;
