@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "app/blades/popups/resource_dialog.h"
+#include "app/fileviewer/chrome/fileviewer_chrome.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -155,14 +156,17 @@ void takeDown(UE2FileViewerDialog *d) {
 
 // Lays the dialog out for a screen of width x height: the error sheet at
 // the bottom across the screen, its buttons keeping to the right edge; the
-// warning strip at the top 10 in from the sides, its first button covering
-// the whole strip so that a tap anywhere on it answers.
+// warning strip under the top bar (at the top while the bar is hidden) 10
+// in from the sides, its first button covering the whole strip so that a
+// tap anywhere on it answers.
 UE2Error *layOut(UE2FileViewerDialog *d, int32_t width, int32_t height) {
   int32_t w = 0, h = 0;
   UE2Error *e = UE2Panel_getDimensions(d->panel, &w, &h);
   int32_t pw = d->modal ? width : width - 20;
   if (e == nullptr) e = UE2Panel_setDimensions(d->panel, pw, h);
-  if (e == nullptr) e = d->modal ? UE2Panel_setPosition(d->panel, 0, height - h) : UE2Panel_setPosition(d->panel, 10, 0);
+  if (e == nullptr)
+    e = d->modal ? UE2Panel_setPosition(d->panel, 0, height - h)
+                 : UE2Panel_setPosition(d->panel, 10, UE2FileViewerDialog_warningTop(recordOf(d->application)));
   for (int i = 1; i <= 3 && e == nullptr; i++) {
     UE2Control *container = childOf((UE2Control *)d->panel, i);
     if (container == nullptr) continue;
@@ -195,6 +199,10 @@ UE2Error *layOut(UE2FileViewerDialog *d, int32_t width, int32_t height) {
 }
 
 } // namespace
+
+int32_t UE2FileViewerDialog_warningTop(const UE2FileViewerApp *app) {
+  return app != nullptr && app->topBarShown ? UE2FileViewerApp_topBarHeight(app) : 0;
+}
 
 void UE2FileViewerDialog_resourceOf(int kind, int type, int *resourceId, int *modal) {
   int id = 1010, m = 1;
@@ -359,7 +367,8 @@ UE2Error *UE2FileViewerDialog_resize(UE2Application *application, UE2FileViewerD
     return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewerDialog_resizeError invalid params", nullptr);
   if (d->modalCover != nullptr) UE2Error_report(UE2Panel_setDimensions(d->modalCover, width, height));
-  if (d->panel == nullptr) return nullptr;
+  // A dialog on its way out stays hidden.
+  if (d->panel == nullptr || d->hidden) return nullptr;
   UE2Error *e = layOut(d, width, height);
   if (e == nullptr) e = UE2Panel_setVisible(d->panel, 1);
   return e;

@@ -61,6 +61,10 @@ enum {
 // The resource dialog and the presentation of a kind and type.
 void UE2FileViewerDialog_resourceOf(int kind, int type, int *resourceId, int *modal);
 
+// Where a warning strip's top stands: under the top bar while the bar
+// shows, else at the top of the window.
+int32_t UE2FileViewerDialog_warningTop(const struct UE2FileViewerApp *app);
+
 struct UE2Error *UE2FileViewerDialog_message(struct UE2Application *application, struct UE2Panel *parent, int kind,
                                              int type, int stringId, const char *text, const char *initialText,
                                              UE2FileViewerDialog_AnswerFn answerCallback,

@@ -80,6 +80,13 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   e = addMove(app, (UE2Control *)app->topBarPanel, x0, target, ms, curve, &all);
   if (e == nullptr && app->dropDownPanel != nullptr)
     e = addMove(app, (UE2Control *)app->dropDownPanel, x1, tbh + delta, ms, curve, &all);
+  // A warning strip at the window's top drops under the bar as it comes.
+  UE2FileViewerDialog *warning = app->warningDialog;
+  if (e == nullptr && show && warning != nullptr && warning->panel != nullptr && !warning->hidden) {
+    int32_t wx = 0, wy = 0;
+    e = UE2Panel_getPosition(warning->panel, &wx, &wy);
+    if (e == nullptr) e = addMove(app, (UE2Control *)warning->panel, wx, tbh, ms, curve, &all);
+  }
   // The lozenges travel with the bar, to where the bar leaves them at rest
   // (so that a slide that reverses half-way leaves them in place).
   UE2FileViewerLozenge *lozenges[] = {app->pageLozenge, app->titleLozenge};
@@ -142,8 +149,11 @@ void topBarAnimCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
 UE2Error *UE2FileViewerApp_toggleTopBar(UE2FileViewerApp *app, uint32_t fullDuration) {
   if (app == nullptr || app->topBarAnimation != nullptr) return nullptr;
   if (app->topBarShown) {
-    // The drop-down warning under the bar goes with it.
+    // The drop-down warning under the bar goes with it: its answer, or a
+    // plain hide for a warning that takes none.
     if (app->warningDialog != nullptr) UE2FileViewerDialog_dismiss(app->application, &app->warningDialog);
+    if (app->warningDialog != nullptr && app->warningDialog->answerCallback == nullptr)
+      UE2FileViewerDialog_hide(app->application, &app->warningDialog);
     return animateTopBar(app, 0, fullDuration);
   }
   return animateTopBar(app, 1, fullDuration);
