@@ -11,6 +11,7 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/word_error.h"
@@ -348,20 +349,16 @@ void closeSource(MSWord_ExportContext *c) {
   if (c->source != nullptr) (void)Ole_docFile_close(&c->source); // read only: nothing to commit
 }
 
-// Whether two URLs name the same file path (backslashes read as slashes).
+// Whether two URLs name the same file path. A backslash is a byte of a
+// file name to the file system, not a separator: "a\b" and "a/b" are two
+// files, and only the one saved over is the source the save replaced.
 int samePath(const Url *a, const Url *b) {
   uint16_t *p = Url_toString(a, Url_Path), *q = Url_toString(b, Url_Path);
-  int same = p != nullptr && q != nullptr;
-  for (int32_t i = 0; same; i++) {
-    uint16_t x = p[i] == '\\' ? '/' : p[i], y = q[i] == '\\' ? '/' : q[i];
-    if (x != y) same = 0;
-    else if (x == 0) break;
-  }
+  int same = p != nullptr && q != nullptr && ustrcmp(p, q) == 0;
   Pal_Mem_free(p);
   Pal_Mem_free(q);
   return same;
 }
-
 
 int writeFile(MSWord_ExportContext *c, const Url *output, const Url *source) {
   int err = Ole_docFile_create(output, &c->output, c->context);

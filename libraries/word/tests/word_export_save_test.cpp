@@ -62,10 +62,16 @@ std::string readBytes(const fs::path &p) {
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// The Url of a file of the test's folder.
+// The Url of a file of the test's folder (file://localhost/ is the folder;
+// a path outside it names the file of that name in it).
 Url *fileUrl(const fs::path &p) {
+  std::string name = p.filename().string();
+  if (const char *root = getenv("KELDA_DIRECTORY")) {
+    fs::path within = p.lexically_relative(root);
+    if (!within.empty() && *within.begin() != "..") name = within.string();
+  }
   Url *url = nullptr;
-  EXPECT_EQ(Url_fromFilename(("/" + p.filename().string()).c_str(), &url, 1), 0);
+  EXPECT_EQ(Url_fromFilename(("/" + name).c_str(), &url, 1), 0);
   return url;
 }
 
@@ -1821,6 +1827,42 @@ TEST_F(WordSave, FailedSavesKeepTheSourceAndPicturesSurviveTwoSaves) {
   EXPECT_NE(out.find(in.substr(at, 256)), std::string::npos);
 }
 
+
+// A backslash is a byte of a file name here: "a\b.doc" beside the folder
+// "a" is another file than "a/b.doc". A save from a/b.doc to a\b.doc
+// leaves the source as it was, so the document still finds its pictures
+// where the source holds them: a second save, to c.doc, keeps them too.
+TEST_F(WordSave, ANameWithABackslashIsAnotherFileThanTheSource) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  fs::path made = officeFixture("word_link_fixture.py", "links");
+  ASSERT_TRUE(fs::exists(made));
+  fs::create_directory(dir / "a");
+  fs::path source = dir / "a" / "b.doc", other = dir / "a\\b.doc", again = dir / "c.doc";
+  fs::copy_file(made, source);
+  const std::string before = readBytes(source);
+  Kept first, saved, last;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      keptParts(doc, doc->root, first);
+      for (const fs::path &target : {other, again}) {
+        Url *url = fileUrl(target);
+        EXPECT_EQ(Export_save(ctx, doc, url), 0) << target;
+        Url_destroy(url);
+      }
+    });
+    EXPECT_EQ(load(other, [&](Edr *doc) { keptParts(doc, doc->root, saved); }), 0);
+    EXPECT_EQ(load(again, [&](Edr *doc) { keptParts(doc, doc->root, last); }), 0);
+  });
+  EXPECT_EQ(readBytes(source), before) << "the source is not written";
+  ASSERT_EQ(first.pictures.size(), 2u);
+  EXPECT_EQ(saved.pictures, first.pictures);
+  EXPECT_EQ(last.pictures, first.pictures);
+  // The picture's bytes are in the second save.
+  std::string in = readBytes(source), out = readBytes(again);
+  size_t at = in.find("\x89PNG\r\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out.find(in.substr(at, 64)), std::string::npos);
+}
 
 // Picture goals and scales: a goal that does not fit 15 bits halves the
 // natural length; a picture shown at twice its width gets scale 2000.
