@@ -147,6 +147,9 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
       {"png.ico", "error 0x10004 (document translation failed), engine error 10753: Image_Ico_Err_NoConverter: "
                   "no converter for the colour format, or only entries of a kind not read (PNG)",
        "This type of document is not supported."},
+      {"odd.ico", "error 0x10004 (document translation failed), engine error 10753: Image_Ico_Err_NoConverter: "
+                  "no converter for the colour format, or only entries of a kind not read (PNG)",
+       "This type of document is not supported."},
       {"old.ppt", "error 0x10004 (document translation failed), engine error 6147: PPT_Err_NoCurrentUser: "
                   "no \"Current User\" stream or atom: a PowerPoint file older than 97",
        "This type of document is not supported."},

@@ -150,6 +150,9 @@ grey = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 2, 2, 8, 0,
     chunk(b'IDAT', zlib.compress(b'\x00\x10\x20\x00\x30\x40')) + chunk(b'IEND', b'')
 open(os.path.join(out, 'png.ico'), 'wb').write(struct.pack('<HHH', 0, 1, 1) +
                                                struct.pack('<BBBBHHII', 2, 2, 0, 0, 1, 8, len(grey), 22) + grey)
+# The same icon said to be 3 pixels wide: an odd width, yet an icon's entry.
+open(os.path.join(out, 'odd.ico'), 'wb').write(struct.pack('<HHH', 0, 1, 1) +
+                                               struct.pack('<BBBBHHII', 3, 2, 0, 0, 1, 8, len(grey), 22) + grey)
 open(os.path.join(out, 'old.ppt'), 'wb').write(compound('PowerPoint Document', bytes(4096)))
 open(os.path.join(out, 'old.hwp'), 'wb').write(b'HWP Document File V3.00 \x1a\x01\x02\x03\x04\x05' + bytes(2000))
 open(os.path.join(out, 'empty.docx'), 'wb').write(b'')

@@ -132,18 +132,21 @@ int Image_Ico_recognise(int *score, Image_OptionFn, void *, const uint8_t *bytes
   if (count <= 21) return 0;
   Image_Ico_DirEntry e;
   readIcoDirEntry(bytes + kFileHeader, &e);
-  if (e.width & 1) {
-    *score = 0;
-    return 0;
-  }
   *score = 95;
+  bool seen = false; // the entry's image is at hand and is an icon's
   if ((uint64_t)e.dataOffset + kBitmapHeader <= (uint64_t)count) {
     Image_Ico_Selection sel = {};
     sel.bestOffset = -1;
     int accepted = 0;
-    Image_Ico_readAndTestBitmapHeader(&sel, bytes + e.dataOffset, &accepted);
+    const uint8_t *h = bytes + e.dataOffset;
+    Image_Ico_readAndTestBitmapHeader(&sel, h, &accepted);
     if (accepted) *score = 100;
+    seen = accepted || (h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G');
   }
+  // An odd width is rare enough in icons to doubt the header, unless the
+  // image it leads to is one: then the icon is read, or its entry said as
+  // a kind not read, rather than left to no reader at all.
+  if ((e.width & 1) && !seen) *score = 0;
   return 0;
 }
 

@@ -182,6 +182,13 @@ TEST(IcoRecognise, Scores) {
   std::vector<uint8_t> good = makeIco({icon(16, 16, 8)});
   std::vector<uint8_t> odd = good;
   odd[6] = 15;
+  IcoImage png;
+  png.raw = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  png.raw.resize(40, 0);
+  std::vector<uint8_t> oddPng = makeIco({png});
+  oddPng[6] = 15;
+  std::vector<uint8_t> oddJunk = odd;
+  oddJunk[22] = 0x41; // the bitmap header's size
   std::vector<uint8_t> badType = good;
   badType[2] = 3;
   std::vector<uint8_t> noEntries = good;
@@ -195,7 +202,10 @@ TEST(IcoRecognise, Scores) {
       {"directory entry only", good, 22, 95},
       {"file header only", good, 21, 91},
       {"five bytes", good, 5, 0},
-      {"odd width byte", odd, (int)odd.size(), 0},
+      {"odd width byte, its bitmap header at hand", odd, (int)odd.size(), 100},
+      {"odd width byte, its image not at hand", odd, 22, 0},
+      {"odd width byte, a PNG entry", oddPng, (int)oddPng.size(), 95},
+      {"odd width byte, no image at its offset", oddJunk, (int)oddJunk.size(), 0},
       {"type 3", badType, (int)badType.size(), 0},
       {"no entries", noEntries, (int)noEntries.size(), 0},
   };
