@@ -63,6 +63,7 @@ struct EvalState {
   RefExpr ref;
   int32_t lastWasCall;
   SSheet_ParserContext *pc;
+  SSheet_AreaReader reader; // the cells of streamed areas, for the calls that take them
 };
 
 /* ---- transient texts and blocks ---- */
@@ -95,10 +96,21 @@ void freeAll(PtrList *list) {
 
 /* ---- the operand stack ---- */
 
+// The stack grows by at most StackStep items at a time, up to MaxStackItems:
+// a formula that needs more (a function over the cells of an area too large
+// to gather, which would otherwise run the engine out of memory) is refused
+// with #NUM!. The reducers and the lookups take their areas unwalked.
+const int32_t StackStep = 32768;
+const int32_t MaxStackItems = 1 << 18;
+
 int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position, int32_t row = -1,
          int32_t column = -1) {
   if (s->top == s->capacity) {
-    int32_t capacity = s->capacity < 100 ? 100 : s->capacity < 10000 ? s->capacity * 5 : s->capacity * 2;
+    if (s->capacity >= MaxStackItems) return SSheet_Err_Num;
+    int32_t step = s->capacity < 100 ? 100 : s->capacity < 10000 ? s->capacity * 4 : s->capacity;
+    if (step > StackStep) step = StackStep;
+    int32_t capacity = s->capacity + step;
+    if (capacity > MaxStackItems) capacity = MaxStackItems;
     auto *stack = (StackItem *)Pal_Mem_realloc(s->stack, (size_t)capacity * sizeof(StackItem));
     if (stack == nullptr) return 1;
     s->stack = stack;
@@ -277,6 +289,112 @@ int cursorNextHeld(CellCursor *c, int32_t *row, int32_t *column, const CompactTa
   return 1;
 }
 
+// Calls fn(row, column, cell) for each cell the sheet holds in the part
+// with a value, in row order (cell is valid until fn returns), until fn
+// answers nonzero: that answer, else 0.
+template <typename Fn>
+int forHeld(Kelda_Context *ctx, const CompactTable *sheet, SSheet_Rect part, Fn fn) {
+  CellCursor cursor;
+  cursorStart(&cursor, sheet);
+  uint32_t steps = 0;
+  int32_t row = part.firstRow, column = part.firstColumn;
+  for (;;) {
+    // A chance to yield every few cells: the check reads the clock.
+    if ((steps++ & 31) == 0) Pal_Thread_allowYield(ctx);
+    const CompactTable_CellFormat *cell = nullptr;
+    int32_t r = row, c = column;
+    if (!cursorNextHeld(&cursor, &r, &c, &cell) || r > part.lastRow) return 0;
+    if (c < part.firstColumn) {
+      row = r, column = part.firstColumn;
+      continue;
+    }
+    if (c > part.lastColumn) {
+      row = r + 1, column = part.firstColumn;
+      continue;
+    }
+    row = r, column = c + 1;
+    if (cell == nullptr) continue;
+    int answer = fn(r, c, cell);
+    if (answer != 0) return answer;
+  }
+}
+
+// The part of an area entry's rectangle its walk covers (up to the used
+// extent), and its column k of that part.
+SSheet_Rect walkedPart(const SSheet_AreaEntry *e) {
+  return {e->walk.firstRow, e->walk.firstColumn, e->walk.firstRow + e->walkedRows - 1,
+          e->walk.firstColumn + e->walkedColumns - 1};
+}
+
+SSheet_Rect walkedColumn(const SSheet_AreaEntry *e, int32_t k) {
+  SSheet_Rect part = walkedPart(e);
+  part.firstColumn = part.lastColumn = e->walk.firstColumn + k;
+  return part;
+}
+
+// forHeld with each cell's value (an area cell, its text living until fn
+// returns): fn(row, column, value).
+template <typename Fn>
+int forHeldValues(Kelda_Context *ctx, CompactTable *sheet, SSheet_Rect part, Fn fn) {
+  return forHeld(ctx, sheet, part, [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
+    SSheet_Value v;
+    int answer = SSheet_valueFromCellFormat(sheet, cell, &v);
+    if (answer != 0) return answer;
+    v.flags |= SSheet_Flag_AreaCell;
+    answer = fn(r, c, &v);
+    if (v.kind == SSheet_Kind_String) Pal_Mem_free(v.u.string.text);
+    return answer;
+  });
+}
+
+// Every cell of a streamed area as its walk would have pushed them: the
+// held cells with values column by column, rows in order within each, then
+// one empty cell counting the rest; fn(value) for each, until it answers
+// nonzero. A text lives until fn returns.
+template <typename Fn>
+int forStreamed(Kelda_Context *ctx, const SSheet_AreaEntry *e, Fn fn) {
+  int64_t total = ((int64_t)e->walk.lastRow - e->walk.firstRow + 1) * ((int64_t)e->walk.lastColumn - e->walk.firstColumn + 1);
+  int64_t held = 0;
+  int err = 0;
+  for (int32_t k = 0; k < e->walkedColumns && e->walkedRows > 0 && err == 0; k++) {
+    err = forHeldValues(ctx, e->sheet, walkedColumn(e, k), [&](int32_t, int32_t, const SSheet_Value *v) {
+      held++;
+      return fn(v);
+    });
+  }
+  if (err != 0 || total <= held) return err;
+  SSheet_Value rest = {};
+  rest.kind = SSheet_Kind_Empty;
+  rest.u.empty = total - held > INT32_MAX ? INT32_MAX : (int32_t)(total - held);
+  rest.flags = SSheet_Flag_AreaCell;
+  return fn(&rest);
+}
+
+/* ---- the reader of streamed areas, for the functions that take them ---- */
+
+int readerWalk(void *state, const SSheet_AreaEntry *area, SSheet_Rect part, SSheet_CellVisit visit, void *closure) {
+  auto *s = (EvalState *)state;
+  return forHeldValues(s->ctx, area->sheet, part,
+                       [&](int32_t r, int32_t c, const SSheet_Value *v) { return visit(closure, r, c, v); });
+}
+
+int readerCell(void *state, const SSheet_AreaEntry *area, int32_t row, int32_t column, SSheet_Value *out) {
+  (void)state;
+  CompactTable_CellAddress at = {row, column};
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *cell = CompactTable_getCellValue(area->sheet, &at, &scratch);
+  memset(out, 0, sizeof *out);
+  int err = 0;
+  if (cell == nullptr) {
+    out->kind = SSheet_Kind_Empty;
+    out->u.empty = 1;
+  } else {
+    err = SSheet_valueFromCellFormat(area->sheet, cell, out);
+  }
+  out->flags |= SSheet_Flag_AreaCell;
+  return err;
+}
+
 // Puts the count items from stack index base in column order, rows kept in
 // order within each column: columns[i] is item i's column in the area.
 int sortByColumns(EvalState *s, int32_t base, int32_t count, const int32_t *columns, int32_t width) {
@@ -297,10 +415,12 @@ int sortByColumns(EvalState *s, int32_t base, int32_t count, const int32_t *colu
 }
 
 // How a consumer takes the cells of an area: the cells it holds, each with
-// its ordinal (SUM, SUMIF ...); every address of the used extent (a
-// consumer of single values); or the cells it holds with their places, for
-// one that reads cells by their place (the lookups and ISBLANK).
-enum Walk { Walk_Held = 0, Walk_Grid = 1, Walk_Placed = 2 };
+// its ordinal (SUMIF, NPV ...); every address of the used extent (a
+// consumer of single values); the cells it holds with their places, for
+// one that reads cells by their place (ISBLANK); or one item standing for
+// the area, whose cells the consumer reads from the sheet as it goes (the
+// reducers, which keep a running value, and the lookups).
+enum Walk { Walk_Held = 0, Walk_Grid = 1, Walk_Placed = 2, Walk_Stream = 3 };
 
 // The most items a walk of every address pushes one by one: beyond it the
 // walk gives the cells the area holds, empty cells up to this count and
@@ -337,6 +457,38 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
     return byRows ? (int32_t)((int64_t)(row - rect.firstRow) * width + (column - rect.firstColumn))
                   : (int32_t)((int64_t)(column - rect.firstColumn) * height + (row - rect.firstRow));
   };
+  SSheet_AreaEntry entry = {};
+  entry.walk.firstRow = rect.firstRow;
+  entry.walk.firstColumn = rect.firstColumn;
+  entry.walk.lastRow = rect.lastRow;
+  entry.walk.lastColumn = rect.lastColumn;
+  entry.walk.row = rect.firstRow;
+  entry.walk.column = rect.firstColumn;
+  entry.walk.step = 1;
+  entry.cells = total > INT32_MAX ? INT32_MAX : (int32_t)total;
+  entry.walkedRows = walkedRows;
+  entry.walkedColumns = walkedColumns;
+  entry.byRows = byRows;
+  if (mode == Walk_Stream && !byRows) {
+    // One item for the whole area; the value format is its first cell's in
+    // column order, as a walk gives it.
+    entry.items = 1;
+    entry.streamed = 1;
+    entry.sheet = pc->sheet;
+    int found = pc->resultFormat != -1;
+    for (int32_t k = 0; !found && walkedRows > 0 && k < walkedColumns; k++)
+      found = forHeld(s->ctx, pc->sheet, walkedColumn(&entry, k), [&](int32_t, int32_t, const CompactTable_CellFormat *cell) {
+        pc->resultFormat = cell->ifmt;
+        return 1;
+      });
+    SSheet_Value v = {};
+    v.kind = SSheet_Kind_Reference;
+    v.u.ref = rect;
+    v.flags = SSheet_Flag_AreaCell;
+    int err = push(s, &v, index, -1);
+    if (err != 0) return err;
+    return appendArea(s, &entry);
+  }
   int grid = mode == Walk_Grid && !byRows;
   int placed = mode == Walk_Placed && !byRows;
   int whole = grid && (int64_t)walkedRows * walkedColumns <= GridLimit;
@@ -368,48 +520,31 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
     int32_t savedFormat = pc->resultFormat, firstFormat = -1;
     int64_t firstOrdinal = INT64_MAX;
     int32_t base = s->top;
-    int32_t row = rect.firstRow, column = rect.firstColumn;
-    int err = 0;
-    for (;;) {
-      if ((steps++ & 31) == 0) Pal_Thread_allowYield(s->ctx);
-      const CompactTable_CellFormat *cell = nullptr;
-      int32_t r = row, c = column;
-      if (!cursorNextHeld(&cursor, &r, &c, &cell) || r > lastRow) break;
-      if (c < rect.firstColumn) {
-        row = r, column = rect.firstColumn;
-        continue;
-      }
-      if (c > lastColumn) {
-        row = r + 1, column = rect.firstColumn;
-        continue;
-      }
-      row = r, column = c + 1;
-      if (cell == nullptr) continue;
+    SSheet_Rect part = {rect.firstRow, rect.firstColumn, lastRow, lastColumn};
+    int err = forHeld(s->ctx, pc->sheet, part, [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
       int64_t order = byRows ? (int64_t)(r - rect.firstRow) * width + (c - rect.firstColumn)
                              : (int64_t)(c - rect.firstColumn) * height + (r - rect.firstRow);
       if (order < firstOrdinal) firstOrdinal = order, firstFormat = cell->ifmt;
       SSheet_Value v;
       int present = 0;
-      err = recordValue(s, cell, &v, &present);
-      if (err != 0) break;
+      int answer = recordValue(s, cell, &v, &present);
+      if (answer != 0) return answer;
       v.flags |= SSheet_Flag_AreaCell;
-      err = placed ? push(s, &v, index, ordinalOf(r, c), r, c) : push(s, &v, index, ordinalOf(r, c));
-      if (err != 0) break;
+      answer = placed ? push(s, &v, index, ordinalOf(r, c), r, c) : push(s, &v, index, ordinalOf(r, c));
+      if (answer != 0) return answer;
       if (!byRows && walkedColumns > 1) {
         if (items == columnsCapacity) {
           int32_t capacity = columnsCapacity < 64 ? 64 : columnsCapacity * 2;
           auto *grown = (int32_t *)Pal_Mem_realloc(columns, (size_t)capacity * sizeof(int32_t));
-          if (grown == nullptr) {
-            err = 1;
-            break;
-          }
+          if (grown == nullptr) return 1;
           columns = grown, columnsCapacity = capacity;
         }
         columns[items] = c - rect.firstColumn;
       }
       items++;
       counted--;
-    }
+      return 0;
+    });
     if (err == 0 && columns != nullptr) err = sortByColumns(s, base, items, columns, walkedColumns);
     Pal_Mem_free(columns);
     if (err != 0) return err;
@@ -452,19 +587,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
     if (err != 0) return err;
     items++;
   }
-  SSheet_AreaEntry entry = {};
-  entry.walk.firstRow = rect.firstRow;
-  entry.walk.firstColumn = rect.firstColumn;
-  entry.walk.lastRow = rect.lastRow;
-  entry.walk.lastColumn = rect.lastColumn;
-  entry.walk.row = rect.firstRow;
-  entry.walk.column = rect.firstColumn;
-  entry.walk.step = 1;
   entry.items = items;
-  entry.cells = total > INT32_MAX ? INT32_MAX : (int32_t)total;
-  entry.walkedRows = walkedRows;
-  entry.walkedColumns = walkedColumns;
-  entry.byRows = byRows;
   entry.placed = placed;
   return appendArea(s, &entry);
 }
@@ -563,12 +686,23 @@ int acceptsAreas(int f) {
 // function of single values, whose result follows the number of cells).
 // Otherwise (SUMIF and COUNTIF pair cells by their ordinals) the walk gives
 // the cells the area holds.
-int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) {
-  int f = consumingFunction(pc, from);
+int readsByPlace(int f) { return f == 28 || f == 101 || f == 102 || f == 129; }
+
+// The functions that take an area as one item: the reducers, the lookups
+// (but ISBLANK) and MATCH.
+int streams(int f) { return SSheet_Reduce_isReducer(f) || f == 28 || f == 101 || f == 102 || f == 64; }
+
+// The walk of the areas a function takes. The cells of a multi-area value
+// are read in order: a consumer reading them by place takes every address
+// there, as for single values, and no area stands as one item.
+int walkFor(int f, int multiArea) {
   if (f == 345 || f == 346) return Walk_Held;
-  if (f == 28 || f == 101 || f == 102 || f == 129) return Walk_Placed;
+  if (!multiArea && f >= 0 && streams(f)) return Walk_Stream;
+  if (readsByPlace(f)) return multiArea ? Walk_Grid : Walk_Placed;
   return f < 0 || !acceptsAreas(f) ? Walk_Grid : Walk_Held;
 }
+
+int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) { return walkFor(consumingFunction(pc, from), 0); }
 
 int isDateFormat(int f) {
   switch (f) {
@@ -622,6 +756,131 @@ int keepResult(EvalState *s, SSheet_Value *result) {
   return 0;
 }
 
+const SSheet_AreaEntry *streamedArea(const EvalState *s, const StackItem *item) {
+  if (item->area < 0 || item->area >= s->areas.count || !s->areas.entries[item->area].streamed) return nullptr;
+  return &s->areas.entries[item->area];
+}
+
+// The slots of a call's arguments (the stack items from base to top) in
+// order, each checked: fn(value, item) for each item, then for the cells
+// of a multi-area item (item null), then the elements of the arrays where
+// the function expands them.
+template <typename Fn>
+int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
+  int err = 0;
+  for (int32_t i = base; i < top && err == 0; i++) {
+    const SSheet_Value *v = &s->stack[i].value;
+    err = checkSlot(f, v);
+    if (err == 0) err = fn(v, &s->stack[i]);
+    if (v->kind == SSheet_Kind_MultiArea && f != 75) {
+      for (int32_t c = 0; c < v->u.multi.cellCount && err == 0; c++) {
+        err = checkSlot(f, &v->u.multi.cells[c]);
+        if (err == 0) err = fn(&v->u.multi.cells[c], nullptr);
+      }
+    }
+  }
+  if (err == 0 && expandsArrays(f)) {
+    for (int32_t i = base; i < top && err == 0; i++) {
+      const SSheet_Value *v = &s->stack[i].value;
+      if (v->kind != SSheet_Kind_Array || v->u.array.elements == nullptr) continue;
+      int32_t k = v->u.array.rows * v->u.array.columns;
+      for (int32_t e = 0; e < k && err == 0; e++) {
+        err = checkSlot(f, &v->u.array.elements[e]);
+        if (err == 0) err = fn(&v->u.array.elements[e], nullptr);
+      }
+    }
+  }
+  return err;
+}
+
+// A reducer over arguments among which an area is streamed: its cells
+// given to the running value as the walk meets them, twice where the
+// reducer reads its values twice, never gathered.
+int foldArguments(EvalState *s, int f, int32_t base, int32_t top, SSheet_Value *out) {
+  SSheet_Reduce reduce;
+  SSheet_Reduce_start(&reduce, f);
+  int64_t slots = 0;
+  int err = 0;
+  do {
+    int first = reduce.pass == 0;
+    err = forEachSlot(s, f, base, top, [&](const SSheet_Value *v, const StackItem *item) {
+      const SSheet_AreaEntry *area = item != nullptr ? streamedArea(s, item) : nullptr;
+      if (area == nullptr) {
+        slots += first;
+        return SSheet_Reduce_add(&reduce, v);
+      }
+      return forStreamed(s->ctx, area, [&](const SSheet_Value *cell) {
+        int answer = checkSlot(f, cell);
+        if (answer != 0) return answer;
+        slots += first;
+        return SSheet_Reduce_add(&reduce, cell);
+      });
+    });
+    if (err == 0 && first && slots < SSheet_FunctionMap[f].minSlots) err = SSheet_Err_Value;
+  } while (err == 0 && SSheet_Reduce_again(&reduce));
+  if (err != 0) {
+    SSheet_Reduce_free(&reduce);
+    return err;
+  }
+  return SSheet_functionResult(SSheet_Reduce_finish(&reduce, out), out);
+}
+
+// The call through the function's handler: the arguments' slots gathered,
+// a streamed area as one slot with its place and the reader of its cells.
+int callHandler(EvalState *s, int f, int32_t base, int32_t top, SSheet_Value *out) {
+  SSheet_ParserContext *pc = s->pc;
+  int32_t m = top - base;
+  SSheet_Value *slots = nullptr;
+  SSheet_SlotPlace *places = nullptr;
+  int32_t count = 0;
+  int streamed = 0;
+  if (m > 0) {
+    int64_t total = m;
+    for (int32_t i = base; i < top; i++) {
+      const SSheet_Value *v = &s->stack[i].value;
+      if (v->kind == SSheet_Kind_Array && expandsArrays(f)) total += (int64_t)v->u.array.rows * v->u.array.columns;
+      if (v->kind == SSheet_Kind_MultiArea && f != 75) total += v->u.multi.cellCount;
+    }
+    if (total > INT32_MAX / (int64_t)sizeof(SSheet_Value)) return SSheet_Err_Value;
+    slots = (SSheet_Value *)Pal_Mem_calloc((size_t)total, sizeof(SSheet_Value));
+    if (slots == nullptr) return 1;
+    // Where a placed or streamed area is among the arguments, each slot's place.
+    for (int32_t i = base; i < top && places == nullptr; i++) {
+      int32_t area = s->stack[i].area;
+      if (area < 0 || area >= s->areas.count || !(s->areas.entries[area].placed || s->areas.entries[area].streamed))
+        continue;
+      places = (SSheet_SlotPlace *)Pal_Mem_malloc((size_t)total * sizeof(SSheet_SlotPlace));
+      if (places == nullptr) {
+        Pal_Mem_free(slots);
+        return 1;
+      }
+      for (int64_t k = 0; k < total; k++) places[k] = {-1, -1, -1};
+    }
+    int err = forEachSlot(s, f, base, top, [&](const SSheet_Value *v, const StackItem *item) {
+      if (places != nullptr && item != nullptr) places[count] = {item->area, item->row, item->column};
+      if (item != nullptr && streamedArea(s, item) != nullptr) streamed = 1;
+      slots[count++] = *v;
+      return 0;
+    });
+    if (err != 0) {
+      Pal_Mem_free(slots);
+      Pal_Mem_free(places);
+      return err;
+    }
+  }
+  int32_t maxColumn = 0, maxRow = 0;
+  sheetLimits(pc->sheet, &maxColumn, &maxRow);
+  SSheet_FunctionCall call;
+  SSheet_evalInitialise(&call, s->ctx, f, count, pc->sheet != nullptr ? pc->sheet->displayFlags : 0, slots,
+                        &s->areas, pc->edited, pc->formula, maxColumn, maxRow);
+  call.places = places;
+  if (streamed) call.reader = &s->reader;
+  int err = SSheet_evaluateFunction(&call, out);
+  Pal_Mem_free(slots);
+  Pal_Mem_free(places);
+  return err;
+}
+
 int callFunctionInner(EvalState *s, int n, int f) {
   SSheet_ParserContext *pc = s->pc;
   if ((f == 62 && n == 2) || (f == 216 && n == 3)) {
@@ -642,74 +901,13 @@ int callFunctionInner(EvalState *s, int n, int f) {
     int err = popArguments(s, n, &base);
     if (err != 0) return err;
   }
-  int32_t m = oldTop - base;
-  SSheet_Value *slots = nullptr;
-  SSheet_SlotPlace *places = nullptr;
-  int32_t count = 0;
-  if (m > 0) {
-    int64_t total = m;
-    for (int32_t i = base; i < oldTop; i++) {
-      const SSheet_Value *v = &s->stack[i].value;
-      if (v->kind == SSheet_Kind_Array && expandsArrays(f)) total += (int64_t)v->u.array.rows * v->u.array.columns;
-      if (v->kind == SSheet_Kind_MultiArea && f != 75) total += v->u.multi.cellCount;
-    }
-    if (total > INT32_MAX / (int64_t)sizeof(SSheet_Value)) return SSheet_Err_Value;
-    slots = (SSheet_Value *)Pal_Mem_calloc((size_t)total, sizeof(SSheet_Value));
-    if (slots == nullptr) return 1;
-    // Where a placed area is among the arguments, each slot's place.
-    for (int32_t i = base; i < oldTop && places == nullptr; i++) {
-      int32_t area = s->stack[i].area;
-      if (area < 0 || area >= s->areas.count || !s->areas.entries[area].placed) continue;
-      places = (SSheet_SlotPlace *)Pal_Mem_malloc((size_t)total * sizeof(SSheet_SlotPlace));
-      if (places == nullptr) {
-        Pal_Mem_free(slots);
-        return 1;
-      }
-      for (int64_t k = 0; k < total; k++) places[k] = {-1, -1, -1};
-    }
-    int err = 0;
-    for (int32_t i = base; i < oldTop && err == 0; i++) {
-      const SSheet_Value *v = &s->stack[i].value;
-      err = checkSlot(f, v);
-      if (err != 0) break;
-      if (places != nullptr) places[count] = {s->stack[i].area, s->stack[i].row, s->stack[i].column};
-      slots[count++] = *v;
-      if (v->kind == SSheet_Kind_MultiArea && f != 75) {
-        for (int32_t c = 0; c < v->u.multi.cellCount && err == 0; c++) {
-          err = checkSlot(f, &v->u.multi.cells[c]);
-          if (err == 0) slots[count++] = v->u.multi.cells[c];
-        }
-      }
-    }
-    if (err == 0 && expandsArrays(f)) {
-      for (int32_t i = base; i < oldTop && err == 0; i++) {
-        const SSheet_Value *v = &s->stack[i].value;
-        if (v->kind != SSheet_Kind_Array || v->u.array.elements == nullptr) continue;
-        int32_t k = v->u.array.rows * v->u.array.columns;
-        for (int32_t e = 0; e < k && err == 0; e++) {
-          err = checkSlot(f, &v->u.array.elements[e]);
-          if (err == 0) slots[count++] = v->u.array.elements[e];
-        }
-      }
-    }
-    if (err != 0) {
-      Pal_Mem_free(slots);
-      Pal_Mem_free(places);
-      return err;
-    }
-  }
   pc->currentFunction = f;
-  int32_t maxColumn = 0, maxRow = 0;
-  sheetLimits(pc->sheet, &maxColumn, &maxRow);
-  SSheet_FunctionCall call;
-  SSheet_evalInitialise(&call, s->ctx, f, count, pc->sheet != nullptr ? pc->sheet->displayFlags : 0, slots,
-                        &s->areas, pc->edited, pc->formula, maxColumn, maxRow);
-  call.places = places;
+  int streamed = 0;
+  for (int32_t i = base; i < oldTop && !streamed; i++) streamed = streamedArea(s, &s->stack[i]) != nullptr;
   SSheet_Value result = {};
   result.kind = SSheet_Kind_Empty;
-  int err = SSheet_evaluateFunction(&call, &result);
-  Pal_Mem_free(slots);
-  Pal_Mem_free(places);
+  int err = streamed && SSheet_Reduce_isReducer(f) ? foldArguments(s, f, base, oldTop, &result)
+                                                   : callHandler(s, f, base, oldTop, &result);
   if (err == SSheet_Err_Name) {
     pc->unhandledCalls++;
     memset(&result, 0, sizeof result);
@@ -1074,10 +1272,7 @@ int finishRefExpr(EvalState *s) {
     for (int32_t i = 0; i < r->groups[g].length; i++) areas[k++] = r->groups[g].areas[i];
   freeRefExpr(r);
   int32_t base = s->top;
-  // The cells of a multi-area value are read in order: a consumer reading
-  // them by place takes every address, as for single values.
-  int mode = walksEveryAddress(s->pc, s->position);
-  if (mode == Walk_Placed) mode = Walk_Grid;
+  int mode = walkFor(consumingFunction(s->pc, s->position), 1);
   for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0, mode);
   if (err != 0) return err;
   int32_t cells = s->top - base;
@@ -1566,6 +1761,7 @@ int SSheet_formulaParser(SSheet_ParserContext *pc, SSheet_Value *out) {
   EvalState s = {};
   s.pc = pc;
   s.ctx = pc->context;
+  s.reader = {&s, readerWalk, readerCell};
   s.last.kind = SSheet_Kind_Empty;
   int err = 0;
   while (err == 0 && s.position < pc->tokenLength) {

@@ -143,6 +143,34 @@ SSHEET_HANDLER(SSheet_Stats_findVarp);
 SSHEET_HANDLER(SSheet_Stats_findStdev);
 SSHEET_HANDLER(SSheet_Stats_findStdevp);
 
+// The running value of a reducer (COUNT, COUNTA, COUNTBLANK, SUM, PRODUCT,
+// AVERAGE, MIN, MAX, MEDIAN, MODE, VAR, VARP, STDEV, STDEVP) over the values
+// of its slots given one at a time, in slot order: the result is the
+// handler's over the same slots. MEDIAN and MODE keep the numbers; VAR and
+// its kin read the values twice (again asks for the second reading).
+typedef struct SSheet_Reduce {
+  int32_t function;
+  int32_t pass;
+  int32_t err; // a code the handler gives whatever follows
+  int64_t slots, numbers, count;
+  double sum, product, extreme, mean, deviations;
+  int32_t any;
+  double *values;
+  int64_t capacity;
+} SSheet_Reduce;
+
+// Whether the function number is one of the reducers.
+int SSheet_Reduce_isReducer(int function);
+void SSheet_Reduce_start(SSheet_Reduce *reduce, int function);
+// 0, or 1 out of memory.
+int SSheet_Reduce_add(SSheet_Reduce *reduce, const SSheet_Value *value);
+// 1 when every value is to be given once more (the second reading starts).
+int SSheet_Reduce_again(SSheet_Reduce *reduce);
+// The result and code, as the handler gives them; frees what the reduce holds.
+int SSheet_Reduce_finish(SSheet_Reduce *reduce, SSheet_Value *out);
+// Frees what the reduce holds, when it is not finished.
+void SSheet_Reduce_free(SSheet_Reduce *reduce);
+
 // The numeric routines on n doubles: 0, or 0x6A00 where the statistic is
 // undefined. MEDIAN sorts the values in place.
 int Math_Stats_findAverage(double *values, int n, double *out);

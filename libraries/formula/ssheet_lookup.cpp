@@ -1,8 +1,9 @@
 // Lookup and reference functions. An area argument arrives as one slot
-// per cell walked (columns outer) and the area list gives its shape, or,
-// for the lookups in the evaluator, as the cells it holds with their
-// places (every other address of its used extent an empty cell); a
-// reference wanted as an address arrives as a reference value.
+// per cell walked (columns outer) and the area list gives its shape; as
+// the cells it holds with their places (every other address of its used
+// extent an empty cell); or, for the lookups in the evaluator, as one slot
+// whose cells the call's reader reads from the sheet. A reference wanted as
+// an address arrives as a reference value.
 #include <stdio.h>
 #include <string.h>
 
@@ -209,6 +210,94 @@ int lookupPlaced(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind 
   return 0;
 }
 
+// The streamed area of slot k, or null.
+const SSheet_AreaEntry *streamedAt(const SSheet_FunctionArgs *args, int32_t k) {
+  if (args->places == nullptr || args->reader == nullptr || args->areas == nullptr || k < 0 || k >= args->slotCount)
+    return nullptr;
+  int32_t area = args->places[k].area;
+  if (area < 0 || area >= args->areas->count || !args->areas->entries[area].streamed) return nullptr;
+  return &args->areas->entries[area];
+}
+
+// The lookups over a streamed table, as over a placed one: the searched
+// line walked through the cells the sheet holds there, read as the walk
+// meets them; the result cell read at its address.
+int lookupStreamed(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind, const SSheet_AreaEntry &e,
+                   int64_t index, int approximate) {
+  const SSheet_AreaReader *reader = args->reader;
+  int64_t R = e.walkedRows, W = e.walkedColumns;
+  int64_t length = kind == Vertical ? R : kind == Horizontal ? W : R * W;
+  struct Walk {
+    Search s;
+    SSheet_Value empty;
+    int64_t next; // the first position of the line not met yet
+    int64_t offset; // the position of the first cell of the column walked
+    int32_t firstRow, firstColumn;
+    LookupKind kind;
+  } w = {{&args->slots[0], approximate, {}, {}, -1, 0, false}, {}, 0, 0, e.walk.firstRow, e.walk.firstColumn, kind};
+  if (SSheet_Value_initialise(&w.s.best, w.s.V->kind, 0) != 0 ||
+      SSheet_Value_initialise(&w.s.smallest, w.s.V->kind, 1) != 0) {
+    SSheet_Value_finalise(&w.s.best);
+    SSheet_Value_finalise(&w.s.smallest);
+    return 1;
+  }
+  emptyCell(&w.empty);
+  SSheet_CellVisit visit = [](void *closure, int32_t row, int32_t column, const SSheet_Value *v) {
+    auto *w = (Walk *)closure;
+    int64_t position = w->kind == Horizontal ? column - w->firstColumn : w->offset + (row - w->firstRow);
+    if (position > w->next) w->s.visit(&w->empty, w->next);
+    if (!w->s.done) w->s.visit(v, position);
+    w->next = position + 1;
+    return w->s.done ? (int)SSheet_Walk_Stop : 0;
+  };
+  int err = 0;
+  if (R > 0 && W > 0) {
+    SSheet_Rect line = {e.walk.firstRow, e.walk.firstColumn, e.walk.firstRow, e.walk.firstColumn};
+    if (kind == Horizontal) line.lastColumn += (int32_t)(W - 1);
+    if (kind != Horizontal) line.lastRow += (int32_t)(R - 1);
+    // LOOKUP searches the whole table in column order: column by column.
+    for (int64_t c = 0; c < (kind == Vector ? W : 1) && !w.s.done && err == 0; c++) {
+      line.firstColumn = line.lastColumn = e.walk.firstColumn + (int32_t)c;
+      if (kind == Horizontal) line.lastColumn += (int32_t)(W - 1);
+      w.offset = c * R;
+      err = reader->walk(reader->state, &e, line, visit, &w);
+      if (err == SSheet_Walk_Stop) err = 0;
+    }
+  }
+  if (err == 0 && !w.s.done && w.next < length) w.s.visit(&w.empty, w.next);
+  int below = SSheet_Value_compare(w.s.V, &w.s.smallest) == 2;
+  SSheet_Value_finalise(&w.s.best);
+  SSheet_Value_finalise(&w.s.smallest);
+  if (err == 0) err = w.s.err;
+  if (err != 0) return err;
+  if (below || w.s.chosen < 0) return SSheet_Err_NA;
+  int64_t chosen = w.s.chosen;
+  int32_t row = 0, column = 0;
+  const SSheet_AreaEntry *from = &e;
+  if (kind == Vertical) {
+    row = e.walk.firstRow + (int32_t)chosen, column = e.walk.firstColumn + (int32_t)index;
+  } else if (kind == Horizontal) {
+    row = e.walk.firstRow + (int32_t)index, column = e.walk.firstColumn + (int32_t)chosen;
+  } else {
+    // The result vector's cell at the same ordinal of a walk of its every
+    // address; past its used extent, the empty cell counting the rest.
+    from = streamedAt(args, 2);
+    if (from == nullptr) return SSheet_Err_NA;
+    int64_t R2 = from->walkedRows, inside = R2 * from->walkedColumns;
+    if (chosen >= inside + (from->cells > inside ? 1 : 0)) return SSheet_Err_NA;
+    if (chosen >= inside) {
+      memset(out, 0, sizeof *out);
+      out->kind = SSheet_Kind_Empty;
+      return 0;
+    }
+    row = from->walk.firstRow + (int32_t)(chosen % R2), column = from->walk.firstColumn + (int32_t)(chosen / R2);
+  }
+  memset(&out->u, 0, sizeof out->u);
+  err = reader->cell(reader->state, from, row, column, out);
+  if (err == 0 && out->kind == SSheet_Kind_Empty) out->u.empty = 0;
+  return err;
+}
+
 int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) {
   int n = args->slotCount;
   if (n < 2 || args->areas == nullptr) return SSheet_Err_Value;
@@ -231,6 +320,7 @@ int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) 
     if (kind == Vertical ? index >= W : index >= R) return SSheet_Err_NA; // beyond the cells walked
   }
   if (R < 1 || W < 1) return SSheet_Err_Value;
+  if (streamedAt(args, 1) == &table) return lookupStreamed(args, out, kind, table, index, approximate);
   Placed placed;
   if (placedArea(args, 1, &placed) && placed.entry == &table)
     return lookupPlaced(args, out, kind, placed, index, approximate);

@@ -137,31 +137,7 @@ int Math_Misc_logBase(double x, double base, double *out) {
   return 0;
 }
 
-/* ---- sums and products ---- */
-
-SSHEET_HANDLER(SSheet_Math_sum) {
-  (void)entry;
-  double s = 0;
-  for (int i = 0; i < args->slotCount; i++) {
-    const SSheet_Value *v = &args->slots[i];
-    if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number) s += SSheet_Value_getValue(v);
-  }
-  return SSheet_setNumber(out, s);
-}
-
-SSHEET_HANDLER(SSheet_Math_product) {
-  (void)entry;
-  double p = 1;
-  int any = 0;
-  for (int i = 0; i < args->slotCount; i++) {
-    const SSheet_Value *v = &args->slots[i];
-    if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number) {
-      p *= SSheet_Value_getValue(v);
-      any = 1;
-    }
-  }
-  return SSheet_setNumber(out, any ? p : 0);
-}
+/* ---- constants and random numbers ---- */
 
 SSHEET_HANDLER(SSheet_Math_pi) {
   (void)args, (void)entry;

@@ -1,7 +1,10 @@
-// Statistical functions: counting over the slots, and the statistics of
-// the numbers gathered from them.
+// Statistical functions and the other reducers: counting, sums and
+// products and the statistics of numbers, each a running value over the
+// slots given one at a time, which the evaluator also feeds from the cells
+// of an area it walks.
 #include <float.h>
 #include <math.h>
+#include <string.h>
 
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/formula/ssheet_functions.h"
@@ -33,33 +36,44 @@ double calculateCommonConstant(const double *v, int n) {
   return s;
 }
 
-typedef int (*Routine)(double *values, int n, double *out);
+enum {
+  Count = 0, Sum = 4, Average = 5, Min = 6, Max = 7, Stdev = 12, Var = 46, Counta = 169, Product = 183, Stdevp = 193,
+  Varp = 194, Median = 227, Mode = 330, Countblank = 347
+};
 
-// Gathers the slots' numbers and runs the routine on them.
-int statsEval(const SSheet_FunctionArgs *args, SSheet_Value *out, Routine routine) {
-  int n = 0;
-  double *values = nullptr;
-  if (args->slotCount > 0) {
-    values = (double *)Pal_Mem_malloc((size_t)args->slotCount * sizeof(double));
-    if (values == nullptr) return 1;
+int deviating(int f) { return f == Stdev || f == Var || f == Stdevp || f == Varp; }
+
+// The number a statistic takes from the value, when it takes one.
+int statsNumber(const SSheet_Value *v, double *out) {
+  double d = 0;
+  if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number) {
+    *out = SSheet_Value_getValue(v);
+    return 1;
   }
-  for (int i = 0; i < args->slotCount; i++) {
-    const SSheet_Value *v = &args->slots[i];
-    double d = 0;
-    if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number)
-      values[n++] = SSheet_Value_getValue(v);
-    else if (v->kind == SSheet_Kind_String && SSheet_parseStringForNumber(v->u.string.text, &d))
-      values[n++] = d;
-    else if (v->kind == SSheet_Kind_Empty && !fromCell(v))
-      values[n++] = 0.0;
+  if (v->kind == SSheet_Kind_String && SSheet_parseStringForNumber(v->u.string.text, &d)) {
+    *out = d;
+    return 1;
   }
-  double r = 0;
-  int err = routine(values, n, &r);
-  Pal_Mem_free(values);
-  if (err != 0) return err;
-  out->kind = SSheet_Kind_Number;
-  out->u.number = r;
+  if (v->kind == SSheet_Kind_Empty && !fromCell(v)) {
+    *out = 0.0;
+    return 1;
+  }
   return 0;
+}
+
+// The handler of a reducer: its slots given to the running value.
+int reduceSlots(const SSheet_FunctionArgs *args, SSheet_Value *out, int function) {
+  SSheet_Reduce r;
+  SSheet_Reduce_start(&r, function);
+  do {
+    for (int i = 0; i < args->slotCount; i++) {
+      if (SSheet_Reduce_add(&r, &args->slots[i]) != 0) {
+        SSheet_Reduce_free(&r);
+        return 1;
+      }
+    }
+  } while (SSheet_Reduce_again(&r));
+  return SSheet_Reduce_finish(&r, out);
 }
 
 } // namespace
@@ -128,94 +142,191 @@ int Math_Stats_findStdev(double *v, int n, double *out) {
   return 0;
 }
 
-SSHEET_HANDLER(SSheet_Stats_count) {
-  (void)entry;
-  int64_t n = 0;
-  for (int i = 0; i < args->slotCount; i++) {
-    const SSheet_Value *v = &args->slots[i];
-    double d = 0;
+int SSheet_Reduce_isReducer(int f) {
+  switch (f) {
+  case Count: case Sum: case Average: case Min: case Max: case Stdev: case Var: case Counta: case Product:
+  case Stdevp: case Varp: case Median: case Mode: case Countblank: return 1;
+  default: return 0;
+  }
+}
+
+void SSheet_Reduce_start(SSheet_Reduce *r, int function) {
+  memset(r, 0, sizeof *r);
+  r->function = function;
+  r->product = 1;
+}
+
+int SSheet_Reduce_add(SSheet_Reduce *r, const SSheet_Value *v) {
+  int f = r->function;
+  double d = 0;
+  if (r->pass == 1) {
+    if (statsNumber(v, &d)) r->deviations += pow(d - r->mean, 2.0);
+    return 0;
+  }
+  int first = r->slots++ == 0;
+  if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number) r->numbers++;
+  switch (f) {
+  case Count:
     if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number)
-      n++;
+      r->count++;
     else if (v->kind == SSheet_Kind_String && !(v->flags & SSheet_Flag_Quoted) &&
              SSheet_parseStringForNumber(v->u.string.text, &d))
-      n++;
+      r->count++;
     else if (v->kind == SSheet_Kind_Empty && !fromCell(v))
-      n++;
+      r->count++;
+    return 0;
+  case Counta:
+    if (!(v->kind == SSheet_Kind_Empty && fromCell(v))) r->count++;
+    return 0;
+  case Countblank:
+    if (first && v->kind == SSheet_Kind_Error && v->u.error == SSheet_ErrVal_Ref && !fromCell(v))
+      r->err = SSheet_Err_Ref;
+    if (v->kind == SSheet_Kind_Empty)
+      r->count += v->u.empty;
+    else if (v->kind == SSheet_Kind_String && (v->u.string.text == nullptr || v->u.string.text[0] == 0))
+      r->count++;
+    return 0;
+  case Sum:
+    if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number) r->sum += SSheet_Value_getValue(v);
+    return 0;
+  case Product:
+    if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number) {
+      r->product *= SSheet_Value_getValue(v);
+      r->any = 1;
+    }
+    return 0;
+  default: break;
   }
-  return SSheet_setInteger(out, n);
+  if (!statsNumber(v, &d)) return 0;
+  if (f == Median || f == Mode) {
+    // The numbers themselves: these need all of them at once.
+    if (r->count == r->capacity) {
+      int64_t capacity = r->capacity < 64 ? 64 : r->capacity * 2;
+      if (capacity > INT32_MAX) return 1;
+      auto *values = (double *)Pal_Mem_realloc(r->values, (size_t)capacity * sizeof(double));
+      if (values == nullptr) return 1;
+      r->values = values;
+      r->capacity = capacity;
+    }
+    r->values[r->count++] = d;
+    return 0;
+  }
+  if (r->count == 0 || (f == Min && d < r->extreme) || (f == Max && d > r->extreme)) r->extreme = d;
+  r->sum += d;
+  r->count++;
+  return 0;
 }
 
+int SSheet_Reduce_again(SSheet_Reduce *r) {
+  if (r->pass != 0 || !deviating(r->function) || r->count < 1) return 0;
+  r->pass = 1;
+  r->mean = r->sum / (double)r->count;
+  return 1;
+}
+
+void SSheet_Reduce_free(SSheet_Reduce *r) {
+  Pal_Mem_free(r->values);
+  r->values = nullptr;
+  r->capacity = 0;
+}
+
+int SSheet_Reduce_finish(SSheet_Reduce *r, SSheet_Value *out) {
+  int f = r->function;
+  int64_t n = r->count;
+  double result = 0;
+  int err = 0;
+  switch (f) {
+  case Count:
+  case Counta:
+  case Countblank:
+    SSheet_Reduce_free(r);
+    if (r->err != 0) return r->err;
+    return SSheet_setInteger(out, n);
+  case Sum: return SSheet_setNumber(out, r->sum);
+  case Product: return SSheet_setNumber(out, r->any ? r->product : 0);
+  case Average:
+    if (n == 0) return Math_Err_DivZero;
+    return SSheet_setNumber(out, r->sum / (double)n);
+  case Min:
+  case Max: return SSheet_setNumber(out, n > 0 ? r->extreme : 0.0);
+  case Median:
+  case Mode:
+    err = f == Median ? Math_Stats_findMedian(r->values, (int)n, &result) : Math_Stats_findMode(r->values, (int)n, &result);
+    SSheet_Reduce_free(r);
+    if (err != 0) return err;
+    return SSheet_setNumber(out, result);
+  default: break;
+  }
+  // The variances and deviations: of the squared deviations from the mean.
+  if (f == Stdev && r->slots < 2) return SSheet_Err_Div0;
+  if (f == Stdevp) {
+    if (r->slots == 0) return SSheet_setNumber(out, 0.0);
+    if (r->numbers == 0) {
+      SSheet_setNumber(out, 0.0);
+      return SSheet_Err_Div0;
+    }
+  }
+  if ((f == Var || f == Stdev) && n == 1) return Math_Err_DivZero;
+  if (n == 0) return SSheet_setNumber(out, 0.0);
+  double spread = r->deviations / (double)(f == Var || f == Stdev ? n - 1 : n);
+  return SSheet_setNumber(out, f == Stdev || f == Stdevp ? sqrt(spread) : spread);
+}
+
+SSHEET_HANDLER(SSheet_Stats_count) {
+  (void)entry;
+  return reduceSlots(args, out, Count);
+}
 SSHEET_HANDLER(SSheet_Stats_counta) {
   (void)entry;
-  int64_t n = args->slotCount;
-  for (int i = 0; i < args->slotCount; i++)
-    if (args->slots[i].kind == SSheet_Kind_Empty && fromCell(&args->slots[i])) n--;
-  return SSheet_setInteger(out, n);
+  return reduceSlots(args, out, Counta);
 }
-
 SSHEET_HANDLER(SSheet_Stats_countblank) {
   (void)entry;
-  if (args->slotCount > 0 && args->slots[0].kind == SSheet_Kind_Error && args->slots[0].u.error == SSheet_ErrVal_Ref &&
-      !fromCell(&args->slots[0]))
-    return SSheet_Err_Ref;
-  int64_t n = 0;
-  for (int i = 0; i < args->slotCount; i++) {
-    const SSheet_Value *v = &args->slots[i];
-    if (v->kind == SSheet_Kind_Empty)
-      n += v->u.empty;
-    else if (v->kind == SSheet_Kind_String && (v->u.string.text == nullptr || v->u.string.text[0] == 0))
-      n++;
-  }
-  return SSheet_setInteger(out, n);
+  return reduceSlots(args, out, Countblank);
 }
-
 SSHEET_HANDLER(SSheet_Stats_findAverage) {
   (void)entry;
-  return statsEval(args, out, Math_Stats_findAverage);
+  return reduceSlots(args, out, Average);
 }
 SSHEET_HANDLER(SSheet_Stats_findMin) {
   (void)entry;
-  return statsEval(args, out, Math_Stats_findMin);
+  return reduceSlots(args, out, Min);
 }
 SSHEET_HANDLER(SSheet_Stats_findMax) {
   (void)entry;
-  return statsEval(args, out, Math_Stats_findMax);
+  return reduceSlots(args, out, Max);
 }
 SSHEET_HANDLER(SSheet_Stats_findMedian) {
   (void)entry;
-  return statsEval(args, out, Math_Stats_findMedian);
+  return reduceSlots(args, out, Median);
 }
 SSHEET_HANDLER(SSheet_Stats_findMode) {
   (void)entry;
-  return statsEval(args, out, Math_Stats_findMode);
+  return reduceSlots(args, out, Mode);
 }
 SSHEET_HANDLER(SSheet_Stats_findVar) {
   (void)entry;
-  return statsEval(args, out, Math_Stats_findVar);
+  return reduceSlots(args, out, Var);
 }
 SSHEET_HANDLER(SSheet_Stats_findVarp) {
   (void)entry;
-  return statsEval(args, out, Math_Stats_findVarp);
+  return reduceSlots(args, out, Varp);
 }
 SSHEET_HANDLER(SSheet_Stats_findStdev) {
   (void)entry;
-  if (args->slotCount < 2) return SSheet_Err_Div0;
-  return statsEval(args, out, Math_Stats_findStdev);
+  return reduceSlots(args, out, Stdev);
 }
 SSHEET_HANDLER(SSheet_Stats_findStdevp) {
   (void)entry;
-  if (args->slotCount == 0) {
-    out->kind = SSheet_Kind_Number;
-    out->u.number = 0.0;
-    return 0;
-  }
-  int numbers = 0;
-  for (int i = 0; i < args->slotCount; i++)
-    if (args->slots[i].kind == SSheet_Kind_Integer || args->slots[i].kind == SSheet_Kind_Number) numbers++;
-  if (numbers == 0) {
-    out->kind = SSheet_Kind_Number;
-    out->u.number = 0.0;
-    return SSheet_Err_Div0;
-  }
-  return statsEval(args, out, Math_Stats_findStdevp);
+  return reduceSlots(args, out, Stdevp);
+}
+
+// The sum and the product: reducers as the statistics are.
+SSHEET_HANDLER(SSheet_Math_sum) {
+  (void)entry;
+  return reduceSlots(args, out, Sum);
+}
+SSHEET_HANDLER(SSheet_Math_product) {
+  (void)entry;
+  return reduceSlots(args, out, Product);
 }

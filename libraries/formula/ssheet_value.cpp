@@ -67,6 +67,7 @@ void SSheet_evalInitialise(SSheet_FunctionCall *call, Kelda_Context *context, in
   call->maxColumn = maxColumn;
   call->maxRow = maxRow;
   call->places = nullptr;
+  call->reader = nullptr;
 }
 
 int SSheet_evaluateFunction(const SSheet_FunctionCall *call, SSheet_Value *out) {
@@ -79,8 +80,12 @@ int SSheet_evaluateFunction(const SSheet_FunctionCall *call, SSheet_Value *out) 
   if (entry->maxSlots != -1 && !SSheet_requireAreaInformation(call->function) && count > entry->maxSlots)
     return SSheet_Err_Value;
   SSheet_FunctionArgs args = {call->context, call->slots,   call->areas,    call->edited, call->formula,
-                              count,         call->dateWord, call->maxColumn, call->maxRow, call->places};
-  int err = entry->handler(&args, out, entry);
+                              count,         call->dateWord, call->maxColumn, call->maxRow, call->places,
+                              call->reader};
+  return SSheet_functionResult(entry->handler(&args, out, entry), out);
+}
+
+int SSheet_functionResult(int err, SSheet_Value *out) {
   out->flags &= (uint8_t)~SSheet_Flag_AreaCell;
   if (err == Math_Err_DivZero) return SSheet_Err_Div0;
   if (err >= Math_Err_Domain1 && err <= Math_Err_Range2) return SSheet_Err_Num;

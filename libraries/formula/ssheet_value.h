@@ -115,6 +115,10 @@ typedef struct SSheet_AreaEntry {
   // the call's SSheet_FunctionArgs.places, for a consumer that reads cells
   // by their place in the used extent (every other address an empty cell)
   int32_t placed;
+  // 1 when the area stands on the stack as one item and its cells are read
+  // from the sheet as the function walks them (sheet is the one it names)
+  int32_t streamed;
+  CompactTable *sheet;
 } SSheet_AreaEntry;
 
 // Where a slot of a function call comes from: the entry of its area in the
@@ -131,6 +135,20 @@ typedef struct SSheet_AreaList {
   SSheet_AreaEntry *entries;
 } SSheet_AreaList;
 
+// Reads the cells of a streamed area for the function that takes it.
+// walk calls visit for each cell the area's sheet holds inside part, in row
+// order, with its value (an area cell; its text lives until visit returns);
+// a nonzero answer of visit ends the walk and is walk's answer
+// (SSheet_Walk_Stop asks for no more cells). cell gives the value at the
+// address (an empty cell where none is held) with a text the caller owns.
+enum { SSheet_Walk_Stop = -1 };
+typedef int (*SSheet_CellVisit)(void *closure, int32_t row, int32_t column, const SSheet_Value *value);
+typedef struct SSheet_AreaReader {
+  void *state;
+  int (*walk)(void *state, const SSheet_AreaEntry *area, SSheet_Rect part, SSheet_CellVisit visit, void *closure);
+  int (*cell)(void *state, const SSheet_AreaEntry *area, int32_t row, int32_t column, SSheet_Value *out);
+} SSheet_AreaReader;
+
 typedef struct SSheet_FunctionArgs {
   struct Kelda_Context *context;
   SSheet_Value *slots;
@@ -141,7 +159,8 @@ typedef struct SSheet_FunctionArgs {
   int32_t dateWord;
   int32_t maxColumn;
   int32_t maxRow;
-  const SSheet_SlotPlace *places; // one per slot where an area was placed, else null
+  const SSheet_SlotPlace *places; // one per slot where an area was placed or streamed, else null
+  const SSheet_AreaReader *reader; // where an area was streamed, else null
 } SSheet_FunctionArgs;
 
 struct SSheet_FunctionMapEntry;
@@ -169,6 +188,7 @@ typedef struct SSheet_FunctionCall {
   int32_t maxColumn;
   int32_t maxRow;
   const SSheet_SlotPlace *places; // null unless set after SSheet_evalInitialise
+  const SSheet_AreaReader *reader; // likewise
 } SSheet_FunctionCall;
 
 void SSheet_evalInitialise(SSheet_FunctionCall *call, struct Kelda_Context *context, int function, int slotCount,
@@ -179,6 +199,9 @@ void SSheet_evalInitialise(SSheet_FunctionCall *call, struct Kelda_Context *cont
 // slot count outside the limits, 1 without out value, else the handler's
 // code with the maths codes mapped to #DIV/0! and #NUM!.
 int SSheet_evaluateFunction(const SSheet_FunctionCall *call, SSheet_Value *out);
+// A handler's code and result as SSheet_evaluateFunction gives them: the
+// maths codes mapped, a number that is not finite #NUM!.
+int SSheet_functionResult(int err, SSheet_Value *out);
 
 // The engine error code of an error value's code (0x6701 for unknown codes).
 int SSheet_errorCodeFromValue(int errorValue);

@@ -20,18 +20,47 @@ template <typename F> size_t peakOf(F work) {
   return Heap_getPeakAlloc() - before;
 }
 
+// An empty sheet with the .xlsx limits, sized for rows by columns.
+void makeSheet(int rows, int columns, CompactTable_Workbook **wb, CompactTable **t) {
+  ASSERT_EQ(CompactTable_Workbook_create(1, wb), 0);
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(rows, columns, 7000);
+  ASSERT_EQ(CompactTable_create(&sizes, t), 0);
+  ASSERT_EQ(CompactTable_Workbook_addTable(*wb, *t, nullptr, nullptr), 0);
+  CompactTable_XF xf = {};
+  ASSERT_GE(CompactTable_Workbook_XF_getIndex(*wb, &xf, 0), 0);
+}
+
+// Checks the value of the formula evaluated as if it stood in D6 of the
+// sheet, and that its evaluation's peak stays below most bytes: the peak.
+size_t expectValue(const char *formula, const char *want, size_t most, CompactTable *t, Kelda_Context *ctx) {
+  formula_test::Compiled code = formula_test::compile(formula);
+  EXPECT_EQ(code.err, 0) << formula;
+  if (code.err != 0) return 0;
+  std::string got;
+  size_t peak = peakOf([&] {
+    CompactTable_Formula record = {};
+    record.row = 5;
+    record.column = 3;
+    SSheet_ParserContext pc;
+    SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
+                              nullptr, &record);
+    SSheet_Value v = {};
+    got = evaltest::describe(SSheet_formulaParser(&pc, &v), v);
+    if (v.kind == SSheet_Kind_String) SSheet_Value_finalise(&v);
+  });
+  EXPECT_EQ(got, want) << formula;
+  EXPECT_LT(peak, most) << formula;
+  printf("%s: peak %zu bytes\n", formula, peak);
+  return peak;
+}
+
 } // namespace
 
 TEST(FormulaMemory, WholeColumnsOfALargeSheetWalkOnlyItsUsedCells) {
   Kelda_Context *ctx = formula_test::context();
   CompactTable_Workbook *wb = nullptr;
   CompactTable *t = nullptr;
-  ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0); // .xlsx limits
-  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(100, 4, 7000);
-  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-  ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
-  CompactTable_XF xf = {};
-  ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(makeSheet(100, 4, &wb, &t));
   for (int r = 0; r < 100; r++) {
     CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Int, r, 0, nullptr);
     f->value.integer = r + 1;
@@ -44,25 +73,7 @@ TEST(FormulaMemory, WholeColumnsOfALargeSheetWalkOnlyItsUsedCells) {
                {"COUNTBLANK(A:A)", "int 1048476"},
                {"COUNTIF(A:A,\"\")", "int 1048476"},
                {"SUMIF(A:A,\">50\",A:A)", "num 3775"}};
-  for (auto &c : cases) {
-    formula_test::Compiled code = formula_test::compile(c.formula);
-    ASSERT_EQ(code.err, 0) << c.formula;
-    std::string got;
-    size_t peak = peakOf([&] {
-      CompactTable_Formula record = {};
-      record.row = 5;
-      record.column = 3;
-      SSheet_ParserContext pc;
-      SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
-                                nullptr, &record);
-      SSheet_Value v = {};
-      got = evaltest::describe(SSheet_formulaParser(&pc, &v), v);
-    });
-    EXPECT_EQ(got, c.want) << c.formula;
-    EXPECT_LT(peak, Cap / 64) << c.formula; // under 1 MiB
-    RecordProperty(c.formula, (int)peak);
-    printf("%s: peak %zu bytes\n", c.formula, peak);
-  }
+  for (auto &c : cases) RecordProperty(c.formula, (int)expectValue(c.formula, c.want, Cap / 64, t, ctx)); // under 1 MiB
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
@@ -112,12 +123,7 @@ TEST(FormulaMemory, AreasOverFarCellsWalkTheCellsTheyHold) {
   Kelda_Context *ctx = formula_test::context();
   CompactTable_Workbook *wb = nullptr;
   CompactTable *t = nullptr;
-  ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0); // .xlsx limits
-  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(100, 4, 7000);
-  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-  ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
-  CompactTable_XF xf = {};
-  ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(makeSheet(100, 4, &wb, &t));
   // A1 1, A2 2, B2 3, C3 "x", C600000 4, A1048576 5, D1 1, D2 1.
   const struct {
     int row, column, value;
@@ -187,24 +193,50 @@ TEST(FormulaMemory, AreasOverFarCellsWalkTheCellsTheyHold) {
                {"ISBLANK(D1:D3)", "bool FALSE"},
                {"SUM(D2:D3)+ISBLANK(D:D)", "num 1"}, // the row read by its place in the first area
                {"(A:A)+1", "code 0x6701"}};
-  for (auto &c : cases) {
-    formula_test::Compiled code = formula_test::compile(c.formula);
-    ASSERT_EQ(code.err, 0) << c.formula;
-    std::string got;
-    size_t peak = peakOf([&] {
-      CompactTable_Formula record = {};
-      record.row = 5;
-      record.column = 3;
-      SSheet_ParserContext pc;
-      SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
-                                nullptr, &record);
-      SSheet_Value v = {};
-      got = evaltest::describe(SSheet_formulaParser(&pc, &v), v);
-    });
-    EXPECT_EQ(got, c.want) << c.formula;
-    EXPECT_LT(peak, Cap / 64) << c.formula; // under 1 MiB
-    printf("%s: peak %zu bytes\n", c.formula, peak);
-  }
+  for (auto &c : cases) expectValue(c.formula, c.want, Cap / 64, t, ctx); // under 1 MiB
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// 100,000 rows of numbers in A and B (A n, B 2n): the reducers keep a
+// running value and the lookups read the column they search as they walk
+// it, so each costs a few kilobytes whatever the rows; an area gathered
+// cell by cell past the operand stack's bound is refused with #NUM!.
+TEST(FormulaMemory, AreaFunctionsOverLongColumnsWalkWithoutACopy) {
+  Kelda_Context *ctx = formula_test::context();
+  const int N = 100000;
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_NO_FATAL_FAILURE(makeSheet(N, 2, &wb, &t));
+  for (int r = 0; r < N; r++)
+    for (int c = 0; c < 2; c++) {
+      CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Int, r, c, nullptr);
+      f->value.integer = (r + 1) * (c + 1);
+      ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
+    }
+  struct {
+    const char *formula;
+    const char *want;
+    size_t most; // bytes
+  } cases[] = {{"SUM(A:A)", "num 5000050000", 16384},
+               {"SUM(A1:A100000)", "num 5000050000", 16384},
+               {"COUNT(A:A)", "int 100000", 16384},
+               {"COUNTA(A:B)", "int 200000", 16384},
+               {"COUNTBLANK(A:B)", "int 1897152", 16384},
+               {"AVERAGE(A:A)", "num 50000.5", 16384},
+               {"MIN(B:B)", "num 2", 16384},
+               {"MAX(A:B)", "num 200000", 16384},
+               {"PRODUCT(A:A)", "code 0x6703", 16384}, // beyond the largest number
+               {"VARP(A1:A9)+SUM(B:B)", "num 10000100006.6667", 16384},
+               {"VLOOKUP(99999,A:B,2,FALSE)", "int 199998", 16384},
+               {"VLOOKUP(50000.5,A:B,2)", "int 100000", 16384},
+               {"HLOOKUP(1,A:B,100000,FALSE)", "int 100000", 16384},
+               {"LOOKUP(77777,A:A,B:B)", "int 155554", 16384},
+               // The numbers themselves, as they need all of them at once.
+               {"MEDIAN(A:A)", "num 50000.5", 2u << 20},
+               // 300,000 cells gathered one by one for the union.
+               {"SUM((A:A,B:B,A:A))", "code 0x6703", 24u << 20}};
+  for (auto &c : cases) expectValue(c.formula, c.want, c.most, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
