@@ -351,6 +351,50 @@ TEST(FileViewerTopBar, EditCutCopyAndPasteHideTheEditPopup) {
   else printf("kept for a look: %s\n", folder.string().c_str());
 }
 
+// A word copied from the Edit popup is offered at a bare caret: with the
+// caret in "Third", Edit opens with Paste lit (Cut and Copy dimmed, nothing
+// being selected), and Paste puts the word where the caret stands; the
+// saved file holds it there.
+TEST(FileViewerTopBar, PasteIsOfferedAtACaretAndPastesThere) {
+  char dir[] = "/tmp/kelda-fvtopbar-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir, document = folder / "letter.docx";
+  std::ofstream(document, std::ios::binary) << wordDocument();
+  const int EditX = 240, CutX = 160, CopyX = 240, PasteX = 320, OptionY = 90;
+  // "Second" selected by a double tap and copied; a tap beside the text
+  // puts the selection away, one between "Th" and "ird" puts the caret
+  // there.
+  const std::string word = " 0 420 98";
+  std::vector<std::vector<std::string>> steps = {
+      {"0 wait idle 120000"},
+      {"+0 touch down" + word, "+60 touch up" + word, "+160 touch down" + word, "+220 touch up" + word,
+       "+1720 wait idle 30000"},
+      tap(W / 2, BarY), tap(EditX, BarY), tap(CopyX, OptionY), tap(600, 127), tap(400, 127),
+      tap(W / 2, BarY), tap(EditX, BarY), {"0 screenshot %s/edit.png"}, tap(PasteX, OptionY),
+      tap(W / 2, BarY), tap(File, BarY), tap(SaveX, SaveY), tap(QuestionSaveX, QuestionY),
+      {"0 wait idle 60000", "0 exit"}};
+  ViewerRun run = runSteps(folder, W, H, steps);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}),
+            (std::vector<std::string>{"top bar action 78", "top bar action 79", "top bar action 109"}))
+      << run.out;
+  OpenHarness_Image edit;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "edit.png").string(), &edit)) << run.out;
+  // Paste's dark sign on a lit option; Cut's tile pale, dimmed.
+  int pasteInk = 0;
+  for (int y = OptionY - 16; y < OptionY; y++)
+    for (int x = PasteX - 12; x < PasteX + 12; x++) pasteInk += grey(edit.at(x, y)) < 120.0;
+  EXPECT_GT(pasteInk, 40) << "Paste is not offered at the caret";
+  EXPECT_GT(grey(edit.at(CutX - 10, OptionY - 8)), 200.0) << "Cut is offered with nothing selected";
+  // The runs' texts, whichever way the paste split them.
+  std::string joined;
+  for (const std::string &t : runTexts(document)) joined += t;
+  EXPECT_EQ(joined, "HeadingSecondThSecondirdStandard");
+  if (!::testing::Test::HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.string().c_str());
+}
+
 // With the bar up and a word selected, the selection's popup (its
 // formatting toggles) goes when the Edit popup opens, the selection kept:
 // one popup at a time, headless and in a real window.
