@@ -63,6 +63,10 @@ struct DocumentAgent {
   void *data;
   uintptr_t reserved;
   int enabled; // 0: takes no part in the content test
+  // 1: a document that loads on demand keeps only the pages near the shown
+  // one: its first pass gives each page beyond them back once laid out
+  // (clearPage), and translatePage reads it again as the view comes to it.
+  int givesPagesBack;
   DocumentAgent *next;
 };
 

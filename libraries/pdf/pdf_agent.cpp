@@ -230,6 +230,7 @@ int DA_PDF_initialise(Kelda_Context *ctx, DocumentAgent *agent) {
   agent->data = nullptr;
   agent->reserved = 0;
   agent->enabled = 1;
+  agent->givesPagesBack = 1;
   // An engine started without its image framework (a subset start) has no
   // decoder table to join; the agent still reads pages.
   if (ctx == nullptr || Images_slot(ctx)->images == nullptr) return 0;

@@ -82,6 +82,7 @@ struct Processor {
   int batchFirst; // pages [batchFirst, od->nextPage) wait for one layout pass
   int batched;
   bool finding; // the agent has pages left to find
+  bool gaveBack; // the first pass gave pages back: the window is kept after it
 };
 
 // Pages the first pass loads behind a reported load before one layout
@@ -114,6 +115,34 @@ void outcome(Processor *p, int r) {
 
 bool outsideWindow(Processor *p, int page) { return page < p->first || page > p->last; }
 
+// The first pass of an agent that can read a page again gives back the
+// pages in [from, end) outside the window once they are laid out: their
+// place and size stay in the layout, their content goes, and memory then
+// follows the pages near the selected one rather than the page count. One
+// layout pass for them all.
+void giveBack(Processor *p, int from, int end) {
+  CdeOnDemand *od = p->od;
+  Edr *doc = od->doc;
+  DocumentAgent *agent = (DocumentAgent *)Edr_getMatchedAgent(doc);
+  if (agent == nullptr || !agent->givesPagesBack || agent->clearPage == nullptr) return;
+  int given = 0;
+  for (int page = from; page < end; page++) {
+    if (!outsideWindow(p, page) || Edr_getPlaceHolderState(doc, page)) continue;
+    int e = Edr_setPlaceHolderState(doc, page, 1);
+    if (e != 0) {
+      Error_signalOomIfOom(e);
+      continue;
+    }
+    Edr_setOnDemandLoadingState(doc, page, Cde_Page_NotWanted);
+    given++;
+  }
+  if (given == 0) return;
+  p->gaveBack = true;
+  Error_signalOomIfOom(Edr_DocManager_layoutOnDemand(doc));
+  for (int page = from; page < end; page++)
+    if (outsideWindow(p, page) && Edr_getPlaceHolderState(doc, page)) agent->clearPage(doc, page);
+}
+
 // Lays out the pages the first pass loaded without a pass of their own;
 // entered without the mutex. When the pass fails the pages go back to
 // placeholders, to be loaded again.
@@ -135,6 +164,7 @@ void flush(Processor *p) {
     Edr_setOnDemandLoadingState(doc, page, Cde_Page_Wanted);
     clearIgnoringOom(p->od, page);
   }
+  if (r == 0) giveBack(p, p->batchFirst, end);
   outcome(p, r);
 }
 
@@ -528,7 +558,8 @@ int Cde_onDemandProcess(Edr *doc) {
     }
     if (mode == Cde_OnDemand_Window) break;
     if (od->nextPage >= p.pages) {
-      od->mode = Cde_OnDemand_Finished;
+      // Pages given back are read again as the window comes to them.
+      od->mode = p.gaveBack ? Cde_OnDemand_Window : Cde_OnDemand_Finished;
       break;
     }
     int page = od->nextPage++;

@@ -3,6 +3,7 @@
 // shut-down, page requests, and the runs that only serve pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "libraries/core/agent_list.h"
@@ -146,6 +147,31 @@ TEST_F(OnDemand, AFirstPassLoadsTheWindowFirstThenEveryOtherPageInOrder) {
     EXPECT_EQ(Cde_requestPageBegin(doc, [](void *, CdeOnDemandRequest *, int) {}, nullptr, 3, &request, &pending), 0);
     EXPECT_EQ(request, nullptr);
     EXPECT_EQ(pending, 0);
+  });
+}
+
+// An agent that reads pages again keeps only the window: the first pass
+// gives every other page back once laid out, and a page selected later is
+// read again with its window while the old window goes.
+TEST_F(OnDemand, AnAgentThatReadsPagesAgainKeepsOnlyTheWindowAfterTheFirstPass) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    agent.givesPagesBack = 1;
+    paged_doc(doc, root, 40);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    od->before = od->after = 2;
+    od->selectedPage = 5;
+    EXPECT_EQ(Cde_onDemandProcess(doc), 0);
+    EXPECT_EQ(paged.loaded.size(), 40u); // every page read once
+    EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Window);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(Edr_getPlaceHolderState(doc, i), i >= 3 && i <= 7 ? 0 : 1) << i;
+    EXPECT_EQ(paged.cleared.size(), 35u);
+    paged.loaded.clear();
+    od->selectedPage = 30;
+    od->reload = 1;
+    EXPECT_EQ(Cde_onDemandProcess(doc), 0);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(Edr_getPlaceHolderState(doc, i), i >= 28 && i <= 32 ? 0 : 1) << i;
+    std::sort(paged.loaded.begin(), paged.loaded.end());
+    EXPECT_EQ(paged.loaded, (std::vector<int>{28, 29, 30, 31, 32}));
   });
 }
 

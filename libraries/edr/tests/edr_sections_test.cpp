@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "libraries/edr/tree/edr_sections.h"
 #include <string.h>
@@ -368,6 +369,38 @@ TEST_F(Sections, EmbeddedFontsGrowAndCloseTheGapWhenOneGoes) {
     ASSERT_EQ(doc->embeddedFontCount, 9);
     int expected[] = {0, 1, 2, 4, 5, 6, 7, 8, 9};
     for (int i = 0; i < 9; i++) EXPECT_EQ(doc->embeddedFonts[i], font(expected[i])) << i;
+  });
+}
+
+// Sections are found by place from the one found last: each answer stays
+// the tree's own after sections come before, go, and are found backwards.
+TEST_F(EdrTest, SectionsByPlaceStayRightAsSectionsComeAndGo) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    auto expectOrder = [&](const char *step) {
+      std::vector<Edr_Obj> tree;
+      for (Edr_Obj c = Edr_getGroupData(root)->first; c != nullptr; c = c->next) tree.push_back(c);
+      // Forwards, backwards and forwards again, as readers go.
+      for (int pass = 0; pass < 3; pass++)
+        for (size_t k = 0; k < tree.size(); k++) {
+          size_t i = pass == 1 ? tree.size() - 1 - k : k;
+          EXPECT_EQ(Edr_Object_getSectionGroup(doc, (int)i), tree[i]) << step << " " << i;
+          int n = -1;
+          EXPECT_EQ(Edr_Obj_getSectionNumber(doc, tree[i], &n), 0);
+          EXPECT_EQ(n, (int)i) << step;
+        }
+      EXPECT_EQ(Edr_Object_getSectionGroup(doc, (int)tree.size()), nullptr) << step;
+    };
+    for (int i = 0; i < 6; i++) Edr_Obj_releaseHandle(doc, group(doc, root, 10 + i));
+    expectOrder("made");
+    ASSERT_EQ(Edr_Object_getSectionGroup(doc, 4), Edr_getGroupData(root)->first->next->next->next->next);
+    ASSERT_EQ(Edr_addSection(doc, 1), 0); // before the cursor
+    expectOrder("added");
+    ASSERT_NE(Edr_Object_getSectionGroup(doc, 5), nullptr);
+    ASSERT_EQ(Edr_deleteSection(doc, 0), 0);
+    expectOrder("deleted");
+    ASSERT_NE(Edr_Object_getSectionGroup(doc, 5), nullptr);
+    ASSERT_EQ(Edr_deleteSection(doc, 5), 0); // the cursor's own
+    expectOrder("deleted the last found");
   });
 }
 

@@ -443,6 +443,7 @@ static void destroyContent(Edr *doc) {
   doc->unattached = nullptr;
   Edr_deleteObject(doc, doc->root);
   doc->root = nullptr;
+  doc->sectionsVersion++;
 }
 
 void Edr_destroy(Edr *doc) {

@@ -79,6 +79,16 @@ struct Edr {
   void *progress;
   void *updateQueue;
   uint16_t structureCounter;
+  // The root's children change only under the write lock, and each change
+  // counts in sectionsVersion. The cursor remembers the section last found
+  // by its place, for readers that go through the sections in order; it is
+  // written by readers under a sequence count (odd while written), and a
+  // reader that finds it being written or out of date walks from the start.
+  uint32_t sectionsVersion;
+  uint32_t sectionCursorSeq;
+  uint32_t sectionCursorVersion;
+  int32_t sectionCursorIndex;
+  Edr_Obj sectionCursorObj;
   Pal_Thread_Semaphore insecureContent;
   int forThumbnail;
   int autoDisplay;

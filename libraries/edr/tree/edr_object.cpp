@@ -314,6 +314,7 @@ void Edr_Obj_removeFromParent(Edr *doc, Edr_Obj first, Edr_Obj last) {
   Edr_Object_markChanged(parent);
   last->next = nullptr;
   doc->structureCounter++;
+  if (parent == doc->root) doc->sectionsVersion++;
 }
 
 static int onUnattachedList(Edr *doc, Edr_Obj obj) {
@@ -450,6 +451,7 @@ int Edr_insertObjectInternal(Edr *doc, Edr_Obj ref, int position, Edr_Obj first,
     if (position != Edr_InsertPosition_After) Edr_Object_markChanged(parent);
     else Edr_Object_markSectionChanged(parent);
     doc->structureCounter++;
+    if (parent == doc->root) doc->sectionsVersion++;
   }
 
   if (out != nullptr) {

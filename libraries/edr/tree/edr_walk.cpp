@@ -315,10 +315,48 @@ int Edr_Object_isFirstVisibleLeaf(Edr_Obj obj, Edr_Obj ancestor) {
   return 1;
 }
 
+namespace {
+
+// The section cursor as last written, when it still holds: true and its
+// section and place; *seq the count it was read at, for keepCursor.
+bool readCursor(Edr *doc, uint32_t *seq, Edr_Obj *obj, int32_t *index) {
+  *seq = __atomic_load_n(&doc->sectionCursorSeq, __ATOMIC_ACQUIRE);
+  if ((*seq & 1) != 0) return false;
+  *obj = __atomic_load_n(&doc->sectionCursorObj, __ATOMIC_RELAXED);
+  *index = __atomic_load_n(&doc->sectionCursorIndex, __ATOMIC_RELAXED);
+  uint32_t version = __atomic_load_n(&doc->sectionCursorVersion, __ATOMIC_RELAXED);
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  return __atomic_load_n(&doc->sectionCursorSeq, __ATOMIC_RELAXED) == *seq && *obj != nullptr &&
+         version == doc->sectionsVersion;
+}
+
+// Keeps obj at index as the cursor; one writer at a time, and a reader
+// that loses the race leaves the cursor as it is.
+void keepCursor(Edr *doc, uint32_t seq, Edr_Obj obj, int32_t index) {
+  if ((seq & 1) != 0 ||
+      !__atomic_compare_exchange_n(&doc->sectionCursorSeq, &seq, seq + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+    return;
+  __atomic_store_n(&doc->sectionCursorObj, obj, __ATOMIC_RELAXED);
+  __atomic_store_n(&doc->sectionCursorIndex, index, __ATOMIC_RELAXED);
+  __atomic_store_n(&doc->sectionCursorVersion, doc->sectionsVersion, __ATOMIC_RELAXED);
+  __atomic_store_n(&doc->sectionCursorSeq, seq + 2, __ATOMIC_RELEASE);
+}
+
+} // namespace
+
 Edr_Obj Edr_Object_getSectionGroup(Edr *doc, int n) {
   if (doc->root == nullptr || n < 0) return nullptr;
   Edr_Obj c = Edr_getGroupData(doc->root)->first;
-  while (c != nullptr && n-- > 0) c = c->next;
+  int32_t at = 0, index = 0;
+  uint32_t seq = 0;
+  Edr_Obj obj = nullptr;
+  // From the cursor when it lies at or before n.
+  if (readCursor(doc, &seq, &obj, &index) && index <= n) {
+    c = obj;
+    at = index;
+  }
+  for (; c != nullptr && at < n; at++) c = c->next;
+  if (c != nullptr) keepCursor(doc, seq, c, n);
   return c;
 }
 
@@ -328,8 +366,16 @@ int Edr_Obj_getSectionNumber(Edr *doc, Edr_Obj obj, int *n) {
   Edr_Obj section = obj;
   while (section->parent != nullptr && section->parent != doc->root) section = section->parent;
   if (section->parent != doc->root) return Error_NotFound;
+  uint32_t seq = 0;
+  Edr_Obj kept = nullptr;
+  int32_t index = 0;
+  if (readCursor(doc, &seq, &kept, &index) && kept == section) {
+    *n = index;
+    return 0;
+  }
   int i = 0;
   for (Edr_Obj c = Edr_getGroupData(doc->root)->first; c != section; c = c->next) i++;
+  keepCursor(doc, seq, section, i);
   *n = i;
   return 0;
 }
