@@ -43,7 +43,87 @@ Edr_Layout_Page *firstPageOf(Edr *doc) {
 // under the visual-data write lock.
 void countIn(Edr *doc, int32_t n) {
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  if (vd != nullptr) vd->pageCount += n;
+  if (vd == nullptr) return;
+  vd->pageCount += n;
+  vd->pagesVersion++;
+}
+
+// A place in the list to walk on from: the page there (null for the list's
+// head) and its index.
+struct Place {
+  Edr_Layout_Page *page;
+  int32_t index;
+  uint32_t seq; // the cursor's count when read, for keepPlace
+};
+
+// The cursor when it still holds and before(page) says a walk may start
+// there; else the list's head. Under either lock of the visual data.
+template <typename Before> Place placeBefore(Edr *doc, Before before) {
+  Place at = {nullptr, -1, 1};
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd == nullptr) return at;
+  uint32_t seq = __atomic_load_n(&vd->pageCursorSeq, __ATOMIC_ACQUIRE);
+  at.seq = seq;
+  if ((seq & 1) != 0) return at;
+  Edr_Layout_Page *page = __atomic_load_n(&vd->pageCursor, __ATOMIC_RELAXED);
+  int32_t index = __atomic_load_n(&vd->pageCursorIndex, __ATOMIC_RELAXED);
+  uint32_t version = __atomic_load_n(&vd->pageCursorVersion, __ATOMIC_RELAXED);
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  if (__atomic_load_n(&vd->pageCursorSeq, __ATOMIC_RELAXED) != seq || page == nullptr ||
+      version != vd->pagesVersion || !before(page))
+    return at;
+  at.page = page;
+  at.index = index;
+  return at;
+}
+
+// The first page after a place (the head for the list's own).
+Edr_Layout_Page *after(Edr *doc, const Place &at) { return at.page != nullptr ? at.page->next : firstPageOf(doc); }
+
+// Keeps page, at index, as the cursor; one writer at a time, and a reader
+// that loses the race leaves the cursor as it is.
+void keepPlace(Edr *doc, uint32_t seq, Edr_Layout_Page *page, int32_t index) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd == nullptr || page == nullptr || (seq & 1) != 0 ||
+      !__atomic_compare_exchange_n(&vd->pageCursorSeq, &seq, seq + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+    return;
+  __atomic_store_n(&vd->pageCursor, page, __ATOMIC_RELAXED);
+  __atomic_store_n(&vd->pageCursorIndex, index, __ATOMIC_RELAXED);
+  __atomic_store_n(&vd->pageCursorVersion, vd->pagesVersion, __ATOMIC_RELAXED);
+  __atomic_store_n(&vd->pageCursorSeq, seq + 2, __ATOMIC_RELEASE);
+}
+
+// Whether p comes before (section, page) in the list's order.
+bool precedes(const Edr_Layout_Page *p, int32_t section, int32_t page) {
+  return p->section < section || (p->section == section && p->page < page);
+}
+
+// The page at index, from the cursor when it lies at or before it.
+Edr_Layout_Page *pageAt(Edr *doc, int32_t index) {
+  Place at = placeBefore(doc, [&](const Edr_Layout_Page *) { return true; });
+  if (at.index == index) return at.page;
+  if (at.index > index) at = Place{nullptr, -1, at.seq};
+  Edr_Layout_Page *p = after(doc, at);
+  int32_t i = at.index + 1;
+  for (; p != nullptr && i < index; i++) p = p->next;
+  if (p != nullptr) keepPlace(doc, at.seq, p, i);
+  return p;
+}
+
+// The page of (section, page) and its index, from the cursor when it comes
+// before; null when the list has none. The list is in the order of its
+// sections and pages (Edr_Layout_addPage keeps it so).
+Edr_Layout_Page *pageOf(Edr *doc, int32_t section, int32_t page, int32_t *index) {
+  Place at = placeBefore(doc, [&](const Edr_Layout_Page *p) { return precedes(p, section, page); });
+  int32_t i = at.index + 1;
+  for (Edr_Layout_Page *p = after(doc, at); p != nullptr && !(p->section > section || (p->section == section && p->page > page)); p = p->next, i++) {
+    if (p->section == section && p->page == page) {
+      keepPlace(doc, at.seq, p, i);
+      *index = i;
+      return p;
+    }
+  }
+  return nullptr;
 }
 
 int32_t chainLength(const Edr_Layout_Page *p) {
@@ -183,13 +263,13 @@ int Edr_Layout_getPage(Edr_Layout_Page **page, Edr *doc, int32_t section, int32_
   *page = nullptr;
   int err = lockMode(doc, mode);
   if (err != 0) return err;
-  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
-    if (p->section == section && p->page == pageNumber) {
-      Error_signalOomIfOom(Edr_pauseLayoutTimer(doc));
-      takePage(doc, p);
-      *page = p;
-      return 0;
-    }
+  int32_t index = 0;
+  Edr_Layout_Page *p = pageOf(doc, section, pageNumber, &index);
+  if (p != nullptr) {
+    Error_signalOomIfOom(Edr_pauseLayoutTimer(doc));
+    takePage(doc, p);
+    *page = p;
+    return 0;
   }
   unlockMode(doc, mode);
   return Layout_Status_NoSuchPage;
@@ -199,8 +279,7 @@ int Edr_Layout_getPageContainer(Edr_Layout_Page **page, Edr *doc, int32_t index,
   *page = nullptr;
   int err = lockMode(doc, mode);
   if (err != 0) return err;
-  Edr_Layout_Page *p = firstPageOf(doc);
-  for (int32_t i = 0; p != nullptr && i < index; i++) p = p->next;
+  Edr_Layout_Page *p = index >= 0 ? pageAt(doc, index) : firstPageOf(doc);
   if (p == nullptr) {
     unlockMode(doc, mode);
     return Layout_Status_NoSuchPage;
@@ -244,8 +323,7 @@ int Edr_Layout_getSectionAndPage(int32_t *section, int32_t *pageNumber, Edr *doc
   if (index < 0) return Layout_Status_NoSuchPage;
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
-  Edr_Layout_Page *p = firstPageOf(doc);
-  for (int32_t i = 0; p != nullptr && i < index; i++) p = p->next;
+  Edr_Layout_Page *p = pageAt(doc, index);
   int err = Layout_Status_NoSuchPage;
   if (p != nullptr) {
     *section = p->section;
@@ -275,14 +353,8 @@ int Edr_Layout_getDocumentPageNumber(int32_t *index, Edr *doc, int32_t section,
                                      int32_t pageNumber) {
   Edr_readLockVisualData(doc);
   int32_t i = 0;
-  int err = Layout_Status_NoSuchPage;
-  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next, i++) {
-    if (p->section == section && p->page == pageNumber) {
-      *index = i;
-      err = 0;
-      break;
-    }
-  }
+  int err = pageOf(doc, section, pageNumber, &i) != nullptr ? 0 : Layout_Status_NoSuchPage;
+  if (err == 0) *index = i;
   Edr_readUnlockVisualData(doc);
   return err;
 }
@@ -303,9 +375,14 @@ int Edr_Layout_countPages(Edr *doc, int32_t *count) {
 int32_t Edr_Layout_countPagesToSectionStart(Edr *doc, int32_t section) {
   if (doc == nullptr) return 0;
   Edr_readLockVisualData(doc);
-  int32_t n = 0;
-  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && p->section < section; p = p->next)
+  Place at = placeBefore(doc, [&](const Edr_Layout_Page *p) { return p->section < section; });
+  int32_t n = at.index + 1;
+  Edr_Layout_Page *last = at.page;
+  for (Edr_Layout_Page *p = after(doc, at); p != nullptr && p->section < section; p = p->next) {
+    last = p;
     n++;
+  }
+  keepPlace(doc, at.seq, last, n - 1);
   Edr_readUnlockVisualData(doc);
   return n;
 }
@@ -499,6 +576,8 @@ void Edr_Layout_destroyPageList(Edr *doc) {
   Edr_Layout_destroyPages(*head);
   *head = nullptr;
   Edr_Internal_getVisualData(doc)->pageCount = 0;
+  Edr_Internal_getVisualData(doc)->outdatedPages = 0;
+  Edr_Internal_getVisualData(doc)->pagesVersion++;
 }
 
 void Layout_Container_sort(Layout_Container *root) {
@@ -602,9 +681,12 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
     Edr_writeUnlockVisualData(doc);
     return Error_Edr;
   }
-  int32_t position = 0;
-  while (*link != nullptr && ((*link)->section < section ||
-                              ((*link)->section == section && (*link)->page < pageNumber))) {
+  Place at = placeBefore(doc, [&](const Edr_Layout_Page *p) { return precedes(p, section, pageNumber); });
+  if (at.page != nullptr) link = &at.page->next;
+  int32_t position = at.index + 1;
+  Edr_Layout_Page *before = at.page;
+  while (*link != nullptr && precedes(*link, section, pageNumber)) {
+    before = *link;
     link = &(*link)->next;
     position++;
   }
@@ -621,6 +703,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       *link = p->next;
       p->next = nullptr;
       removed = p;
+      if (p->outdated) vd->outdatedPages--;
       countIn(doc, -1);
     }
   } else if (!same) {
@@ -649,6 +732,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       inserted = 0;
     }
   } else {
+    if (p->outdated) vd->outdatedPages--;
     p->outdated = 0;
     p->placeholder = placeholder;
     p->marquee = marquee;
@@ -693,6 +777,9 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       replaced = mode == 2 && oldMode == 2;
     }
   }
+  // The page before this one's place stays where it was: the next page
+  // added, most often the one after, is looked for from there.
+  if (before != nullptr) keepPlace(doc, __atomic_load_n(&vd->pageCursorSeq, __ATOMIC_RELAXED), before, position - 1);
   Edr_writeUnlockVisualData(doc);
   // A page laid out again keeps its reading position.
   if (replaced && root->reflow != nullptr && doomed->reflow != nullptr &&
@@ -832,8 +919,19 @@ int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last) {
 int Edr_Layout_outdatePages(Edr *doc, int32_t section) {
   int err = Edr_writeLockVisualData(doc);
   if (err != 0) return err;
-  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && p->section <= section; p = p->next)
-    if (p->section == section) p->outdated = 1;
+  Place at = placeBefore(doc, [&](const Edr_Layout_Page *p) { return p->section < section; });
+  int32_t i = at.index + 1;
+  Edr_Layout_Page *last = at.page;
+  for (Edr_Layout_Page *p = after(doc, at); p != nullptr && p->section <= section; p = p->next, i++) {
+    if (p->section == section) {
+      if (!p->outdated) Edr_Internal_getVisualData(doc)->outdatedPages++;
+      p->outdated = 1;
+    } else {
+      last = p;
+      at.index = i;
+    }
+  }
+  keepPlace(doc, at.seq, last, at.index);
   Edr_writeUnlockVisualData(doc);
   return 0;
 }
@@ -869,6 +967,9 @@ int Edr_Layout_prunePages(Edr *doc) {
   if (err != 0) return err;
   Edr_Layout_Page *removed = nullptr, **tail = &removed;
   Edr_Layout_Page **link = pageListOf(doc);
+  // Nothing outdated: the list is not walked at every pass.
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd != nullptr && vd->outdatedPages <= 0) link = nullptr;
   while (link != nullptr && *link != nullptr) {
     Edr_Layout_Page *p = *link;
     if (p->outdated) {
@@ -881,6 +982,7 @@ int Edr_Layout_prunePages(Edr *doc) {
       link = &p->next;
     }
   }
+  if (vd != nullptr) vd->outdatedPages = 0;
   Edr_writeUnlockVisualData(doc);
   if (removed != nullptr) {
     sendInfo(doc, Layout_Info_PagesRemoved, 0);
@@ -898,6 +1000,8 @@ int Edr_Layout_pruneSections(Edr *doc, int32_t section) {
     while (*link != nullptr && (*link)->section < section) link = &(*link)->next;
     removed = *link;
     *link = nullptr;
+    for (const Edr_Layout_Page *p = removed; p != nullptr; p = p->next)
+      if (p->outdated) Edr_Internal_getVisualData(doc)->outdatedPages--;
     countIn(doc, -chainLength(removed));
   }
   Edr_writeUnlockVisualData(doc);

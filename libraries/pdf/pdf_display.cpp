@@ -264,6 +264,12 @@ int pageIndex(PDFFile *pdf, PDFObject *pageObject, int32_t *index) {
   int32_t number = -1, generation = -1;
   if (pdf->pageIndex != nullptr && PDFLookup_ContainerNumber(pdf, pageObject, &number, &generation) == 0 && number >= 0) {
     const PDFPageIndex *pages = pdf->pageIndex;
+    // The page being built first: each page names itself.
+    int32_t current = pdf->currentPage - 1;
+    if (current >= 0 && current < pages->count && pages->pages[current].number == number) {
+      *index = current + 1;
+      return 0;
+    }
     for (int32_t i = 0; i < pages->count; i++)
       if (pages->pages[i].number == number) {
         *index = i + 1;

@@ -24,6 +24,17 @@ typedef struct Edr_Visual_Colour {
 typedef struct Edr_VisualData {
   struct Edr_Layout_Page *pages; // the page list (libraries/layout/page_list.h)
   int32_t pageCount;             // the pages in it, kept with it
+  // Each change of the list counts in pagesVersion (under the write lock).
+  // The cursor remembers the page last found and its place, for lookups
+  // that go through the list in order; readers write it under a sequence
+  // count (odd while written) and walk from the start when it is being
+  // written or out of date.
+  uint32_t pagesVersion;
+  int32_t outdatedPages; // pages of the list marked outdated, for the prune
+  uint32_t pageCursorSeq;
+  uint32_t pageCursorVersion;
+  int32_t pageCursorIndex;
+  struct Edr_Layout_Page *pageCursor;
   int32_t passDepth;             // layout passes running (page_list.h)
   int32_t heldAdded;             // 1 + the first position of a placeholder page not announced yet; 0: none
   int32_t readersHolding;        // readers of every page at once: no page gives its content back meanwhile

@@ -182,6 +182,56 @@ TEST_F(PageList, ThePageCountFollowsTheList) {
   });
 }
 
+// Lookups by place and by page, in either direction, answer from the list
+// as it is now whatever was looked up before and whatever joined or left it
+// since: each answer is checked against the list itself.
+TEST_F(PageList, LookupsFollowTheListAsPagesComeAndGo) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    auto check = [&](const char *step) {
+      std::vector<std::pair<int, int>> list = pages(doc);
+      for (int pass = 0; pass < 2; pass++)
+        for (size_t k = 0; k < list.size(); k++) {
+          size_t i = pass == 0 ? k : list.size() - 1 - k;
+          int32_t section = -1, number = -1, index = -1;
+          ASSERT_EQ(Edr_Layout_getSectionAndPage(&section, &number, doc, (int32_t)i), 0) << step;
+          EXPECT_EQ(std::make_pair((int)section, (int)number), list[i]) << step << " " << i;
+          ASSERT_EQ(Edr_Layout_getDocumentPageNumber(&index, doc, list[i].first, list[i].second), 0) << step;
+          EXPECT_EQ(index, (int32_t)i) << step;
+          int32_t before = 0;
+          while (before < (int32_t)list.size() && list[before].first < list[i].first) before++;
+          EXPECT_EQ(Edr_Layout_countPagesToSectionStart(doc, list[i].first), before) << step << " " << i;
+          Edr_Layout_Page *page = nullptr;
+          ASSERT_EQ(Edr_Layout_getPage(&page, doc, list[i].first, list[i].second, Edr_Layout_Lock_Read), 0);
+          EXPECT_EQ(page->section, list[i].first);
+          Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+        }
+      int32_t section = 0, number = 0, index = 0;
+      EXPECT_NE(Edr_Layout_getSectionAndPage(&section, &number, doc, (int32_t)list.size()), 0) << step;
+      EXPECT_NE(Edr_Layout_getDocumentPageNumber(&index, doc, 3, 9), 0) << step;
+    };
+    for (int32_t section = 0; section < 6; section += 2)
+      for (int32_t page = 0; page < 3; page++)
+        ASSERT_EQ(Edr_Layout_addPage(doc, section, page, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    check("made");
+    ASSERT_EQ(Edr_Layout_addPage(doc, 1, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0); // before the last found
+    check("added before");
+    ASSERT_EQ(Edr_Layout_addPage(doc, 4, 1, 0, nullptr, 0, 0, 0, 0, nullptr), 0); // removed
+    check("removed");
+    ASSERT_EQ(Edr_Layout_outdatePages(doc, 2), 0);
+    ASSERT_EQ(Edr_Layout_prunePages(doc), 0);
+    check("pruned");
+    ASSERT_EQ(Edr_Layout_outdatePages(doc, 0), 0);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 1, 0, root(doc, 2, 2), 0, 0, 0, 0, nullptr), 0); // laid out again
+    ASSERT_EQ(Edr_Layout_prunePages(doc), 0); // the outdated pages of section 0 but the one laid out go
+    EXPECT_EQ(pages(doc), (std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {4, 0}, {4, 2}}));
+    check("pruned again");
+    ASSERT_EQ(Edr_Layout_pruneSections(doc, 4), 0);
+    check("sections pruned");
+    Edr_Layout_destroyPageList(doc);
+    drain();
+  });
+}
+
 // In a layout pass, placeholder pages join the list unannounced, and the
 // pass's end announces them once, at the first one's position; a page laid
 // out is announced at once. Outside a pass every page is announced.
