@@ -553,7 +553,10 @@ int setUpSheet(Setup *s, const char *bytes, size_t length) {
     if (err != 0) return err;
     Edr_StyleSheet_createReference(sheet); // ours, besides the document's
     err = Edr_addStyleSheetOnly(s->doc, sheet);
-    if (err != 0) return err; // the sheet is destroyed with both references
+    if (err != 0) {
+      Edr_StyleSheet_destroy(sheet); // the failed add dropped the document's reference; this drops ours
+      return err;
+    }
     s->sheet = sheet;
   }
   if (setUpAlready(s->sheet, s->names->table)) return 0;

@@ -49,8 +49,9 @@ int32_t logTwo(int64_t x) {
   return r;
 }
 
-// The text of the item at its offset; null when there is none.
-const uint16_t *getText(const Layout_Item *item, int32_t *length) {
+// The item's own text (16-bit or narrow) when it shows it and holds
+// characters from its offset, with *length those left; else null.
+const Edr_Text *ownText(const Layout_Item *item, int32_t *length) {
   *length = 0;
   if (Edr_getObjectType(item->object) != Edr_ObjectType_Text) return nullptr;
   int32_t insert = 0;
@@ -59,9 +60,20 @@ const uint16_t *getText(const Layout_Item *item, int32_t *length) {
   if (Layout_Style_propHasValue(item->style, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder) ||
       valueOf(item->style, Edr_StyleP_ClickHerePlaceholder) != 0)
     return nullptr;
-  Edr_Text *t = Edr_getTextData(item->object);
-  if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return nullptr;
+  const Edr_Text *t = Edr_getTextData(item->object);
+  if (t == nullptr || item->offset < 0 || item->offset >= t->length) return nullptr;
   *length = t->length - item->offset;
+  return t;
+}
+
+// The 16-bit text of the item at its offset; null when there is none or
+// it is narrow.
+const uint16_t *getText(const Layout_Item *item, int32_t *length) {
+  const Edr_Text *t = ownText(item, length);
+  if (t == nullptr || Edr_Text_isNarrow(t)) {
+    *length = 0;
+    return nullptr;
+  }
   return t->chars + item->offset;
 }
 
@@ -181,10 +193,13 @@ int Layout_getFontHeight(Layout_State *state, const Edr_Style_Context *style, in
 
 int Layout_Text_consumeLineBreak(Layout_Item *item) {
   int32_t n = 0;
-  const uint16_t *t = getText(item, &n);
-  if (t == nullptr || n == 0 || (t[0] != 13 && t[0] != 10)) return 0;
+  const Edr_Text *t = ownText(item, &n);
+  if (t == nullptr) return 0;
+  const uint16_t first = Edr_Text_at(t, item->offset);
+  if (first != 13 && first != 10) return 0;
+  const uint16_t second = n > 1 ? Edr_Text_at(t, item->offset + 1) : 0;
   item->offset++;
-  if (n > 1 && (t[1] == 13 || t[1] == 10) && t[1] != t[0]) item->offset++;
+  if ((second == 13 || second == 10) && second != first) item->offset++;
   return 1;
 }
 
@@ -192,9 +207,12 @@ int Layout_skipSpaces(Layout_State *, Layout_Iter *iter, Layout_Item *item) {
   for (;;) {
     if (item->object == nullptr || Edr_getObjectType(item->object) != Edr_ObjectType_Text) return 0;
     int32_t n = 0;
-    const uint16_t *t = getText(item, &n);
+    const Edr_Text *t = ownText(item, &n);
     int32_t i = 0;
-    while (i < n && Layout_isSpace(t[i]) && t[i] != 9 && t[i] != 10 && t[i] != 13) i++;
+    for (; i < n; i++) {
+      const uint16_t c = Edr_Text_at(t, item->offset + i);
+      if (!Layout_isSpace(c) || c == 9 || c == 10 || c == 13) break;
+    }
     item->offset += i;
     if (i < n || iter == nullptr) return 0;
     int err = Layout_Iter_getNextObj(iter, item);

@@ -721,13 +721,9 @@ int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const W
   if (err != 0) return err;
   MSWord_Edr_TextGroup run = {b, paragraph, chp, fields, nullptr};
   err = MSWord_Edr_TextGroup_createEdr(&run);
-  // Plain text is held narrow where it can be (most of a long book's); a
-  // run with a tab or a line break keeps its 16-bit form.
-  int plain = 1;
-  for (int32_t i = 0; plain && text != nullptr && i < count; i++) plain = text[i] >= 0x20;
+  // Text is held narrow where it can be (most of a long book's).
   if (err == 0 && text != nullptr)
-    err = plain ? Edr_Primitive_narrowText(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count)
-                : Edr_Primitive_text(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count);
+    err = Edr_Primitive_narrowText(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count);
   if (err == 0) err = linkGroup(b, run.group);
   if (run.group != nullptr) Edr_Obj_releaseHandle(b->doc, run.group);
   return err;

@@ -20,6 +20,7 @@
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -323,6 +324,40 @@ TEST_F(DrawingmlTable, BadMarkupEndsWithACode) {
     const int32_t box[4] = {0, 0, 0, 0};
     EXPECT_EQ(Drawingml_processTable(ooxml, nullptr, dom.root(), root, box), Error_BadArgument);
   });
+}
+
+// A table whose document has no style sheet yet makes one; every failed
+// allocation on that road (the sheet, its rules, handing it to the document)
+// ends with a code and leaves no block behind once the document is gone.
+TEST_F(DrawingmlTable, AFailedAllocationLeavesNoSheetBehind) {
+  const std::string xml = tbl("<a:tblPr/>", kGrid3, "<a:tr h=\"1\">" + cell() + cell() + cell() + "</a:tr>");
+  const char styles[] = "<a:tblStyleLst " DML_NS "/>";
+  auto once = [&](unsigned long n, unsigned long *injected) {
+    int err = 0;
+    withTable([&](Ooxml_Context *ooxml, Edr *, Edr_Obj root) {
+      Dom dom(xml);
+      ASSERT_EQ(dom.error, 0);
+      const int32_t box[4] = {0, 0, 0, 0};
+      Pal_Mem_Test_failAllocation(n, 1);
+      err = Drawingml_processTableWithStyles(ooxml, nullptr, dom.root(), root, box, styles, strlen(styles));
+      *injected = Pal_Mem_Test_failuresInjected();
+      Pal_Mem_Test_disarm();
+    });
+    return err;
+  };
+  unsigned long injected = 0;
+  ASSERT_EQ(once(0, &injected), 0); // fills what lasts beyond a document
+  for (unsigned long n = 1; n < 5000; n++) {
+    const size_t before = Pal_Mem_Test_allocatedBlocks();
+    const int err = once(n, &injected);
+    EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), before) << "allocation " << n << " failed, code " << err;
+    if (injected == 0) {
+      EXPECT_EQ(err, 0);
+      break;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(injected, 0u) << "the table made more allocations than the test tried";
 }
 
 } // namespace

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <algorithm>
@@ -47,6 +54,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_sections.h"
 #include "libraries/images/image.h"
@@ -353,6 +361,63 @@ TEST_F(Flow, LinesIndentsAndWhiteSpace) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[1].x, 65536); // right of the float, no negative indent
   });
+}
+
+// Fails the run when body has not returned within a generous bound: a
+// layout that spins ends the program with a message instead of hanging.
+void withinBound(const char *what, const std::function<void()> &body) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> l(m);
+    if (!cv.wait_for(l, std::chrono::seconds(120), [&] { return done; })) {
+      fprintf(stderr, "%s: still laying out after 120 s\n", what);
+      std::_Exit(1);
+    }
+  });
+  body();
+  {
+    std::lock_guard<std::mutex> l(m);
+    done = true;
+  }
+  cv.notify_one();
+  guard.join();
+}
+
+// Text held 8-bit lays out as its 16-bit form does, tabs and line breaks
+// among it, in white-space that keeps them (a line feed before a tab spun).
+TEST_F(Flow, EightBitTextWithTabsAndBreaksLaysOutAsSixteenBit) {
+  const std::string text = "Name of the first entry\tits value\nthe second line\tafter a tab\r\nand the last one";
+  for (int32_t type : {0, 301}) {
+    std::vector<std::string> lines[2];
+    for (int narrow = 0; narrow < 2; narrow++) {
+      withinBound(narrow ? "8-bit text" : "16-bit text", [&] {
+        withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+          FlowDoc b(doc, root);
+          b.type(type);
+          Edr_Obj s = b.section("width:4in; font-family:Arial; font-size:12pt");
+          Edr_Obj p = b.block(s);
+          b.keyword(p, Edr_StyleP_WhiteSpace, Edr_StyleV_Wrap);
+          b.length(p, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+          std::vector<uint16_t> w(text.begin(), text.end());
+          Edr_Obj t = nullptr;
+          ASSERT_EQ(narrow ? Edr_Primitive_narrowText(doc, p, 2, &t, w.data(), (int)w.size())
+                           : Edr_Primitive_text(doc, p, 2, &t, w.data(), (int)w.size()),
+                    0);
+          ASSERT_EQ(Edr_Text_isNarrow(Edr_getTextData(t)), narrow);
+          ASSERT_EQ(FlowDoc_layout(doc), 0);
+          for (const FlowPages_Line &line : FlowPages_textLines(doc)) {
+            std::string words;
+            for (const auto &run : line) words += (words.empty() ? "" : "|") + run.first;
+            lines[narrow].push_back(words);
+          }
+        });
+      });
+    }
+    ASSERT_EQ(lines[0].size(), 3u) << "type " << type;
+    EXPECT_EQ(lines[1], lines[0]) << "type " << type;
+  }
 }
 
 // A non-breaking space or hyphen holds its words on one line; a soft
