@@ -1,4 +1,5 @@
 #include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_internal.h"
 
@@ -122,6 +123,42 @@ void Edr_updateTimer(Kelda_Context *ctx, void *info) {
     Pal_Thread_doMutexUnlock(&doc->managerMutex);
   }
   Error_signalOomIfOom(err);
+}
+
+namespace {
+
+void editedNoticeTimer(Kelda_Context *, void *info) {
+  Edr *doc = (Edr *)((Event_TimerInfo *)info)->data;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  doc->editedTimer = 0;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  if (Edr_DocManager_editedNoticeDue(doc)) Error_signalOomIfOom(Edr_DocManager_sendEditedNotice(doc));
+}
+
+} // namespace
+
+int Edr_DocManager_editedNoticeDue(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  int due = doc->editedNoticeOwed;
+  doc->editedNoticeOwed = 0;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return due;
+}
+
+int Edr_DocManager_sendEditedNotice(Edr *doc) {
+  Edr_readLockDocument(doc);
+  const int edited = doc->edited;
+  Edr_readUnlockDocument(doc);
+  int err = Edr_Event_dispatchInfoActual(doc->context, edited ? Edr_Info_Edited : Edr_Info_NotEdited, doc, 0);
+  if (err == 0) return 0;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  doc->editedNoticeOwed = 1;
+  Event_Context *ec = events(doc);
+  if (!doc->managerStopped && doc->editedTimer == 0 && ec != nullptr)
+    // Without a timer the notice waits for the next change of the flag.
+    (void)Event_registerTimerFunctionRetId(doc->context, ec, RetryDelay, 0, editedNoticeTimer, doc, &doc->editedTimer);
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return err;
 }
 
 namespace {
@@ -254,6 +291,9 @@ int fullPass(Edr *doc) {
 int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count);
 
 void endRun(Edr *doc, bool retry) {
+  // A refused edited notice that had no timer to send it again goes now
+  // (before the pass is said to be done, after which the document may go).
+  if (Edr_DocManager_editedNoticeDue(doc)) Error_signalOomIfOom(Edr_DocManager_sendEditedNotice(doc));
   Pal_Thread_doMutexLock(&doc->managerMutex);
   if (Pal_Thread_testShutdown(doc->context) != 0) {
     if (doc->atomicDepth == 0)
@@ -549,6 +589,7 @@ int Edr_DocManager_setLayoutFns(Kelda_Context *ctx, const Edr_DocManager_LayoutF
 int Edr_initialiseDocManager(Edr *doc) {
   doc->managerWorker = nullptr;
   doc->layoutTimer = doc->animationTimer = 0;
+  doc->editedTimer = doc->editedNoticeOwed = 0;
   doc->animationTicks = 0;
   doc->animatedContent = 0;
   doc->animationCount = 0;
@@ -609,6 +650,8 @@ void Edr_finaliseDocManager(Edr *doc) {
 
   Pal_Thread_doMutexLock(&doc->managerMutex);
   removeLayoutTimer(doc);
+  if (doc->editedTimer != 0) Event_deregisterTimerById(ec, &doc->editedTimer);
+  doc->editedTimer = 0;
   Worker *job = doc->managerWorker;
   doc->managerWorker = nullptr;
   if (job != nullptr) Worker_shutdown(job);

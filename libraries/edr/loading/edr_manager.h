@@ -27,6 +27,14 @@ int Edr_initialiseDocManager(Edr *doc);
 // Stops the manager: no later request or event is acted on. A second call
 // does nothing.
 void Edr_finaliseDocManager(Edr *doc);
+// Sends the edited notice of the document's present edited flag (event 41
+// or 42). One that is refused is owed: sent again from a one-shot timer a
+// little later, as often as it is refused, or, when no timer can be had
+// either, at the end of the next layout pass or the next change of the
+// flag. 0 or the dispatch's error.
+int Edr_DocManager_sendEditedNotice(Edr *doc);
+// 1 when an edited notice is owed (and takes it on), else 0.
+int Edr_DocManager_editedNoticeDue(Edr *doc);
 // The document changed; 0 or the error of arming the timer. Callers hold
 // the document write lock or no lock.
 int Edr_notifyDocManager(Edr *doc);

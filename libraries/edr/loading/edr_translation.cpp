@@ -251,8 +251,9 @@ int Edr_setEditedFlag(Edr *doc, int flag) {
   bool changed = (doc->edited != 0) != (flag != 0);
   doc->edited = flag;
   Edr_writeUnlockDocument(doc);
-  if (!changed) return 0;
-  return Edr_Event_dispatchInfoActual(doc->context, flag ? Edr_Info_Edited : Edr_Info_NotEdited, doc, 0);
+  // A notice refused before is sent now, whether or not the flag changed.
+  if (!Edr_DocManager_editedNoticeDue(doc) && !changed) return 0;
+  return Edr_DocManager_sendEditedNotice(doc);
 }
 
 /* ---- editing hooks ---------------------------------------------------------------------------- */

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_sections.h"
@@ -20,6 +22,7 @@
 #include "libraries/edr/tests/layout_spy.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/event/event_internal.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -459,6 +462,78 @@ TEST_F(Manager, AnimationsReportTheFirstStartAndTheLastEnd) {
     doc->dying = 0;
   });
   EXPECT_EQ(kinds(doc), (std::vector<int>{22, 23, 22}));
+}
+
+// An edited notice that memory refuses is sent again a little later, once,
+// and not again by the next edit; a document closed while one is owed
+// sends nothing.
+TEST_F(Manager, ARefusedEditedNoticeIsSentAgain) {
+  Edr *doc = make();
+  at(2000);
+  // With the event blocks used up and the next engine allocation failing,
+  // the next event cannot be had (a timer still can).
+  std::vector<void *> held;
+  auto eventsGone = [&] {
+    Pal_Mem_Test_failAllocation(1, 0);
+    for (void *b; (b = Event_Mem_malloc(ctx, 16)) != nullptr;) held.push_back(b);
+    Pal_Mem_Test_failAllocation(1, 1);
+  };
+  auto eventsBack = [&] {
+    Pal_Mem_Test_disarm();
+    for (void *b : held) Event_Mem_free(ctx, b);
+    held.clear();
+    ctx->events->lostEvent = 0; // the refusals were made on purpose
+  };
+  auto refusedFlag = [&](Edr *d, int flag) {
+    run([&] {
+      eventsGone();
+      EXPECT_EQ(Edr_setEditedFlag(d, flag), Error_OutOfMemory);
+      eventsBack();
+    });
+  };
+  refusedFlag(doc, 1);
+  EXPECT_EQ(count(doc, Edr_Info_Edited), 0);
+  at(2100);
+  EXPECT_EQ(count(doc, Edr_Info_Edited), 0);
+  at(2200);
+  EXPECT_EQ(count(doc, Edr_Info_Edited), 1);
+  run([&] { EXPECT_EQ(Edr_setEditedFlag(doc, 1), 0); });
+  at(3000);
+  EXPECT_EQ(count(doc, Edr_Info_Edited), 1);
+
+  // Saved: the cleared flag's notice is refused, then sent by the next
+  // change of the flag before its timer is due, in the order of the changes.
+  refusedFlag(doc, 0);
+  run([&] { EXPECT_EQ(Edr_setEditedFlag(doc, 0), 0); });
+  EXPECT_EQ(count(doc, Edr_Info_NotEdited), 1);
+  at(4000);
+  EXPECT_EQ(count(doc, Edr_Info_NotEdited), 1);
+
+  // Without a timer either, the notice goes at the end of the next pass.
+  Edr *timerless = make();
+  at(6000);
+  run([&] {
+    eventsGone();
+    Pal_Mem_Test_failAllocation(1, 0);
+    EXPECT_EQ(Edr_setEditedFlag(timerless, 1), Error_OutOfMemory);
+    eventsBack();
+  });
+  EXPECT_EQ(timerless->editedTimer, 0);
+  at(7000);
+  EXPECT_EQ(count(timerless, Edr_Info_Edited), 0);
+  run([&] {
+    EXPECT_EQ(Edr_notifyDocManager(timerless), 0);
+    Edr_doPendingLayout(timerless);
+  });
+  at(7100);
+  EXPECT_EQ(count(timerless, Edr_Info_Edited), 1);
+
+  Edr *closing = make();
+  refusedFlag(closing, 1);
+  run([&] { Edr_finaliseDocManager(closing); });
+  EXPECT_EQ(closing->editedTimer, 0);
+  at(5000);
+  EXPECT_EQ(count(closing, Edr_Info_Edited), 0);
 }
 
 TEST_F(Manager, StoppingTwiceDoesNothingAndLaterRequestsAreIgnored) {

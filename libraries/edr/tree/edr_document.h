@@ -172,6 +172,8 @@ struct Edr {
   struct Edr_SaveJob *saveJob; // the pending or running save, or null
   Edr_DocumentEditCallbacks editCallbacks;
   int edited;
+  int editedNoticeOwed; // the last edited notice was refused (managerMutex)
+  int editedTimer;      // the armed one-shot timer that sends it again, 0 for none
   int readOnlyRecommended;
   int savingOverOriginal;
   int displayBusy; // the display manager is drawing the document
