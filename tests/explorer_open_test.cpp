@@ -238,6 +238,56 @@ TEST_F(ExplorerOpen, AnEntryChosenWhileAnotherFlashesIsTheOneOpened) {
 
 namespace {
 
+// Escape pressed while a document opens from its information view (its
+// preview tapped, the view going over into the document) gives the opening
+// up and returns to my documents at once, so that another entry chosen
+// there as soon after is the one whose information view shows, and which
+// opens from it. Escape 150 ms after the tap, the entry 450 ms after that.
+TEST_F(ExplorerOpen, EscapeWhileADocumentOpensFromItsInformationViewReturnsForAnotherChoice) {
+  std::ofstream(documents / "a-one.docx", std::ios::binary) << pages(1);
+  std::ofstream(documents / "b-two.docx", std::ios::binary) << pages(2);
+  const std::string info = (folder / "info.png").string(), document = (folder / "document.png").string();
+  ViewerScript s("wait idle 60000");
+  s.tap(10, DashboardRoad_FoldersX, DashboardRoad_FoldersY);
+  s.at(10, "wait idle 60000");
+  s.tap(10, cellX(0), cellY(0)); // my documents
+  s.at(10, "wait idle 60000");
+  s.tap(10, cellX(0), cellY(0)); // a-one.docx
+  s.at(10, "wait idle 60000");
+  s.tap(10, DashboardRoad_InfoPageX, DashboardRoad_InfoPageY);
+  s.at(90, "key down 0xF01B");
+  s.at(30, "key up 0xF01B");
+  s.tap(390, cellX(1), cellY(1)); // b-two.docx
+  s.settledShot(10, info);
+  s.tap(10, FirstOfTwoX, DashboardRoad_InfoPageY);
+  s.settledShot(10, document);
+  s.at(10, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The information view shows the second document's two pages side by side.
+  OpenHarness_Image shown;
+  ASSERT_TRUE(OpenHarness_readPng(info, &shown));
+  int py = DashboardRoad_InfoPageY;
+  EXPECT_GT(unlike(shown, 512, 232, FirstOfTwoX - 40, py - 40, FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+  EXPECT_GT(unlike(shown, 512, 232, 1024 - FirstOfTwoX - 40, py - 40, 1024 - FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+  // Its first page opens it, on page 1 of 2, after the first document.
+  int current = 0, count = 0;
+  ASSERT_TRUE(loaded(run.out, "b-two.docx", &current, &count)) << run.out;
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_LT(run.out.find("FileViewer: loading file://localhost/home/Documents/a-one.docx"),
+            run.out.find("FileViewer: loading file://localhost/home/Documents/b-two.docx"))
+      << run.out;
+  // The document view's surround, with the bar above it.
+  OpenHarness_Image opened;
+  ASSERT_TRUE(OpenHarness_readPng(document, &opened));
+  EXPECT_GT(countNear(opened, Surround, 0, 100, 100, 700), 100 * 600 / 2);
+}
+
 // A second entry chosen while the first one's information view is on its
 // way (the flash over, the listing still drawn fading out under it): the
 // later document is the one whose information view shows, and the first

@@ -145,9 +145,24 @@ void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t animation, uintptr_t
   UE2Error_report(e);
 }
 
+namespace {
+void hidden(DocumentInfoView *view);
+} // namespace
+
 UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView_Callback callback, void *userData) {
   if (view == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_hideAndClose invalid params");
   UE2Animation_release(&view->hideAnimation);
+  // A hide asked while the view goes over into the document view (or
+  // waits to, for its page) takes that opening's place, at once: the
+  // listing is back for the next choice.
+  if (view->transitionAnimation != nullptr || view->pendingPage != 0) {
+    UE2Animation_release(&view->transitionAnimation);
+    view->pendingPage = 0;
+    view->hideCallback = callback;
+    view->hideUserData = userData;
+    hidden(view);
+    return nullptr;
+  }
   Screen s = screenOf(view);
   UE2Animation *stages[3] = {};
   UE2Error *e = nullptr;
@@ -192,6 +207,13 @@ void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr || (event != 2 && event != 3) || !current(view->hideAnimation, animation)) return;
   UE2Animation_release(&view->hideAnimation);
+  hidden(view);
+}
+
+namespace {
+
+// The view has gone: the application closes it and shows what it covered.
+void hidden(DocumentInfoView *view) {
   ExplorerHost *record = recordOf(view->application);
   if (record != nullptr) {
     record->adjustBusyPosition(record, 0);
@@ -200,6 +222,8 @@ void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t
   }
   if (view->hideCallback != nullptr) view->hideCallback(view->hideUserData);
 }
+
+} // namespace
 
 UE2Error *transitionToDocumentView(DocumentInfoView *view) {
   if (view == nullptr) return DocInfo_error(nullptr, "transitionToDocumentView invalid params");
