@@ -18,6 +18,11 @@
 // 500,000 rows x 8 of each kind, before -> after: numbers and shared
 // strings open on both; bool, error and date refused (out of memory) ->
 // open, End on page 489 of 489; formula, inline and styled refused on both.
+//
+// Inline strings kept once per text in the workbook's table (apart from
+// the shared-strings part's), their cells packed as shared strings' are:
+// inline 78.0 -> 10.3; 500,000 rows x 8 refused -> open, End on page 489
+// of 489.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

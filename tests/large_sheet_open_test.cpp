@@ -1258,3 +1258,62 @@ TEST(LargeSheet, AMergeAddedToManyRowsIsSaved) {
   fs::remove_all(d);
   EXPECT_EQ(saved, "['A1:B1'] 4 B1 empty 300000\n") << app.out;
 }
+
+// A sheet of 150,000 rows of the kinds of cell other writers store (numbers
+// beside inline strings, booleans and a formula shared down its column with
+// its cached values) opens within the memory cap, End shows its last page,
+// and saved through the top bar's "Save as" over itself it holds, as
+// openpyxl reads it, every cell of the kind and value it held.
+TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
+  char dir[] = "/tmp/large-kinds-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, docs = d + "/home/Documents", path = docs + "/kinds.xlsx";
+  std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
+  fs::create_directories(docs);
+  fs::create_directories(d + "/home/.config/kelda");
+  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
+              "' 150000").c_str()) != 0) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  // On a 1280 x 800 screen: the top bar, its file option, the file popup's
+  // "Save as", the chooser's save option and the question's "Yes".
+  ViewerScript s("wait idle 120000");
+  auto tap = [&](int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    s.at(60, "touch down 0 " + p);
+    s.at(60, "touch up 0 " + p);
+    s.at(40, "wait idle 60000");
+  };
+  s.at(100, "key down 0xF057");
+  s.at(150, "key up 0xF057");
+  s.at(200, "wait idle 60000");
+  s.at(100, "screenshot " + d + "/last.png");
+  tap(640, 20);
+  tap(144, 20);
+  tap(122, 90);
+  tap(869, 708);
+  tap(1194, 762);
+  s.at(0, "wait idle 300000");
+  s.at(100, "exit");
+  ASSERT_TRUE(s.write(d + "/script"));
+  ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER,
+                                 {"--headless", "--script", d + "/script", "--size", "1280x800", "home/Documents/kinds.xlsx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + d, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  OpenHarness_Image end;
+  bool ended = OpenHarness_readPng(d + "/last.png", &end);
+  std::string same = ViewerRun_output("/usr/bin/python3 -W ignore '" + kinds + "' check '" + path + "' 150000 2>&1");
+  fs::remove_all(d);
+  EXPECT_TRUE(WIFEXITED(app.status) && WEXITSTATUS(app.status) == 0) << app.out;
+  EXPECT_EQ(OpenHarness_findings(app.out), "") << app.out;
+  size_t at = app.out.rfind("FileViewer: page ");
+  int page = -1, pages = -1;
+  ASSERT_NE(at, std::string::npos) << app.out;
+  ASSERT_EQ(sscanf(app.out.c_str() + at, "FileViewer: page %d/%d", &page, &pages), 2) << app.out;
+  EXPECT_GE(pages, 140) << app.out;
+  EXPECT_EQ(page, pages) << app.out;
+  ASSERT_TRUE(ended) << app.out;
+  EXPECT_GT(darkPixels(end), 500);
+  EXPECT_NE(app.out.find("top bar action 110"), std::string::npos) << app.out;
+  EXPECT_EQ(same, "same 1200000\n") << app.out;
+}

@@ -55,7 +55,7 @@ typedef struct CompactTable_SharedString {
   uint16_t *text;
   uint16_t runCount;
   CompactTable_Run *runs; // runCount entries, or null
-  uint32_t extra;
+  uint32_t extra; // CompactTable_SharedString_Inline, or 0
   uint32_t references;
   // The string's phonetic settings (a .xlsx si's phoneticPr) as read, for
   // saving: 0 for none, else CompactTable_Phonetic_Given with the font
@@ -63,6 +63,12 @@ typedef struct CompactTable_SharedString {
   // order of their names) above.
   uint32_t phonetic;
 } CompactTable_SharedString;
+
+// The extra word of a string that no shared-strings part holds: the text
+// of cells written inline, kept once in the table as shared texts are (a
+// save writes such cells inline again and leaves the string out of the
+// shared-strings part). Equal texts of the two kinds stay apart.
+enum { CompactTable_SharedString_Inline = 1 };
 
 enum {
   CompactTable_Phonetic_Given = 1u << 31,

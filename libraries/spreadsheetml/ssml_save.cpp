@@ -132,7 +132,7 @@ int registerSourceType(Ssml_SaveContext *c, const uint16_t *name) {
 bool keepWorkbookRel(Ssml_SaveContext *c, int kind, const uint16_t *target) {
   switch (kind) {
   case Ssml_Rel_CalcChain: return false;
-  case Ssml_Rel_SharedStrings: return c->workbook->sharedStringCount > 0;
+  case Ssml_Rel_SharedStrings: return Ssml_Save_partStringCount(c->workbook) > 0;
   case Ssml_Rel_Worksheet:
   case Ssml_Rel_Chartsheet: return target != nullptr && sheetBySourcePart(c, target) != nullptr;
   default: return true;
@@ -253,7 +253,7 @@ int visitPart(Ssml_SaveContext *c, Ssml_SavePart *p) {
     case Ssml_Rel_Worksheet: err = copyRelsPart(c, p->name); break;
     default: break;
     }
-    if (err == 0 && !(p->kind == Ssml_Rel_SharedStrings && c->workbook->sharedStringCount == 0))
+    if (err == 0 && !(p->kind == Ssml_Rel_SharedStrings && Ssml_Save_partStringCount(c->workbook) == 0))
       err = registerSourceType(c, p->name);
   }
   if (err == 0) err = walkRels(c, p->name, isWorkbook, false);
@@ -686,6 +686,7 @@ int Ssml_Save_saveAsCallback(Kelda_Context *ctx, Edr *doc, const Url *target) {
   Pal_Mem_free(c->workbookPart);
   Pal_Mem_free(c->boxes);
   Pal_Mem_free(c->arrays);
+  Pal_Mem_free(c->stringIndexes);
   Ssml_Utils_freeTempBuffer(&c->text);
   Pal_Mem_free(c);
   return err;

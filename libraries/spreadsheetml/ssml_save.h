@@ -117,9 +117,21 @@ typedef struct Ssml_SaveContext {
   // Top-left cells corrected by pane writing, committed after success.
   // The defined names gathered from the sheets written.
   struct Ssml_SaveName *names;
+  // Each shared string's index in the shared-strings part written (-1 for
+  // a string of inline cells), made on first use; null while every string
+  // goes into the part at its own index.
+  int32_t *stringIndexes;
+  int stringsIndexed;
 } Ssml_SaveContext;
 
 typedef void (*Ssml_Save_Installer)(XML_Parser parser);
+
+// The number of the workbook's shared strings that go into its
+// shared-strings part (those of inline cells stay out).
+int32_t Ssml_Save_partStringCount(const struct CompactTable_Workbook *workbook);
+// *out: the index in the shared-strings part of the workbook's string at
+// index (in range), -1 for a string written inline. 0, or Error_OutOfMemory.
+int Ssml_Save_partStringIndex(Ssml_SaveContext *ctx, int32_t index, int32_t *out);
 
 // The save-as callback of .xlsx workbooks.
 int Ssml_Save_saveAsCallback(Kelda_Context *ctx, Edr *doc, const struct Url *target);

@@ -594,12 +594,36 @@ int writePhoneticPr(Ssml_SaveContext *ctx, uint32_t phonetic) {
   return Ssml_Save_leaf(ctx, "phoneticPr", pairs);
 }
 
+bool inlineString(const CompactTable_SharedString &s) { return s.extra == CompactTable_SharedString_Inline; }
+
 } // namespace
+
+int32_t Ssml_Save_partStringCount(const CompactTable_Workbook *wb) {
+  int32_t kept = 0;
+  for (int32_t i = 0; wb != nullptr && i < wb->sharedStringCount; i++) kept += !inlineString(wb->sharedStrings[i]);
+  return kept;
+}
+
+int Ssml_Save_partStringIndex(Ssml_SaveContext *ctx, int32_t index, int32_t *out) {
+  const CompactTable_Workbook *wb = ctx->workbook;
+  if (!ctx->stringsIndexed) {
+    int32_t n = wb->sharedStringCount;
+    if (Ssml_Save_partStringCount(wb) != n) {
+      ctx->stringIndexes = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+      if (ctx->stringIndexes == nullptr) return Error_OutOfMemory;
+      for (int32_t i = 0, kept = 0; i < n; i++) ctx->stringIndexes[i] = inlineString(wb->sharedStrings[i]) ? -1 : kept++;
+    }
+    ctx->stringsIndexed = 1;
+  }
+  *out = ctx->stringIndexes != nullptr ? ctx->stringIndexes[index] : index;
+  return 0;
+}
 
 int Ssml_Save_Sst_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
   if (ctx == nullptr) return Error_MissingArgument;
   const CompactTable_Workbook *wb = ctx->workbook;
-  if (wb->sharedStringCount <= 0) return 0;
+  int32_t kept = Ssml_Save_partStringCount(wb);
+  if (kept <= 0) return 0;
   uint16_t *fresh = nullptr;
   int err = 0;
   if (partName == nullptr) {
@@ -618,13 +642,15 @@ int Ssml_Save_Sst_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
     return err;
   }
   uint64_t count = 0;
-  for (int32_t i = 0; i < wb->sharedStringCount; i++) count += wb->sharedStrings[i].references;
+  for (int32_t i = 0; i < wb->sharedStringCount; i++)
+    if (!inlineString(wb->sharedStrings[i])) count += wb->sharedStrings[i].references;
   err = XmlWriter_defaultNamespace(ctx->writer, ctx->mainNamespace);
   if (err == 0) err = XmlWriter_startElement(ctx->writer, "sst");
   if (err == 0) err = Ssml_Save_attrInt(ctx, "count", (int64_t)count);
-  if (err == 0) err = Ssml_Save_attrInt(ctx, "uniqueCount", wb->sharedStringCount);
+  if (err == 0) err = Ssml_Save_attrInt(ctx, "uniqueCount", kept);
   for (int32_t i = 0; i < wb->sharedStringCount && err == 0; i++) {
     const CompactTable_SharedString &s = wb->sharedStrings[i];
+    if (inlineString(s)) continue;
     err = Ssml_Save_open(ctx, "si", nullptr);
     if (err == 0 && (s.runCount == 0 || s.runs == nullptr)) {
       char *text = nullptr;

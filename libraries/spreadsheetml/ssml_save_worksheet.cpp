@@ -341,10 +341,18 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
   bool shared = cell->sharedString >= 0 &&
                 (cellType == CompactTable_CellType_SharedString || cellType == CompactTable_CellType_Unicode) &&
                 cell->sharedString < table->workbook->sharedStringCount;
+  // A string of inline cells is written inline again.
+  int32_t partIndex = -1;
+  if (err == 0 && shared) err = Ssml_Save_partStringIndex(ctx, cell->sharedString, &partIndex);
+  bool inlined = shared && partIndex < 0;
+  if (inlined) shared = false;
   const char *t = "";
   bool plain = false, asString = false;
   if (type == CompactTable_Value_Int || type == CompactTable_Value_Double) {
     t = "";
+  } else if (inlined) {
+    t = "inlineStr";
+    asString = true;
   } else if (shared) {
     t = "s";
   } else if (cellType == CompactTable_CellType_Unicode) {
@@ -369,8 +377,10 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
   if (err != 0) return err;
   char b[40];
   if (shared) {
-    Pal_sprintf(b, "%d", cell->sharedString);
+    Pal_sprintf(b, "%d", partIndex);
     err = Ssml_Save_textElement(ctx, "v", b, 0);
+  } else if (inlined) {
+    if (cell->text != nullptr) err = writeInlineString(ctx, cell);
   } else if (cellType != CompactTable_CellType_Unknown && cellType != CompactTable_CellType_Unicode) {
     // no value
   } else if (type == CompactTable_Value_Int) {

@@ -505,6 +505,28 @@ int takeInlineString(const Ssml_Worksheet *ws, CompactTable_CellData *cell, Comp
   return err;
 }
 
+// The cell takes an inline string without runs as the workbook's entry for
+// its text (one entry for every cell of an equal text, apart from the
+// shared-strings part's), so that it is held as a shared string's cell is.
+// The string's text and runs are taken over.
+int internInlineString(Ssml_Context *c, CompactTable_CellData *cell, CompactTable_SharedString *string) {
+  dropText(&c->ws, cell);
+  CompactTable_SharedString entry = *string;
+  memset(string, 0, sizeof *string);
+  entry.extra = CompactTable_SharedString_Inline;
+  entry.references = 0;
+  int32_t index = -1;
+  CompactTable_Workbook *wb = c->workbook;
+  int err = CompactTable_SharedStrings_addString(wb, &entry, &index);
+  if (err != 0) return err == 16 ? Error_MissingArgument : Error_OutOfMemory;
+  // The reference is the cell's, counted as the table is built.
+  wb->sharedStrings[index].references--;
+  cell->type = CompactTable_CellType_SharedString;
+  cell->sharedString = index;
+  cell->text = wb->sharedStrings[index].text;
+  return 0;
+}
+
 void endValue(Ssml_Context *c) {
   if (top(c) != Ssml_El_V) return;
   Ssml_Utils_popElement(&c->stack);
@@ -579,8 +601,13 @@ void endInlineString(Ssml_Context *c) {
   CompactTable_SharedString *string = c->sstCount > 0 ? &c->sst[c->sstCount - 1] : nullptr;
   raiseUsed(c, cell);
   int err = 0;
-  if (cell != nullptr && string != nullptr && cell->type == CompactTable_CellType_Unicode)
-    err = takeInlineString(&c->ws, cell, string);
+  if (cell != nullptr && string != nullptr && cell->type == CompactTable_CellType_Unicode) {
+    if (string->text != nullptr && string->runCount == 0 && c->workbook != nullptr &&
+        c->ws.valueTypes[c->ws.current] == CompactTable_Value_String)
+      err = internInlineString(c, cell, string);
+    else
+      err = takeInlineString(&c->ws, cell, string);
+  }
   if (string != nullptr) {
     Pal_Mem_free(string->text);
     Pal_Mem_free(string->runs);

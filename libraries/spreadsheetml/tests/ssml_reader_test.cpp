@@ -432,8 +432,10 @@ std::string Dump(const Ssml_Context *c, int stylesFonts, const std::vector<int> 
     const uint16_t *code = CompactTable_Workbook_getFormatStringByIndex(wb, id);
     out << "M\t" << id << "\t" << Escape(code != nullptr ? Utf8Of(code) : "(none)") << "\n";
   }
+  // The texts of inline cells are the sheets', not the shared strings'.
   for (int32_t i = 0; i < wb->sharedStringCount; i++)
-    out << "T\t" << Escape(wb->sharedStrings[i].text ? Utf8Of(wb->sharedStrings[i].text) : "") << "\n";
+    if (wb->sharedStrings[i].extra != CompactTable_SharedString_Inline)
+      out << "T\t" << Escape(wb->sharedStrings[i].text ? Utf8Of(wb->sharedStrings[i].text) : "") << "\n";
   return out.str();
 }
 

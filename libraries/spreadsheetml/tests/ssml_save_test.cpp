@@ -258,6 +258,23 @@ std::string Sheet(const std::string &rows, const std::string &tail = "") {
          "</worksheet>";
 }
 
+// dir/in.xlsx: dir/p.xlsx with the content-type overrides added.
+void AddOverrides(const std::string &dir, const std::string &overrides) {
+  Spit(dir + "/overrides.txt", overrides);
+  Spit(dir + "/addtypes.py",
+       "import sys,zipfile\n"
+       "src=zipfile.ZipFile(sys.argv[1]); out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+       "extra=open(sys.argv[3],'rb').read()\n"
+       "for n in src.namelist():\n"
+       "  d=src.read(n)\n"
+       "  if n=='[Content_Types].xml': d=d.replace(b'</Types>',extra+b'</Types>')\n"
+       "  out.writestr(n,d)\n"
+       "out.close()\n");
+  RunCommand("/usr/bin/python3 '" + dir + "/addtypes.py' '" + dir + "/p.xlsx' '" + dir + "/in.xlsx' '" + dir +
+             "/overrides.txt'");
+  unlink((dir + "/overrides.txt").c_str());
+}
+
 const char *const Strings = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                             "<si><t>alpha</t></si><si><t xml:space=\"preserve\"> beta </t></si></sst>";
 
@@ -350,6 +367,73 @@ TEST_F(SsmlSave, ModelEditsReachTheFile) {
     worksheets++;
   EXPECT_EQ(worksheets, 2u) << rels;
   EXPECT_EQ(member("out.xlsx", "xl/worksheets/sheet2.xml").find("<v>3</v>"), std::string::npos);
+}
+
+// Inline strings without runs are kept once per text, apart from the shared
+// strings of equal text, and held in their cells as shared strings are; a
+// save writes each inline again, the shared-strings part holding only its
+// own strings (a text typed after the load, at an index past the inline
+// ones, among them), and a string with runs stays inline with its runs.
+TEST_F(SsmlSave, InlineStringsAreHeldOnceAndSavedInline) {
+  if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
+  std::string rows;
+  for (int r = 1; r <= 40; r++) {
+    std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>same</t></is></c><c r=\"B" + n +
+            "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>text " +
+            std::to_string(r % 3) + "</t></is></c><c r=\"D" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  rows += "<row r=\"41\"><c r=\"A41\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>bold</t></r><r><t> plain</t></r></is>"
+          "</c></row>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet(rows)},
+                 {"/xl/sharedStrings.xml:sharedStrings",
+                  "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<si><t>same</t></si><si><t>shared</t></si></sst>"}});
+  // Readers find the shared strings by their content type.
+  AddOverrides(dir, "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd."
+                    "openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>");
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *one = (CompactTable *)wb->sheets->content;
+              // The part's two strings, then "same", "text 1", "text 2" and "text 0" of the cells.
+              ASSERT_EQ(wb->sharedStringCount, 6);
+              int32_t packed = 0;
+              for (int32_t i = 0; i < one->store->count; i++) packed += CompactTable_CellStore_inRuns(one->store, i);
+              EXPECT_GE(packed, 120);
+              CompactTable_CellAddress a1 = {0, 0}, a2 = {1, 0}, b2 = {1, 1};
+              const CompactTable_CellData *first = CompactTable_getCellAtAddress(one, &a1, 0);
+              ASSERT_NE(first, nullptr);
+              int32_t inlineSame = first->sharedString;
+              EXPECT_EQ(inlineSame, 2);
+              EXPECT_EQ(CompactTable_getCellAtAddress(one, &a2, 0)->sharedString, inlineSame);
+              EXPECT_EQ(CompactTable_getCellAtAddress(one, &b2, 0)->sharedString, 0);
+              CompactTable_CellAddress e1 = {0, 4};
+              EXPECT_EQ(CompactTable_setCellValue(ctx, one, &e1, 0, (const uint16_t *)u"typed", 0), 0);
+              EXPECT_EQ(wb->sharedStringCount, 7);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "ws=openpyxl.load_workbook(sys.argv[1])['One']\n"
+                            "for r in (1,2,3,41):\n"
+                            "  print([(c.value, c.data_type) for c in ws[r]])\n\" '" + dir + "/out.xlsx' 2>&1");
+  EXPECT_EQ(facts, "[('same', 's'), ('shared', 's'), ('text 1', 's'), (1, 'n'), ('typed', 's')]\n"
+                   "[('same', 's'), ('same', 's'), ('text 2', 's'), (2, 'n'), (None, 'n')]\n"
+                   "[('same', 's'), ('shared', 's'), ('text 0', 's'), (3, 'n'), (None, 'n')]\n"
+                   "[('bold plain', 's'), (None, 'n'), (None, 'n'), (None, 'n'), (None, 'n')]\n");
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  std::string strings = member("out.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(sheet.find("<c r=\"A2\" t=\"inlineStr\"><is><t>same</t></is></c>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<c r=\"B2\" t=\"s\"><v>0</v></c>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<c r=\"E1\" t=\"s\"><v>2</v></c>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<c r=\"A41\" t=\"inlineStr\"><is><r>"), std::string::npos) << sheet;
+  EXPECT_NE(strings.find("uniqueCount=\"3\""), std::string::npos) << strings;
+  EXPECT_EQ(strings.find("text 1"), std::string::npos) << strings;
 }
 
 // A save over the source replaces it; a save failing at its write or its
@@ -961,18 +1045,11 @@ void SsmlSave::writeChartWorkbook() {
        {"!/xl/charts/chart3.xml", unread}});
   // The chart parts reach the save through the drawing's relationships only
   // when the package names their kinds.
-  Spit(dir + "/addtypes.py",
-       "import sys,zipfile\n"
-       "src=zipfile.ZipFile(sys.argv[1]); out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
-       "for n in src.namelist():\n"
-       "  d=src.read(n)\n"
-       "  if n=='[Content_Types].xml':\n"
-       "    extra=''.join('<Override PartName=\"/xl/charts/chart%d.xml\" ContentType=\"application/vnd."
-       "openxmlformats-officedocument.drawingml.chart+xml\"/>'%i for i in (1,2,3))\n"
-       "    d=d.replace(b'</Types>',extra.encode()+b'</Types>')\n"
-       "  out.writestr(n,d)\n"
-       "out.close()\n");
-  RunCommand("/usr/bin/python3 '" + dir + "/addtypes.py' '" + dir + "/p.xlsx' '" + dir + "/in.xlsx'");
+  std::string charts;
+  for (int i = 1; i <= 3; i++)
+    charts += "<Override PartName=\"/xl/charts/chart" + std::to_string(i) +
+              ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>";
+  AddOverrides(dir, charts);
 }
 
 // Chart parts follow the model on save: series references (a quoted sheet

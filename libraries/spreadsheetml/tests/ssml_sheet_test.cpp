@@ -1025,13 +1025,13 @@ TEST_F(SsmlFormulaValues, ConstantsHeldByTheirCells) {
                 while (std::getline(in, line)) out += line.substr(line.find('|') + 1) + " ";
                 return out;
               };
-              EXPECT_EQ(records(), 2); // F1 and G1
+              EXPECT_EQ(records(), 1); // G1
               EXPECT_EQ(held(0, 0), CompactTable_Value_Int);
               EXPECT_EQ(held(0, 1), CompactTable_Value_Int);
               EXPECT_EQ(held(0, 2), CompactTable_Value_Bool);
               EXPECT_EQ(held(0, 3), CompactTable_Value_Error);
               EXPECT_EQ(held(0, 4), CompactTable_Value_String);
-              EXPECT_EQ(held(0, 5), 0);
+              EXPECT_EQ(held(0, 5), CompactTable_Value_String);
               EXPECT_EQ(held(0, 8), CompactTable_Value_Double);
               EXPECT_EQ(values({"A1", "B1", "C1", "D1", "E1", "F1", "G1", "I1", "J1"}),
                         "n:3 n:6 b:1 e:#N/A s:shared s:own s:x n:2.5 n:11.5 ");
@@ -1042,14 +1042,14 @@ TEST_F(SsmlFormulaValues, ConstantsHeldByTheirCells) {
               int isHeld = 0;
               for (const CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, &isHeld)) != nullptr;)
                 order += Ref(f->row, f->column) + (isHeld ? "h " : "r ");
-              EXPECT_EQ(order, "A1h B1h C1h D1h E1h F1r G1r I1h J1h ");
+              EXPECT_EQ(order, "A1h B1h C1h D1h E1h F1h G1r I1h J1h ");
 
               // Typing a number: the value stays held, the formulas follow.
               CompactTable_CellAddress a1 = {0, 0};
               ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a1, 0, 0, (const uint16_t *)u"7", 0), 0);
               EXPECT_EQ(values({"A1", "B1", "J1"}), "n:7 n:14 n:23.5 ");
               EXPECT_EQ(held(0, 0), CompactTable_Value_Int);
-              EXPECT_EQ(records(), 2);
+              EXPECT_EQ(records(), 1);
               // A text: a record in its place, never both (the formula
               // refusing it is told).
               int entered = CompactTable_setCellContent(ctx, t, &a1, 0, 0, (const uint16_t *)u"abc", 0);
@@ -2007,8 +2007,10 @@ std::string DumpCellsAndLines(CompactTable *t) {
     if (c->type == CompactTable_CellType_SharedString && c->sharedString >= 0 &&
         c->sharedString < t->workbook->sharedStringCount) {
       const CompactTable_SharedString *string = &t->workbook->sharedStrings[c->sharedString];
-      out << " string " << c->sharedString << (c->text == string->text ? " its text" : " a text of its own") << " used "
-          << string->references;
+      // Inline texts take their places in the order they are read.
+      if (string->extra == CompactTable_SharedString_Inline) out << " inline string";
+      else out << " string " << c->sharedString;
+      out << (c->text == string->text ? " its text" : " a text of its own") << " used " << string->references;
     }
     uint16_t *made = nullptr;
     if (c->type == CompactTable_CellType_Number && CompactTable_numberCellText(t, c, &made) == 0 && made != nullptr)

@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""Sheets of the kinds of cell other writers store, and the check that a
+saved copy holds what its source holds.
+
+  sheet_kinds.py make PATH ROWS   writes ROWS rows of 8 columns: numbers in
+      A, C, E and G; inline strings (t="inlineStr", 5,000 texts) in B and H;
+      booleans (t="b") in F; in D a formula with its cached value, =C<r>*2,
+      shared (t="shared") down the column from D1.
+  sheet_kinds.py same SOURCE SAVED   prints "same N" when openpyxl reads
+      every cell of SAVED with the type, value (a formula's text) and held
+      value (a formula's cached result) it reads in SOURCE, N the cells;
+      else the first differences.
+  sheet_kinds.py check SAVED ROWS   the same for SAVED against the cells
+      make writes.
+"""
+import itertools
+import sys
+import zipfile
+
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+PKG = "http://schemas.openxmlformats.org/package/2006/"
+TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+
+
+def cell(col, r, rows):
+    ref = "%s%d" % (col, r)
+    if col in "ACEG":
+        return '<c r="%s"><v>%d</v></c>' % (ref, r * 10 + "ACEG".index(col))
+    if col in "BH":
+        return '<c r="%s" t="inlineStr"><is><t>item %d</t></is></c>' % (ref, (r * 4 + "BH".index(col)) % 5000)
+    if col == "F":
+        return '<c r="%s" t="b"><v>%d</v></c>' % (ref, r % 2)
+    value = (r * 10 + 1) * 2
+    if r == 1:
+        return '<c r="D1"><f t="shared" ref="D1:D%d" si="0">C1*2</f><v>%d</v></c>' % (rows, value)
+    return '<c r="%s"><f t="shared" si="0"/><v>%d</v></c>' % (ref, value)
+
+
+def make(path, rows):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml",
+                   '<Types xmlns="%scontent-types">' % PKG +
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/xl/workbook.xml" ContentType="%ssheet.main+xml"/>' % TYPE +
+                   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="%sworksheet+xml"/></Types>' % TYPE)
+        z.writestr("_rels/.rels", '<Relationships xmlns="%srelationships"><Relationship Id="rId1" Type="%s'
+                   'officeDocument" Target="xl/workbook.xml"/></Relationships>' % (PKG, REL))
+        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Kinds" sheetId="1" '
+                   'r:id="rId1"/></sheets></workbook>' % (MAIN, REL[:-1]))
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%srelationships"><Relationship Id="rId1" '
+                   'Type="%sworksheet" Target="worksheets/sheet1.xml"/></Relationships>' % (PKG, REL))
+        with z.open("xl/worksheets/sheet1.xml", "w") as f:
+            f.write(('<worksheet xmlns="%s"><dimension ref="A1:H%d"/><sheetData>' % (MAIN, rows)).encode())
+            for r in range(1, rows + 1):
+                f.write(('<row r="%d">%s</row>' % (r, "".join(cell(c, r, rows) for c in "ABCDEFGH"))).encode())
+            f.write(b"</sheetData></worksheet>")
+
+
+def cells(path):
+    """Each cell that holds something: its sheet, address, type and value (a
+    formula's text), and the value a formula's cell holds."""
+    import openpyxl
+    formulas = openpyxl.load_workbook(path, read_only=True)
+    values = openpyxl.load_workbook(path, read_only=True, data_only=True)
+    for ws, held in zip(formulas.worksheets, values.worksheets):
+        for row, held_row in itertools.zip_longest(ws.iter_rows(), held.iter_rows(), fillvalue=()):
+            for c, h in itertools.zip_longest(row, held_row):
+                if c is not None and c.value is not None:
+                    yield (ws.title, c.coordinate, c.data_type, c.value, h.value if h is not None else None)
+
+
+def written(rows):
+    """The cells make writes, as cells gives them."""
+    for r in range(1, rows + 1):
+        for c in "ABCDEFGH":
+            if c in "ACEG":
+                value = r * 10 + "ACEG".index(c)
+                yield ("Kinds", "%s%d" % (c, r), "n", value, value)
+            elif c in "BH":
+                text = "item %d" % ((r * 4 + "BH".index(c)) % 5000)
+                yield ("Kinds", "%s%d" % (c, r), "s", text, text)
+            elif c == "F":
+                yield ("Kinds", "F%d" % r, "b", r % 2 == 1, r % 2 == 1)
+            else:
+                yield ("Kinds", "D%d" % r, "f", "=C%d*2" % r, (r * 10 + 1) * 2)
+
+
+def same(expected, got):
+    count, differences = 0, []
+    for a, b in itertools.zip_longest(expected, got):
+        count += 1
+        if a != b and len(differences) < 5:
+            differences.append("%s != %s" % (a, b))
+    print("\n".join(differences) if differences else "same %d" % count)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "make":
+        make(sys.argv[2], int(sys.argv[3]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "same":
+        same(cells(sys.argv[2]), cells(sys.argv[3]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "check":
+        same(written(int(sys.argv[3])), cells(sys.argv[2]))
+    else:
+        sys.exit(__doc__)
