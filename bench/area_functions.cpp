@@ -14,6 +14,7 @@
 #include "libraries/formula/ssheet_compiler.h"
 #include "libraries/formula/ssheet_evaluator.h"
 #include "libraries/formula/ssheet_language.h"
+#include "libraries/formula/tests/packed_cells.h"
 #include "libraries/platform/memory/heap.h"
 
 namespace {
@@ -43,22 +44,10 @@ bool build(Sheet *s, int rows) {
   if (CompactTable_Workbook_XF_getIndex(s->wb, &xf, 0) < 0) return false;
   CompactTable_CellStore *store = s->t->store;
   for (int r = 0; r < rows; r++)
-    for (int c = 0; c < 2; c++) {
-      const CompactTable_CellChunk *last = store->chunkCount > 0 ? &store->chunks[store->chunkCount - 1] : nullptr;
-      if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells &&
-          CompactTable_CellStore_packLast(store, 4, nullptr, nullptr) != 0)
-        return false;
-      CompactTable_CellData cell = {};
-      cell.row = r;
-      cell.column = c;
-      cell.sharedString = -1;
-      cell.type = CompactTable_CellType_Number;
-      cell.valueType = CompactTable_Value_Double;
-      cell.held.number = (double)(r + 1) * (c + 1);
-      if (CompactTable_CellStore_append(store, &cell) == nullptr) return false;
-    }
+    for (int c = 0; c < 2; c++)
+      if (!PackedCells_append(store, r, c, (double)(r + 1) * (c + 1))) return false;
   s->rows = rows;
-  return CompactTable_CellStore_packLast(store, 4, nullptr, nullptr) == 0;
+  return PackedCells_finish(store);
 }
 
 Sheet sheet;

@@ -334,9 +334,12 @@ SSheet_Rect walkedColumn(const SSheet_AreaEntry *e, int32_t k) {
 
 // forHeld with each cell's value (an area cell, its text living until fn
 // returns): fn(row, column, value).
+// (With back, as forHeldBack, declared below, gives them.)
 template <typename Fn>
-int forHeldValues(Kelda_Context *ctx, CompactTable *sheet, SSheet_Rect part, Fn fn) {
-  return forHeld(ctx, sheet, part, [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
+int forHeldBack(Kelda_Context *ctx, const CompactTable *sheet, SSheet_Rect part, Fn fn);
+template <typename Fn>
+int forHeldValues(Kelda_Context *ctx, CompactTable *sheet, SSheet_Rect part, Fn fn, bool back = false) {
+  auto valueOf = [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
     SSheet_Value v;
     int answer = SSheet_valueFromCellFormat(sheet, cell, &v);
     if (answer != 0) return answer;
@@ -344,7 +347,8 @@ int forHeldValues(Kelda_Context *ctx, CompactTable *sheet, SSheet_Rect part, Fn 
     answer = fn(r, c, &v);
     if (v.kind == SSheet_Kind_String) Pal_Mem_free(v.u.string.text);
     return answer;
-  });
+  };
+  return back ? forHeldBack(ctx, sheet, part, valueOf) : forHeld(ctx, sheet, part, valueOf);
 }
 
 // Every cell of a streamed area as its walk would have pushed them: the
@@ -368,6 +372,102 @@ int forStreamed(Kelda_Context *ctx, const SSheet_AreaEntry *e, Fn fn) {
   rest.u.empty = total - held > INT32_MAX ? INT32_MAX : (int32_t)(total - held);
   rest.flags = SSheet_Flag_AreaCell;
   return fn(&rest);
+}
+
+// The last index at or before at of an ascending sequence whose entry is
+// not after the one looked for (compare(i) gives entry i's order against
+// it), or -1: a few steps back, then a search by halves.
+template <typename Compare>
+int32_t seekBack(int32_t at, Compare compare) {
+  for (int steps = 0; at >= 0; steps++) {
+    if (compare(at) <= 0) return at;
+    if (steps < 8) {
+      at--;
+      continue;
+    }
+    int32_t lo = 0, hi = at;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (compare(mid) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo - 1;
+  }
+  return -1;
+}
+
+// forHeld backwards: the cells the sheet holds in the part with a value, in
+// reverse row order.
+template <typename Fn>
+int forHeldBack(Kelda_Context *ctx, const CompactTable *sheet, SSheet_Rect part, Fn fn) {
+  CellCursor c;
+  cursorStart(&c, sheet);
+  const CompactTable_CellStore *st = sheet != nullptr ? sheet->store : nullptr;
+  int32_t at = c.count - 1, cellAt = st != nullptr ? st->count - 1 : -1;
+  int32_t row = part.lastRow, column = part.lastColumn;
+  uint32_t steps = 0;
+  while (row >= part.firstRow) {
+    if ((steps++ & 31) == 0) Pal_Thread_allowYield(ctx);
+    const CompactTable_CellFormat *record = nullptr;
+    at = seekBack(at, [&](int32_t i) { return compareAt(&c, i, row, column, &record); });
+    if (st != nullptr)
+      cellAt = seekBack(cellAt, [&](int32_t i) {
+        return compareRowColumn(CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i), row, column);
+      });
+    record = nullptr;
+    if (at >= 0) {
+      void *e = nullptr;
+      ArrayListPtr_get(c.list, at, &e);
+      record = (const CompactTable_CellFormat *)e;
+    }
+    CompactTable_CellData copy;
+    const CompactTable_CellData *held = cellAt >= 0 ? CompactTable_CellStore_read(st, cellAt, &copy) : nullptr;
+    if (record == nullptr && held == nullptr) return 0;
+    // A record stands before a held cell of the same address.
+    int32_t r = 0, k = 0;
+    const CompactTable_CellFormat *cell = nullptr;
+    if (record != nullptr && (held == nullptr || compareRowColumn(record->row, record->column, held->row, held->column) >= 0)) {
+      r = record->row, k = record->column, cell = record;
+    } else {
+      r = held->row, k = held->column;
+      cell = CompactTable_heldCellValue(sheet, held, &c.scratch);
+    }
+    if (r < part.firstRow) return 0;
+    if (k > part.lastColumn) {
+      row = r, column = part.lastColumn;
+      continue;
+    }
+    if (k >= part.firstColumn && cell != nullptr) {
+      int answer = fn(r, k, cell);
+      if (answer != 0) return answer;
+    }
+    if (k <= part.firstColumn)
+      row = r - 1, column = part.lastColumn;
+    else
+      row = r, column = k - 1;
+  }
+  return 0;
+}
+
+// The held cells of a streamed area from its last to its first in column
+// order, fn(value, ordinal in the area) for each until it answers nonzero;
+// *held counts those met.
+template <typename Fn>
+int forStreamedBack(Kelda_Context *ctx, const SSheet_AreaEntry *e, int64_t *held, Fn fn) {
+  int64_t height = (int64_t)e->walk.lastRow - e->walk.firstRow + 1;
+  int err = 0;
+  for (int32_t k = e->walkedColumns - 1; k >= 0 && e->walkedRows > 0 && err == 0; k--) {
+    err = forHeldValues(
+        ctx, e->sheet, walkedColumn(e, k),
+        [&](int32_t r, int32_t c, const SSheet_Value *v) {
+          (*held)++;
+          return fn(v, (int64_t)(c - e->walk.firstColumn) * height + (r - e->walk.firstRow));
+        },
+        true);
+  }
+  return err;
 }
 
 /* ---- the reader of streamed areas, for the functions that take them ---- */
@@ -598,8 +698,9 @@ int wantsAddress(int function) { return function == 8 || function == 9 || functi
 
 // Follows the stack depth of the value just pushed through the tokens after
 // it: the function that consumes it, or -1 when an operator, a branch or
-// the formula's end takes it.
-int consumingFunction(const SSheet_ParserContext *pc, uint32_t from) {
+// the formula's end takes it; *argument (when given) the argument it is,
+// from 0.
+int consumingFunction(const SSheet_ParserContext *pc, uint32_t from, int *argument = nullptr) {
   const uint8_t *t = pc->tokens;
   uint32_t length = pc->tokenLength;
   int64_t depth = 1;
@@ -615,7 +716,10 @@ int consumingFunction(const SSheet_ParserContext *pc, uint32_t from) {
     } else if (code == SSheet_tUplus || code == SSheet_tParen) {
     } else if (code == SSheet_tAttr) {
       uint8_t type = t[p + 1];
-      if (type == SSheet_Attr_Sum && depth == 1) return 4; // SUM of one argument
+      if (type == SSheet_Attr_Sum && depth == 1) { // SUM of one argument
+        if (argument != nullptr) *argument = 0;
+        return 4;
+      }
       if (type == SSheet_Attr_If || type == SSheet_Attr_Sum) {
         if (depth == 1) return -1;
         if (type == SSheet_Attr_If) depth--;
@@ -632,7 +736,10 @@ int consumingFunction(const SSheet_ParserContext *pc, uint32_t from) {
         else
           depth -= n - 2;
       } else {
-        if (depth <= n) return function;
+        if (depth <= n) {
+          if (argument != nullptr) *argument = (int)(n - depth);
+          return function;
+        }
         depth -= n - 1;
       }
     } else if (code == SSheet_tMemArea) {
@@ -695,14 +802,19 @@ int streams(int f) { return SSheet_Reduce_isReducer(f) || f == 28 || f == 101 ||
 // The walk of the areas a function takes. The cells of a multi-area value
 // are read in order: a consumer reading them by place takes every address
 // there, as for single values, and no area stands as one item.
-int walkFor(int f, int multiArea) {
-  if (f == 345 || f == 346) return Walk_Held;
+int walkFor(int f, int multiArea, int argument = -1) {
+  // SUMIF and COUNTIF read their criterion and sum ranges as they walk them.
+  if (f == 345 || f == 346) return !multiArea && (argument == 0 || argument == 2) ? Walk_Stream : Walk_Held;
   if (!multiArea && f >= 0 && streams(f)) return Walk_Stream;
   if (readsByPlace(f)) return multiArea ? Walk_Grid : Walk_Placed;
   return f < 0 || !acceptsAreas(f) ? Walk_Grid : Walk_Held;
 }
 
-int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) { return walkFor(consumingFunction(pc, from), 0); }
+int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) {
+  int argument = -1;
+  int f = consumingFunction(pc, from, &argument);
+  return walkFor(f, 0, argument);
+}
 
 int isDateFormat(int f) {
   switch (f) {
@@ -1047,14 +1159,18 @@ int matches(const Criterion *c, const SSheet_Value *v, int *hit) {
   return 0;
 }
 
-// SUMIF (n arguments) or COUNTIF: the result is pushed.
+// SUMIF (n arguments) or COUNTIF: the result is pushed. The criterion range
+// is taken from its last cell to its first; a streamed one is walked so,
+// and a streamed sum range is read at the position of each cell counted.
 int conditional(EvalState *s, int n, int counting) {
   if (s->areas.count < 1) return SSheet_Err_Value;
   if (!counting && n < 2) return SSheet_Err_Value;
   int32_t sumBase = -1, sumCount = 0;
+  const SSheet_AreaEntry *sumArea = nullptr;
   if (!counting && n == 3) {
     if (s->top < 1 || s->stack[s->top - 1].area < 0) return SSheet_Err_Value;
     if (s->areas.count < 2) return SSheet_Err_Value;
+    sumArea = streamedArea(s, &s->stack[s->top - 1]);
     int32_t take = s->areas.entries[s->stack[s->top - 1].area].items;
     if (take < 1 || take > s->top) return SSheet_Err_Value;
     s->top -= take;
@@ -1076,6 +1192,7 @@ int conditional(EvalState *s, int n, int counting) {
   // The criterion range: the area of the top item, or the top item alone.
   if (s->top < 1) return SSheet_Err_Value;
   int32_t area = s->stack[s->top - 1].area;
+  const SSheet_AreaEntry *range = streamedArea(s, &s->stack[s->top - 1]);
   int32_t take = 1;
   if (area >= 0 && area < s->areas.count) take = s->areas.entries[area].items;
   if (take < 1 || take > s->top) take = 1;
@@ -1083,31 +1200,73 @@ int conditional(EvalState *s, int n, int counting) {
   s->top = rangeBase;
   double sum = 0;
   int64_t counted = 0;
-  for (int32_t i = rangeBase + take - 1; i >= rangeBase; i--) {
-    Pal_Thread_allowYield(s->ctx);
-    const StackItem *item = &s->stack[i];
+  // One value of the range at its position (-1 for none): counted, or the
+  // value added (with a sum range, the sum range's at the same position).
+  auto take1 = [&](const SSheet_Value *value, int64_t position) {
     int hit = 0;
-    int err = matches(&c, &item->value, &hit);
-    if (err != 0) return err;
-    if (!hit) continue;
+    int err = matches(&c, value, &hit);
+    if (err != 0 || !hit) return err;
     if (counting) {
-      counted += item->value.kind == SSheet_Kind_Empty && item->value.u.empty > 1 ? item->value.u.empty : 1;
-      continue;
+      counted += value->kind == SSheet_Kind_Empty && value->u.empty > 1 ? value->u.empty : 1;
+      return 0;
     }
-    const SSheet_Value *add = &item->value;
-    if (sumBase >= 0) {
+    SSheet_Value cell;
+    const SSheet_Value *add = value;
+    if (sumArea != nullptr) {
+      // The sum range's cell at the position, when it holds one.
+      int64_t height = (int64_t)sumArea->walk.lastRow - sumArea->walk.firstRow + 1;
+      int64_t r = position >= 0 ? position % height : -1, k = position >= 0 ? position / height : -1;
+      if (position < 0 || r >= sumArea->walkedRows || k >= sumArea->walkedColumns) return 0;
+      CompactTable_CellAddress at = {sumArea->walk.firstRow + (int32_t)r, sumArea->walk.firstColumn + (int32_t)k};
+      CompactTable_CellFormat scratch;
+      const CompactTable_CellFormat *record = CompactTable_getCellValue(sumArea->sheet, &at, &scratch);
+      if (record == nullptr) return 0;
+      err = SSheet_valueFromCellFormat(sumArea->sheet, record, &cell);
+      if (err != 0) return err;
+      if (cell.kind == SSheet_Kind_String) Pal_Mem_free(cell.u.string.text);
+      add = &cell;
+    } else if (sumBase >= 0) {
       add = nullptr;
-      for (int32_t k = sumCount - 1; k >= 0 && item->position >= 0; k--) {
-        if (s->stack[sumBase + k].position == item->position) {
+      for (int32_t k = sumCount - 1; k >= 0 && position >= 0; k--) {
+        if (s->stack[sumBase + k].position == position) {
           add = &s->stack[sumBase + k].value;
           break;
         }
       }
-      if (add == nullptr) continue;
+      if (add == nullptr) return 0;
     }
     if (add->kind == SSheet_Kind_Error) return SSheet_errorCodeFromValue(add->u.error);
     if (numericValue(add)) sum += SSheet_Value_getValue(add);
+    return 0;
+  };
+  int err = 0;
+  if (range != nullptr) {
+    // The empty cell counting those the range does not hold stands on top,
+    // before its held cells: whether it counts is found first, and its
+    // count is known once they are walked.
+    int64_t total = ((int64_t)range->walk.lastRow - range->walk.firstRow + 1) *
+                    ((int64_t)range->walk.lastColumn - range->walk.firstColumn + 1);
+    SSheet_Value rest = {};
+    rest.kind = SSheet_Kind_Empty;
+    rest.u.empty = 1;
+    rest.flags = SSheet_Flag_AreaCell;
+    int restHit = 0, restErr = matches(&c, &rest, &restHit);
+    int64_t held = 0;
+    if (restErr != 0) {
+      // Its error ends the count when it stands there.
+      forStreamed(s->ctx, range, [&](const SSheet_Value *) { return held++, 0; });
+      if (held < total) return restErr;
+      held = 0;
+    }
+    err = forStreamedBack(s->ctx, range, &held, take1);
+    if (err == 0 && counting && restHit && held < total) counted += total - held;
+  } else {
+    for (int32_t i = rangeBase + take - 1; i >= rangeBase && err == 0; i--) {
+      Pal_Thread_allowYield(s->ctx);
+      err = take1(&s->stack[i].value, s->stack[i].position);
+    }
   }
+  if (err != 0) return err;
   if (counting) return pushSimple(s, SSheet_Kind_Integer, 0, counted > INT32_MAX ? INT32_MAX : (int32_t)counted);
   return pushSimple(s, SSheet_Kind_Number, sum, 0);
 }

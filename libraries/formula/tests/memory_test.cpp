@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "libraries/formula/tests/eval_test_support.h"
+#include "libraries/formula/tests/packed_cells.h"
 #include "libraries/platform/memory/heap.h"
 
 namespace {
@@ -232,11 +233,47 @@ TEST(FormulaMemory, AreaFunctionsOverLongColumnsWalkWithoutACopy) {
                {"VLOOKUP(50000.5,A:B,2)", "int 100000", 16384},
                {"HLOOKUP(1,A:B,100000,FALSE)", "int 100000", 16384},
                {"LOOKUP(77777,A:A,B:B)", "int 155554", 16384},
+               {"COUNTIF(A:A,\">50000\")", "int 50000", 16384},
+               {"COUNTIF(A:B,\"\")", "int 1897152", 16384},
+               {"SUMIF(A:A,\">99998\",B:B)", "num 399998", 16384},
                // The numbers themselves, as they need all of them at once.
                {"MEDIAN(A:A)", "num 50000.5", 2u << 20},
                // 300,000 cells gathered one by one for the union.
                {"SUM((A:A,B:B,A:A))", "code 0x6703", 24u << 20}};
   for (auto &c : cases) expectValue(c.formula, c.want, c.most, t, ctx);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// The same functions over cells held in the packed store, as the readers
+// hold them (1,000 rows: A n, B 2n), walked forwards and backwards.
+TEST(FormulaMemory, AreaFunctionsReadThePackedStore) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  const int N = 1000;
+  ASSERT_NO_FATAL_FAILURE(makeSheet(N, 2, &wb, &t));
+  CompactTable_CellStore *store = t->store;
+  ASSERT_NE(store, nullptr);
+  for (int r = 0; r < N; r++)
+    for (int c = 0; c < 2; c++) ASSERT_TRUE(PackedCells_append(store, r, c, (double)(r + 1) * (c + 1)));
+  ASSERT_TRUE(PackedCells_finish(store));
+  ASSERT_TRUE(CompactTable_CellStore_inRuns(store, 0));
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {{"SUM(A:A)", "num 500500"},
+               {"MAX(A:B)", "num 2000"},
+               {"COUNTIF(A:A,\">500\")", "int 500"},
+               {"COUNTIF(B:B,\">1990\")", "int 5"},
+               {"COUNTIF(A:B,\"\")", "int 2095152"},
+               {"SUMIF(A:A,\">998\",B:B)", "num 3998"},
+               {"SUMIF(B:B,\"<7\")", "num 12"},
+               {"SUMIF(A2:A4,\">0\",B1:B3)", "num 12"}, // the sum range's cells by their places
+               {"VLOOKUP(777,A:B,2,FALSE)", "num 1554"},
+               {"LOOKUP(500.5,A:A,B:B)", "num 1000"},
+               {"HLOOKUP(1,A:B,1000,FALSE)", "num 1000"}};
+  for (auto &c : cases) expectValue(c.formula, c.want, 16384, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
