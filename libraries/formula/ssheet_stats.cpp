@@ -23,6 +23,12 @@ int compareVals(const void *a, const void *b) {
   return x - y > Eps ? 1 : y - x > Eps ? -1 : 0;
 }
 
+// Ascending order of the numbers themselves.
+int compareRaw(const void *a, const void *b) {
+  double x = *(const double *)a, y = *(const double *)b;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 double mean(const double *v, int n) {
   double s = 0;
   for (int i = 0; i < n; i++) s += v[i];
@@ -110,6 +116,37 @@ int Math_Stats_findMedian(double *v, int n, double *out) {
 int Math_Stats_findMode(double *v, int n, double *out) {
   if (n == 0) return Math_Err_DivZero;
   int best = -1, at = 0;
+  if (n > 256) {
+    // The values within Eps of each lie together in a sorted copy: two
+    // searches by halves count them, as the comparison of every pair would.
+    auto *sorted = (double *)Pal_Mem_malloc((size_t)n * sizeof(double));
+    if (sorted == nullptr) return 1;
+    memcpy(sorted, v, (size_t)n * sizeof(double));
+    Pal_qsort(sorted, (size_t)n, sizeof(double), compareRaw);
+    for (int i = 0; i < n; i++) {
+      int lo = 0, hi = n;
+      while (lo < hi) { // the first not below v[i] by Eps or more
+        int mid = lo + (hi - lo) / 2;
+        if (v[i] - sorted[mid] < Eps)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      int first = lo;
+      hi = n;
+      while (lo < hi) { // the first above v[i] by Eps or more
+        int mid = lo + (hi - lo) / 2;
+        if (sorted[mid] - v[i] < Eps)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      if (lo - first > best) best = lo - first, at = i;
+    }
+    Pal_Mem_free(sorted);
+    *out = v[at];
+    return 0;
+  }
   for (int i = 0; i < n; i++) {
     int count = 0;
     for (int j = 0; j < n; j++)

@@ -238,6 +238,8 @@ TEST(FormulaMemory, AreaFunctionsOverLongColumnsWalkWithoutACopy) {
                {"SUMIF(A:A,\">99998\",B:B)", "num 399998", 16384},
                // The numbers themselves, as they need all of them at once.
                {"MEDIAN(A:A)", "num 50000.5", 2u << 20},
+               {"MODE(A:A)", "num 1", 4u << 20}, // each once: the first
+               {"MODE(A1:A300,B1:B300)", "num 2", 65536},
                // 300,000 cells gathered one by one for the union.
                {"SUM((A:A,B:B,A:A))", "code 0x6703", 24u << 20}};
   for (auto &c : cases) expectValue(c.formula, c.want, c.most, t, ctx);
