@@ -108,7 +108,10 @@ const char *const ReadBack =
     "          link=[]\n"
     "          for r in re.findall(r'<a:r>.*?</a:r>|<a:br/>|<a:fld .*?</a:fld>',q,re.S)+['']:\n"
     "            if 'hlinkClick' in r: link.append(''.join(re.findall(r'<a:t(?: [^>]*)?>([^<]*)</a:t>',r)))\n"
-    "            elif link: print('LINK '+''.join(link)); link=[]\n";
+    "            elif link: print('LINK '+''.join(link)); link=[]\n"
+    "      rels=n.replace('slides/','slides/_rels/')+'.rels'\n"
+    "      targets=dict(re.findall(r'Id=\"([^\"]*)\"[^>]*Target=\"([^\"]*)\"',z.read(rels).decode())) if rels in z.namelist() else {}\n"
+    "      for i in re.findall(r'<a:hlinkClick [^>]*r:id=\"([^\"]*)\"',x): print('LINKTARGET '+targets.get(i,'?'))\n";
 
 // A word-processing file's header stories as a reader finds them: an OOXML
 // package's header parts are printed above with their names; a binary
@@ -199,6 +202,11 @@ const char *const EmptyLineShapes =
   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr>"                                          \
   "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"t\"/><a:lstStyle/><a:p>" runs "</a:p></p:txBody></p:sp>"
 const char *const WordShapes = TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t>alpha beta gamma</a:t></a:r>");
+// The same with "alpha beta" a link to http://example.com/ (the made
+// slide's relationship rId9).
+const char *const LinkShapes =
+    TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"><a:hlinkClick r:id=\"rId9\"/></a:rPr><a:t>alpha beta</a:t></a:r>"
+               "<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t> gamma</a:t></a:r>");
 #undef TYPING_BOX
 
 // Replaces the shapes of a presentation's first slide (after the shape
@@ -366,6 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
         Typing{"words.doc", nullptr, {doubleTap(383, 115), type("XY")}, "alpha XY gamma", nullptr, "words",
                "alpha XY gamma"},
         Typing{"words.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nalpha XY gamma\n", WordShapes},
+        Typing{"link.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nLINK alpha XY\nLINKTARGET http://example.com/\n",
+               LinkShapes, nullptr, nullptr, nullptr, "\nalpha XY gamma\n"},
         Typing{"words.ppt", "ppt/basic_test_ppt_file.ppt", {doubleTap(490, 330), type("XY")}, "This is a XY title"},
         Typing{"link.docx", nullptr, {doubleTap(383, 115), type("XY")}, "\nLINK alpha XY\n", nullptr, "link",
                nullptr, nullptr, "word/document.xml: alpha XY gamma\n"},

@@ -19,6 +19,7 @@
 #include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
@@ -339,6 +340,29 @@ void rPrStart(Drml_Parser_Node *node, const char **attributes) {
     r->language = Edr_Style_getPropertyString(lang);
     if (r->language == nullptr) Drml_Parser_checkError(node, Error_OutOfMemory);
   }
+}
+
+// A run's link: the target its relationship names becomes the run's.
+// Links of default and end-of-paragraph properties belong to no run, and
+// an action (a jump to a slide, a program run) is no address.
+void hlinkClickStart(Drml_Parser_Node *node, const char **attributes) {
+  Drml_Parser_Node *properties = Drml_Parser_parent(node);
+  Drml_Parser_Node *run = properties != nullptr ? Drml_Parser_parent(properties) : nullptr;
+  if (run == nullptr || Drml_Parser_tagId(properties) != Drml_A("rPr") ||
+      (Drml_Parser_tagId(run) != Drml_A("r") && Drml_Parser_tagId(run) != Drml_A("fld")))
+    return;
+  Drml_ShapeContext *r = shapeRecord(run);
+  const char *id = Drml_attr(attributes, "r:id"), *action = Drml_attr(attributes, "action");
+  if (r == nullptr || r->group == nullptr || id == nullptr || id[0] == 0 || (action != nullptr && action[0] != 0) ||
+      Drml_Parser_checkError(node, 0))
+    return;
+  Url *url = nullptr;
+  int err = Drml_Parser_resolveRel(node, id, &url);
+  // A link whose relationship is missing links nowhere.
+  if (err != 0 && err != Error_OutOfMemory) err = 0;
+  if (err == 0 && url != nullptr) err = Edr_Obj_setHyperlink(r->doc, r->group, url, 0);
+  Url_destroy(url);
+  Drml_Parser_checkError(node, err);
 }
 
 void endParaRPrStart(Drml_Parser_Node *node, const char **attributes) {
@@ -917,7 +941,7 @@ int Drml_Parser_Tables_rPr_create(Drml_Parser_Tables *set, int row) {
   ROW(rPr, Drml_A("gradFill"), gradFillStart, gradFillEnd, &set->gradient);
   ROW(rPr, Drml_A("grpFill"), nullptr, nullptr, nullptr);
   ROW(rPr, Drml_A("highlight"), nullptr, nullptr, nullptr);
-  ROW(rPr, Drml_A("hlinkClick"), nullptr, nullptr, nullptr);
+  ROW(rPr, Drml_A("hlinkClick"), hlinkClickStart, nullptr, nullptr);
   ROW(rPr, Drml_A("noFill"), nullptr, nullptr, nullptr);
   ROW(rPr, Drml_A("rtl"), nullptr, nullptr, nullptr);
   ROW(rPr, Drml_A("solidFill"), solidFillStart, solidFillEnd, &set->clr);

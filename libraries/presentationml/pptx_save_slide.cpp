@@ -43,6 +43,7 @@ namespace {
 
 const int MaxDepth = 256;
 const char ImageRelType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+const char HyperlinkRelType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 
 #define KEY(text) ((const uint16_t *)u"" text)
 
@@ -903,8 +904,12 @@ bool isMark(Edr_Obj group) {
   return t != nullptr && t->length == 1 && Edr_Text_at(t, 0) == 0x2029 && Edr_getNextObjectInGroup(first) == nullptr;
 }
 
-// One run element (a:r or a:fld) holding chars [from, to) of text.
-int writeRun(Pptx_SlideWriter *w, NodeMngr_Node *para, const Edr_StyleRule *rule, const uint16_t *chars, int32_t n) {
+int writeRunLink(Pptx_SlideWriter *w, NodeMngr_Node *rPr, Edr_Obj run);
+
+// One run element (a:r or a:fld) holding chars [from, to) of text, with
+// the run group's link.
+int writeRun(Pptx_SlideWriter *w, NodeMngr_Node *para, Edr_Obj run, const Edr_StyleRule *rule, const uint16_t *chars,
+             int32_t n) {
   const Edr_Style_Property *page = prop(rule, Edr_StyleP_KeldaInsertPageNumber), *date = prop(rule, Edr_StyleP_KeldaDateTime);
   NodeMngr_Node *r = nullptr;
   if (page != nullptr || date != nullptr) {
@@ -922,6 +927,7 @@ int writeRun(Pptx_SlideWriter *w, NodeMngr_Node *para, const Edr_StyleRule *rule
   NodeMngr_Node *rPr = make(w, r, NodeMngr_LastChild, A("rPr"));
   if (rPr == nullptr) return Ppml_Err_MissingElement;
   int err = writeRunProperties(w, rPr, rule, nullptr, false);
+  if (err == 0) err = writeRunLink(w, rPr, run);
   NodeMngr_Node *t = err == 0 ? make(w, r, NodeMngr_LastChild, A("t")) : nullptr;
   if (err == 0 && t == nullptr) err = Ppml_Err_MissingElement;
   char *text = err == 0 ? utf8Of(chars, n) : nullptr;
@@ -958,13 +964,13 @@ int writeParagraph(Pptx_SlideWriter *w, NodeMngr_Node *body, Edr_Obj paragraph, 
     RunText text = {nullptr, 0};
     if (err == 0) err = runText(c, &text);
     // A run or field without text keeps its place (and its properties).
-    if (err == 0 && text.chars == nullptr) err = writeRun(w, para, runRule, nullptr, 0);
+    if (err == 0 && text.chars == nullptr) err = writeRun(w, para, c, runRule, nullptr, 0);
     // Line breaks stand apart; paragraph marks inside a run are dropped.
     int32_t from = 0;
     for (int32_t i = 0; err == 0 && text.chars != nullptr && i <= text.length; i++) {
       uint16_t ch = i < text.length ? text.chars[i] : 0;
       if (i < text.length && ch != 0x000B && ch != 0x2029) continue;
-      if (i > from) err = writeRun(w, para, runRule, text.chars + from, i - from);
+      if (i > from) err = writeRun(w, para, c, runRule, text.chars + from, i - from);
       if (err == 0 && ch == 0x000B) {
         NodeMngr_Node *br = make(w, para, NodeMngr_LastChild, A("br"));
         NodeMngr_Node *rPr = br != nullptr ? make(w, br, NodeMngr_LastChild, A("rPr")) : nullptr;
@@ -1333,6 +1339,27 @@ int addImageRel(Pptx_SlideWriter *w, NodeMngr_Node *blip, const char *target) {
   Pal_Mem_free(id);
   Pal_Mem_free(wtarget);
   Pal_Mem_free(wtype);
+  return err;
+}
+
+// The run's link as a:hlinkClick in rPr, with a new external hyperlink
+// relationship of the destination slide to its target; nothing for a run
+// without a link.
+int writeRunLink(Pptx_SlideWriter *w, NodeMngr_Node *rPr, Edr_Obj run) {
+  // The walk reads the tree as it stands, as it does the run's text.
+  const Edr_GroupOptional *o = Edr_getObjectType(run) == Edr_ObjectType_Group ? Edr_getGroupData(run)->optional : nullptr;
+  if (o == nullptr || o->hyperlink == nullptr) return 0;
+  uint16_t *target = Url_toString(o->hyperlink, Url_All), *type = ustrdupchar(HyperlinkRelType);
+  int err = target == nullptr || type == nullptr ? Error_OutOfMemory : newRelationships(w);
+  Opc_Rel *rel = nullptr;
+  if (err == 0) err = Opc_Rels_addRel(w->newRels, target, type, Opc_Rel_External, nullptr, &rel);
+  char *id = err == 0 ? Ustring_dupUnicodeToLatin1(Opc_Rel_getId(rel)) : nullptr;
+  if (err == 0 && id == nullptr) err = Error_OutOfMemory;
+  const char *attrs[] = {"r:id", id, nullptr};
+  if (err == 0 && make(w, rPr, NodeMngr_LastChild, A("hlinkClick"), attrs) == nullptr) err = Ppml_Err_MissingElement;
+  Pal_Mem_free(id);
+  Pal_Mem_free(target);
+  Pal_Mem_free(type);
   return err;
 }
 
