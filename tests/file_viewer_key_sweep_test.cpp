@@ -14,7 +14,11 @@
 // a password or shows no page is skipped with its reason, as is a check
 // that cannot apply (a workbook whose sheets draw alike, a picture shown
 // at the largest zoom already), and each format prints what was swept and
-// what was skipped. Skipped when the corpus is absent.
+// what was skipped. Then a second viewer per format opens each document of
+// more than one page (but a workbook's) in turn and presses Page Down once
+// for each page after the first: each page becomes current in turn up to
+// the last one's counter, and as many presses of Page Up bring it back to
+// page 1 the same way. Skipped when the corpus is absent.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -297,6 +301,48 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     printf("Key sweep %s: Ctrl with plus not tried, shown at the largest zoom already:%s\n", format.c_str(),
            largest.str().c_str());
   if (!alike.str().empty()) printf("Key sweep %s: last sheet drawn as the first:%s\n", format.c_str(), alike.str().c_str());
+  // Then every document of more than one page, in a second run: Page Down
+  // from the first page, pressed once for each page after it, makes each
+  // page current in turn up to the last one's counter, and Page Up as often
+  // comes back to page 1 the same way. (A workbook's pages are its sheets,
+  // whose Page Down scrolls the sheet.) The counter is what is read, so the
+  // screen is small, which draws each page the sooner; the engine keeps
+  // eight key presses waiting, so a wait follows every eighth.
+  std::vector<OpenHarness_File> paged;
+  std::vector<int> counts;
+  for (size_t i = 0; i < run.files.size() && !workbook; i++) {
+    const OpenHarness_Opened &o = run.files[i];
+    int count = 0;
+    pagesAfterLoad(o.trace, &count);
+    if (!o.ended || o.loadCode != 0 || count < 2) continue;
+    std::string presses;
+    for (const char *key : {"0xF056", "0xF055"}) {
+      for (int k = 1; k < count; k++) {
+        presses += std::string("0 key down ") + key + "\n0 key up " + key + "\n";
+        if (k % 8 == 0) presses += "0 wait idle 30000\n";
+      }
+      presses += "0 wait idle 30000\n";
+    }
+    paged.push_back({o.name, "", presses, true});
+    counts.push_back(count);
+  }
+  if (paged.empty()) return;
+  OpenHarness_Batch paging = OpenHarness_openEach(corpus.string(), paged, false, 320, 240);
+  ASSERT_TRUE(paging.ran) << paging.output;
+  EXPECT_TRUE(paging.clean) << paging.findings << paging.output;
+  for (size_t i = 0; i < paging.files.size(); i++) {
+    const OpenHarness_Opened &o = paging.files[i];
+    SCOPED_TRACE(o.name + " paged through");
+    int count = 0;
+    std::vector<int> pages = pagesAfterLoad(o.trace, &count);
+    ASSERT_TRUE(o.ended && o.loadCode == 0) << o.trace;
+    EXPECT_EQ(count, counts[i]) << o.trace;
+    std::vector<int> expected;
+    for (int p = 2; p <= counts[i]; p++) expected.push_back(p);
+    for (int p = counts[i] - 1; p >= 1; p--) expected.push_back(p);
+    EXPECT_EQ(joined(pages), joined(expected)) << o.trace;
+  }
+  printf("Key sweep %s: %zu documents paged through to their last page and back\n", format.c_str(), paged.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FileViewerKeySweep,
