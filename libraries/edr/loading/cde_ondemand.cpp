@@ -116,18 +116,17 @@ void outcome(Processor *p, int r) {
 bool outsideWindow(Processor *p, int page) { return page < p->first || page > p->last; }
 
 // The first pass of an agent that can read a page again gives back the
-// pages in [from, end) outside the window once they are laid out: their
-// place and size stay in the layout, their content goes, and memory then
-// follows the pages near the selected one rather than the page count. One
-// layout pass for them all.
-void giveBack(Processor *p, int from, int end) {
-  CdeOnDemand *od = p->od;
-  Edr *doc = od->doc;
+// pages in [from, end) outside the window before their batch is laid out:
+// each stays a placeholder of its own size, its content goes, and memory
+// then follows the pages near the selected one rather than the page count.
+// Returns the agent when it gave pages back, else null.
+DocumentAgent *giveBack(Processor *p, int from, int end) {
+  Edr *doc = p->od->doc;
   DocumentAgent *agent = (DocumentAgent *)Edr_getMatchedAgent(doc);
-  if (agent == nullptr || !agent->givesPagesBack || agent->clearPage == nullptr) return;
+  if (agent == nullptr || !agent->givesPagesBack || agent->clearPage == nullptr) return nullptr;
   int given = 0;
   for (int page = from; page < end; page++) {
-    if (!outsideWindow(p, page) || Edr_getPlaceHolderState(doc, page)) continue;
+    if (!outsideWindow(p, page) || Edr_getOnDemandLoadingState(doc, page) != Cde_Page_Loading) continue;
     int e = Edr_setPlaceHolderState(doc, page, 1);
     if (e != 0) {
       Error_signalOomIfOom(e);
@@ -136,11 +135,9 @@ void giveBack(Processor *p, int from, int end) {
     Edr_setOnDemandLoadingState(doc, page, Cde_Page_NotWanted);
     given++;
   }
-  if (given == 0) return;
+  if (given == 0) return nullptr;
   p->gaveBack = true;
-  Error_signalOomIfOom(Edr_DocManager_layoutOnDemand(doc));
-  for (int page = from; page < end; page++)
-    if (outsideWindow(p, page) && Edr_getPlaceHolderState(doc, page)) agent->clearPage(doc, page);
+  return agent;
 }
 
 // Lays out the pages the first pass loaded without a pass of their own;
@@ -152,10 +149,15 @@ void flush(Processor *p) {
   Edr *doc = od->doc;
   Pal_Thread_doMutexLock(&od->mutex);
   int end = od->nextPage;
+  Cde_onDemandWindow(od->selectedPage, od->before, od->after, p->pages, &p->first, &p->last);
   Pal_Thread_doMutexUnlock(&od->mutex);
   p->batched = 0;
+  DocumentAgent *gaveBack = giveBack(p, p->batchFirst, end);
   int r = Edr_DocManager_layoutOnDemand(doc);
   for (int page = p->batchFirst; page < end; page++) {
+    if (gaveBack != nullptr && Edr_getOnDemandLoadingState(doc, page) == Cde_Page_NotWanted &&
+        Edr_getPlaceHolderState(doc, page))
+      gaveBack->clearPage(doc, page);
     if (Edr_getOnDemandLoadingState(doc, page) != Cde_Page_Loading) continue;
     if (r == 0) {
       Edr_setOnDemandLoadingState(doc, page, Cde_Page_Loaded);
@@ -164,7 +166,6 @@ void flush(Processor *p) {
     Edr_setOnDemandLoadingState(doc, page, Cde_Page_Wanted);
     clearIgnoringOom(p->od, page);
   }
-  if (r == 0) giveBack(p, p->batchFirst, end);
   outcome(p, r);
 }
 
