@@ -475,6 +475,40 @@ TEST_F(LongDocumentKeys, EndShowsTheLastPageAndHomeTheFirst) {
 }
 
 
+// Memory runs out as End turns a long PDF to its last page (every engine
+// allocation refused for some redraws, while the far pages are read, laid
+// out and drawn): nothing crashes or reads freed memory, the viewer says
+// memory ran out, and once memory is back Home and End again draw the
+// first and the last page.
+TEST_F(LongDocumentKeys, MemoryRunningOutAsEndDrawsTheLastPageIsSaidAndSurvived) {
+  const std::string End = "0xF057", Home = "0xF050";
+  const Document &d = documents[1];
+  ViewerScript s("wait idle 120000");
+  s.at(0, "invoke " + d.name);
+  s.at(0, "wait idle 120000");
+  for (const auto &[key, step] : {std::pair{End, "exhausted"}, {Home, "home"}, {End, "end"}}) {
+    s.at(10, "key down " + key);
+    s.at(10, "key up " + key);
+    s.settledShot(10, shotName(1, step), 60000);
+  }
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(), "KELDA_START_PAGE_EXHAUST=12",
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  size_t back = run.out.find("Start: memory back, ");
+  ASSERT_NE(back, std::string::npos) << run.out;
+  EXPECT_GT(strtoul(run.out.c_str() + back + 20, nullptr, 10), 0u) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: error 65544"), std::string::npos) << "no memory warning\n" << run.out;
+  // Below the strip that says memory ran out.
+  std::string home = OpenHarness_ocr(shotName(1, "home"), 280, 90, 460, 210);
+  EXPECT_NE(home.find("Page 1"), std::string::npos) << home;
+  std::string end = OpenHarness_ocr(shotName(1, "end"), 280, 90, 460, 210);
+  EXPECT_NE(end.find("Page " + std::to_string(d.pages)), std::string::npos) << end;
+}
+
 // In a real window, a resize after End draws the last page: its number on
 // the screen, and no black where the page stands.
 TEST_F(LongDocumentKeys, AResizeAfterEndDrawsTheLastPageInARealWindow) {

@@ -665,28 +665,43 @@ long monotonicMs() {
   return (long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-// With KELDA_START_EDIT_EXHAUST=n set, every engine allocation fails from
-// the first redraw that finds the document edited for n redraws, so that a
-// test can watch what the edit's layout and the viewer do when memory runs
-// out: "Start: memory exhausted" and "Start: memory back, <count> refused".
-void exhaustAfterEdit(Quarel_Context *core) {
-  static const char *setting = getenv("KELDA_START_EDIT_EXHAUST");
-  static int left = -1;
-  if (setting == nullptr || left == 0) return;
-  if (left < 0) {
-    auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
-    if (app == nullptr || !app->documentEdited) return;
-    left = atoi(setting) > 0 ? atoi(setting) : 1;
+// Every engine allocation fails for n redraws from the first redraw whose
+// trigger holds, so that a test can watch what the layout, the drawing and
+// the viewer do when memory runs out: "Start: memory exhausted" and
+// "Start: memory back, <count> refused". One exhaustion per setting.
+struct Exhaustion {
+  const char *setting;
+  int left = -1;
+};
+
+void exhaust(Exhaustion *e, bool trigger) {
+  if (e->setting == nullptr || e->left == 0) return;
+  if (e->left < 0) {
+    if (!trigger) return;
+    e->left = atoi(e->setting) > 0 ? atoi(e->setting) : 1;
     AlienDebug_output("Start: memory exhausted\n");
     Pal_Mem_Test_failAllocation(1, 0);
     return;
   }
-  if (--left > 0) return;
+  if (--e->left > 0) return;
   unsigned long refused = Pal_Mem_Test_failuresInjected();
   Pal_Mem_Test_disarm();
   char line[64];
   usnprintfchar(line, sizeof line, "Start: memory back, %lu refused\n", refused);
   AlienDebug_output(line);
+}
+
+// KELDA_START_EDIT_EXHAUST=n: from the first redraw that finds the document
+// edited. KELDA_START_PAGE_EXHAUST=n: from the first redraw that finds the
+// document turned from its first page (its later pages then laid out and
+// drawn while memory is refused).
+void exhaustMemory(Quarel_Context *core) {
+  static Exhaustion afterEdit = {getenv("KELDA_START_EDIT_EXHAUST")};
+  static Exhaustion afterTurn = {getenv("KELDA_START_PAGE_EXHAUST")};
+  if (afterEdit.setting == nullptr && afterTurn.setting == nullptr) return;
+  auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  exhaust(&afterEdit, app != nullptr && app->documentEdited);
+  exhaust(&afterTurn, app != nullptr && app->documentPath != nullptr && app->currentPage > 1);
 }
 
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
@@ -722,7 +737,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
       AlienDebug_output("Start: edited\n");
     }
   }
-  exhaustAfterEdit(core);
+  exhaustMemory(core);
   if (quietRedraws == ViewerProduct_QuietRedraws) reportFrameCost(core);
   if (quietRedraws == ViewerProduct_QuietRedraws && getenv("KELDA_START_FIRST_FRAME") != nullptr) {
     char line[64];
