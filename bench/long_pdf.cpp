@@ -2,10 +2,12 @@
 // 14 / 280 / 2,002 / 10,010 pages (the pages share their fonts and
 // content), each opened in a viewer process of its own (the test build of
 // the viewer, headless, 800 x 1000, as bench/large_word.cpp opens its
-// documents): the time from the process's start to the settled first
-// screen, the engine heap once the screen settled ("ViewGlue: memory idle
-// ..."), and whether the document loaded at all (a document beyond the
-// engine's 64 MiB is refused: loaded 0, its figures -1).
+// documents), loading page by page as the application does
+// (page.on.demand and render.on.demand set): the time from the process's
+// start to the settled screen (the load's first pass over every page
+// included), the engine heap once the screen settled ("ViewGlue: memory
+// idle ..."), and whether the document loaded at all (a document beyond
+// the engine's 64 MiB is refused: loaded 0, its figures -1).
 //
 // Counters per size: <pages>_loaded, <pages>_settle_ms, <pages>_heap_MiB,
 // <pages>_B_per_page (the heap each page costs above the 14-page file's);
@@ -14,15 +16,10 @@
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, for
 // before and after figures on the same machine state).
 //
-// Figures on the lanes' shared machine (a loaded one), with the page tree
-// read once into an index: heap once settled 6.19 / 18.12 MiB at 14 / 280
-// pages, 47.0 KB a page above the 14-page file's; 2,002 and 10,010 pages
-// refused (the test viewer keeps every page it has read: what a page
-// holds once read, its text, paths and pictures, is the cost, not the
-// page tree). The application, which loads pages on demand, measured from
-// outside on the same files (open, End, settled; 64 MiB cap), before ->
-// after the index: 2,002 pages 6.9 -> 5.0 s, 10,010 pages 26.8 -> 10.2 s
-// and 6,401 -> 90 engine allocations refused.
+// Figures on the lanes' shared machine (load average 17), after the first
+// pass gave far pages back: heap once settled 2.84 / 2.98 / 4.09 / 9.28 MiB
+// at 14 / 280 / 2,002 / 10,010 pages, 576 / 660 / 676 B a page above the
+// 14-page file's; first screen settled after 25 / 25 / 44 / 307 ms.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -64,7 +61,8 @@ std::string madeFolder() {
 }
 
 Run openOnce(const fs::path &file, const fs::path &home) {
-  ViewOpen_Result v = ViewOpen_once(KELDA_VIEW_VIEWER, file, home, 240000);
+  ViewOpen_Result v = ViewOpen_once(KELDA_VIEW_VIEWER, file, home, 600000,
+                                    {"KELDA_VIEW_SETINT=page.on.demand=1;render.on.demand=1"});
   Run r;
   if (!v.loaded || v.nowBytes < 0) return r;
   r.loaded = true;

@@ -32,8 +32,10 @@ inline long long ViewOpen_monotonicUs() {
 
 // viewer: the default build; home: a folder for the viewer's settings and
 // the script; waitMs: the bound on the settling.
+// extraEnv: more of the viewer's environment ("NAME=value").
 inline ViewOpen_Result ViewOpen_once(const char *viewer, const std::filesystem::path &file,
-                                     const std::filesystem::path &home, int waitMs) {
+                                     const std::filesystem::path &home, int waitMs,
+                                     const std::vector<std::string> &extraEnv = {}) {
   ViewOpen_Result r;
   std::filesystem::path script = home / "script";
   FILE *f = fopen(script.c_str(), "w");
@@ -43,6 +45,7 @@ inline ViewOpen_Result ViewOpen_once(const char *viewer, const std::filesystem::
   std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
                                   "KELDA_DIRECTORY=" + Bench_copyOfFolder(file.parent_path().string()),
                                   "KELDA_VIEW_OPEN=" + file.filename().string()};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   const char *other = getenv("KELDA_BENCH_VIEWER");
   std::vector<std::string> args = {other != nullptr && other[0] != 0 ? other : viewer, "--headless",
                                    "--script", script.string(), "--size", "800x1000"};
