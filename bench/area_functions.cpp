@@ -1,5 +1,5 @@
-// Functions over long areas: SUM, COUNT, AVERAGE, MAX, STDEV, MEDIAN and an
-// exact VLOOKUP over whole columns of 100,000 and 600,000 rows of numbers in
+// Functions over long areas: SUM, COUNT, AVERAGE, MAX, STDEV, MEDIAN, an
+// exact VLOOKUP, COUNTIF and SUMIF over whole columns of 100,000 and 600,000 rows of numbers in
 // A:B, held in the packed cell store as the readers hold them. Each run is
 // one evaluation of the formula; the counter peak_bytes is the heap's peak
 // above what the sheet holds, and the floor is a plain loop over the same
@@ -19,8 +19,9 @@
 
 namespace {
 
-const char *const Formulas[] = {"SUM(A:A)",   "COUNT(A:A)", "AVERAGE(A:A)", "MAX(A:B)",
-                                "STDEV(A:A)", "MEDIAN(A:A)", "VLOOKUP(%d,A:B,2,FALSE)"};
+const char *const Formulas[] = {"SUM(A:A)",    "COUNT(A:A)",  "AVERAGE(A:A)",           "MAX(A:B)",
+                                "STDEV(A:A)",  "MEDIAN(A:A)", "VLOOKUP(%d,A:B,2,FALSE)", "COUNTIF(A:A,\">%d\")",
+                                "SUMIF(A:A,\">%d\",B:B)"};
 
 struct Sheet {
   int rows = 0;
