@@ -144,7 +144,7 @@ SSHEET_HANDLER(SSheet_Stats_findStdev);
 SSHEET_HANDLER(SSheet_Stats_findStdevp);
 
 // The running value of a reducer (COUNT, COUNTA, COUNTBLANK, SUM, PRODUCT,
-// AVERAGE, MIN, MAX, MEDIAN, MODE, VAR, VARP, STDEV, STDEVP) over the values
+// AVERAGE, MIN, MAX, MEDIAN, MODE, VAR, VARP, STDEV, STDEVP, AND, OR) over the values
 // of its slots given one at a time, in slot order: the result is the
 // handler's over the same slots. MEDIAN and MODE keep the numbers; VAR and
 // its kin read the values twice (again asks for the second reading).
@@ -155,6 +155,7 @@ typedef struct SSheet_Reduce {
   int64_t slots, numbers, count;
   double sum, product, extreme, mean, deviations;
   int32_t any;
+  int32_t truth, judged, ignored, refused; // AND and OR
   double *values;
   int64_t capacity;
 } SSheet_Reduce;
@@ -170,6 +171,8 @@ int SSheet_Reduce_again(SSheet_Reduce *reduce);
 int SSheet_Reduce_finish(SSheet_Reduce *reduce, SSheet_Value *out);
 // Frees what the reduce holds, when it is not finished.
 void SSheet_Reduce_free(SSheet_Reduce *reduce);
+// The handler of the reducer function over its slots.
+int SSheet_Reduce_slots(const SSheet_FunctionArgs *args, SSheet_Value *out, int function);
 
 // The numeric routines on n doubles: 0, or 0x6A00 where the statistic is
 // undefined. MEDIAN sorts the values in place.

@@ -19,12 +19,6 @@ const uint16_t *textOf(const SSheet_Value *v) {
 }
 
 
-int errorValue(SSheet_Value *out, int code) {
-  out->kind = SSheet_Kind_Error;
-  out->u.error = code;
-  return 0;
-}
-
 int lessThan(const SSheet_Value *a, const SSheet_Value *b) {
   if (a->kind == SSheet_Kind_String && b->kind == SSheet_Kind_String) return ustrcasecmp(textOf(a), textOf(b)) < 0;
   if (a->kind == b->kind || (numeric(a) && numeric(b))) return SSheet_Value_getValue(a) < SSheet_Value_getValue(b);
@@ -102,49 +96,16 @@ SSHEET_HANDLER(SSheet_Logic_ne) {
   return compareSlots(378, args, out);
 }
 
-// An area's values are judged as cell values: its texts and empty cells
-// are passed over like those of single references.
+// AND and OR are reducers: their values are given one at a time, an
+// area's as the evaluator walks it.
 SSHEET_HANDLER(SSheet_Logic_and) {
   (void)entry;
-  if (args->slotCount == 0) return SSheet_setBoolean(out, 1);
-  int result = 1, judged = 0, ignored = 0;
-  for (int i = 0; i < args->slotCount; i++) {
-    const SSheet_Value *v = &args->slots[i];
-    int fromCell = (v->flags & SSheet_Flag_FromCell) != 0;
-    if (v->kind == SSheet_Kind_String) {
-      if (!fromCell) return errorValue(out, SSheet_ErrVal_Value);
-      ignored = 1;
-    } else if (v->kind == SSheet_Kind_Empty) {
-      if (fromCell) {
-        ignored = 1;
-      } else {
-        result = 0;
-        judged = 1;
-      }
-    } else if (v->kind == SSheet_Kind_Boolean) {
-      judged = 1;
-      if (!v->u.boolean) result = 0;
-    } else {
-      judged = 1;
-      if (fabs(SSheet_Value_getValue(v)) < Eps) result = 0;
-    }
-  }
-  if (!judged && ignored) return errorValue(out, SSheet_ErrVal_Value);
-  return SSheet_setBoolean(out, result);
+  return SSheet_Reduce_slots(args, out, 36);
 }
 
 SSHEET_HANDLER(SSheet_Logic_or) {
   (void)entry;
-  int any = 0, result = 0;
-  for (int i = 0; i < args->slotCount; i++) {
-    const SSheet_Value *v = &args->slots[i];
-    if (v->kind == SSheet_Kind_Empty) continue;
-    any = 1;
-    if (v->kind == SSheet_Kind_String) continue;
-    if (fabs(SSheet_Value_getValue(v)) > Eps) result = 1;
-  }
-  if (!any) return errorValue(out, SSheet_ErrVal_Value);
-  return SSheet_setBoolean(out, result);
+  return SSheet_Reduce_slots(args, out, 37);
 }
 
 SSHEET_HANDLER(SSheet_Logic_not) {

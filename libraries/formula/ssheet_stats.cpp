@@ -44,7 +44,7 @@ double calculateCommonConstant(const double *v, int n) {
 
 enum {
   Count = 0, Sum = 4, Average = 5, Min = 6, Max = 7, Stdev = 12, Var = 46, Counta = 169, Product = 183, Stdevp = 193,
-  Varp = 194, Median = 227, Mode = 330, Countblank = 347
+  Varp = 194, Median = 227, Mode = 330, Countblank = 347, And = 36, Or = 37
 };
 
 int deviating(int f) { return f == Stdev || f == Var || f == Stdevp || f == Varp; }
@@ -65,21 +65,6 @@ int statsNumber(const SSheet_Value *v, double *out) {
     return 1;
   }
   return 0;
-}
-
-// The handler of a reducer: its slots given to the running value.
-int reduceSlots(const SSheet_FunctionArgs *args, SSheet_Value *out, int function) {
-  SSheet_Reduce r;
-  SSheet_Reduce_start(&r, function);
-  do {
-    for (int i = 0; i < args->slotCount; i++) {
-      if (SSheet_Reduce_add(&r, &args->slots[i]) != 0) {
-        SSheet_Reduce_free(&r);
-        return 1;
-      }
-    }
-  } while (SSheet_Reduce_again(&r));
-  return SSheet_Reduce_finish(&r, out);
 }
 
 } // namespace
@@ -179,10 +164,24 @@ int Math_Stats_findStdev(double *v, int n, double *out) {
   return 0;
 }
 
+int SSheet_Reduce_slots(const SSheet_FunctionArgs *args, SSheet_Value *out, int function) {
+  SSheet_Reduce r;
+  SSheet_Reduce_start(&r, function);
+  do {
+    for (int i = 0; i < args->slotCount; i++) {
+      if (SSheet_Reduce_add(&r, &args->slots[i]) != 0) {
+        SSheet_Reduce_free(&r);
+        return 1;
+      }
+    }
+  } while (SSheet_Reduce_again(&r));
+  return SSheet_Reduce_finish(&r, out);
+}
+
 int SSheet_Reduce_isReducer(int f) {
   switch (f) {
   case Count: case Sum: case Average: case Min: case Max: case Stdev: case Var: case Counta: case Product:
-  case Stdevp: case Varp: case Median: case Mode: case Countblank: return 1;
+  case Stdevp: case Varp: case Median: case Mode: case Countblank: case And: case Or: return 1;
   default: return 0;
   }
 }
@@ -191,6 +190,7 @@ void SSheet_Reduce_start(SSheet_Reduce *r, int function) {
   memset(r, 0, sizeof *r);
   r->function = function;
   r->product = 1;
+  r->truth = function == And;
 }
 
 int SSheet_Reduce_add(SSheet_Reduce *r, const SSheet_Value *v) {
@@ -231,6 +231,25 @@ int SSheet_Reduce_add(SSheet_Reduce *r, const SSheet_Value *v) {
       r->product *= SSheet_Value_getValue(v);
       r->any = 1;
     }
+    return 0;
+  case And:
+    // An area's texts and empty cells are passed over like those of single
+    // references; a text of its own makes it #VALUE!.
+    if (v->kind == SSheet_Kind_String) {
+      if (!fromCell(v)) r->refused = 1;
+      r->ignored = 1;
+    } else if (v->kind == SSheet_Kind_Empty && fromCell(v)) {
+      r->ignored = 1;
+    } else {
+      r->judged = 1;
+      if (v->kind == SSheet_Kind_Empty || (v->kind == SSheet_Kind_Boolean ? !v->u.boolean : fabs(SSheet_Value_getValue(v)) < Eps))
+        r->truth = 0;
+    }
+    return 0;
+  case Or:
+    if (v->kind == SSheet_Kind_Empty) return 0;
+    r->any = 1;
+    if (v->kind != SSheet_Kind_String && fabs(SSheet_Value_getValue(v)) > Eps) r->truth = 1;
     return 0;
   default: break;
   }
@@ -280,6 +299,14 @@ int SSheet_Reduce_finish(SSheet_Reduce *r, SSheet_Value *out) {
     if (r->err != 0) return r->err;
     return SSheet_setInteger(out, n);
   case Sum: return SSheet_setNumber(out, r->sum);
+  case And:
+  case Or:
+    if (r->refused || (f == And && r->slots > 0 && !r->judged && r->ignored) || (f == Or && !r->any)) {
+      out->kind = SSheet_Kind_Error;
+      out->u.error = SSheet_ErrVal_Value;
+      return 0;
+    }
+    return SSheet_setBoolean(out, r->truth);
   case Product: return SSheet_setNumber(out, r->any ? r->product : 0);
   case Average:
     if (n == 0) return Math_Err_DivZero;
@@ -311,59 +338,59 @@ int SSheet_Reduce_finish(SSheet_Reduce *r, SSheet_Value *out) {
 
 SSHEET_HANDLER(SSheet_Stats_count) {
   (void)entry;
-  return reduceSlots(args, out, Count);
+  return SSheet_Reduce_slots(args, out, Count);
 }
 SSHEET_HANDLER(SSheet_Stats_counta) {
   (void)entry;
-  return reduceSlots(args, out, Counta);
+  return SSheet_Reduce_slots(args, out, Counta);
 }
 SSHEET_HANDLER(SSheet_Stats_countblank) {
   (void)entry;
-  return reduceSlots(args, out, Countblank);
+  return SSheet_Reduce_slots(args, out, Countblank);
 }
 SSHEET_HANDLER(SSheet_Stats_findAverage) {
   (void)entry;
-  return reduceSlots(args, out, Average);
+  return SSheet_Reduce_slots(args, out, Average);
 }
 SSHEET_HANDLER(SSheet_Stats_findMin) {
   (void)entry;
-  return reduceSlots(args, out, Min);
+  return SSheet_Reduce_slots(args, out, Min);
 }
 SSHEET_HANDLER(SSheet_Stats_findMax) {
   (void)entry;
-  return reduceSlots(args, out, Max);
+  return SSheet_Reduce_slots(args, out, Max);
 }
 SSHEET_HANDLER(SSheet_Stats_findMedian) {
   (void)entry;
-  return reduceSlots(args, out, Median);
+  return SSheet_Reduce_slots(args, out, Median);
 }
 SSHEET_HANDLER(SSheet_Stats_findMode) {
   (void)entry;
-  return reduceSlots(args, out, Mode);
+  return SSheet_Reduce_slots(args, out, Mode);
 }
 SSHEET_HANDLER(SSheet_Stats_findVar) {
   (void)entry;
-  return reduceSlots(args, out, Var);
+  return SSheet_Reduce_slots(args, out, Var);
 }
 SSHEET_HANDLER(SSheet_Stats_findVarp) {
   (void)entry;
-  return reduceSlots(args, out, Varp);
+  return SSheet_Reduce_slots(args, out, Varp);
 }
 SSHEET_HANDLER(SSheet_Stats_findStdev) {
   (void)entry;
-  return reduceSlots(args, out, Stdev);
+  return SSheet_Reduce_slots(args, out, Stdev);
 }
 SSHEET_HANDLER(SSheet_Stats_findStdevp) {
   (void)entry;
-  return reduceSlots(args, out, Stdevp);
+  return SSheet_Reduce_slots(args, out, Stdevp);
 }
 
 // The sum and the product: reducers as the statistics are.
 SSHEET_HANDLER(SSheet_Math_sum) {
   (void)entry;
-  return reduceSlots(args, out, Sum);
+  return SSheet_Reduce_slots(args, out, Sum);
 }
 SSHEET_HANDLER(SSheet_Math_product) {
   (void)entry;
-  return reduceSlots(args, out, Product);
+  return SSheet_Reduce_slots(args, out, Product);
 }

@@ -233,6 +233,8 @@ TEST(FormulaMemory, AreaFunctionsOverLongColumnsWalkWithoutACopy) {
                {"VLOOKUP(50000.5,A:B,2)", "int 100000", 16384},
                {"HLOOKUP(1,A:B,100000,FALSE)", "int 100000", 16384},
                {"LOOKUP(77777,A:A,B:B)", "int 155554", 16384},
+               {"AND(A:B)", "bool TRUE", 16384},
+               {"OR(A1:A3,C:C)", "bool TRUE", 16384},
                {"COUNTIF(A:A,\">50000\")", "int 50000", 16384},
                {"COUNTIF(A:B,\"\")", "int 1897152", 16384},
                {"SUMIF(A:A,\">99998\",B:B)", "num 399998", 16384},
