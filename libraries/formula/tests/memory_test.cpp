@@ -278,6 +278,22 @@ TEST(FormulaMemory, AreaFunctionsReadThePackedStore) {
                {"LOOKUP(500.5,A:A,B:B)", "num 1000"},
                {"HLOOKUP(1,A:B,1000,FALSE)", "num 1000"}};
   for (auto &c : cases) expectValue(c.formula, c.want, 16384, t, ctx);
+  // A value set over a held cell and one beside the held cells: each read
+  // once, forwards and backwards.
+  for (const auto &cell : {std::pair<int, int>{4, 0}, std::pair<int, int>{1200, 0}}) {
+    CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Int, cell.first, cell.second, nullptr);
+    f->value.integer = 1000;
+    ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
+  }
+  struct {
+    const char *formula;
+    const char *want;
+  } edited[] = {{"SUM(A:A)", "num 502495"},
+                {"COUNT(A:A)", "int 1001"},
+                {"COUNTIF(A:A,\">999\")", "int 3"},
+                {"SUMIF(A:A,\">999\",B:B)", "num 2010"},
+                {"VLOOKUP(1000,A:B,2,FALSE)", "num 10"}};
+  for (auto &c : edited) expectValue(c.formula, c.want, 16384, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
