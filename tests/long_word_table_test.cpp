@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
@@ -44,8 +45,9 @@ std::string longTable(int rows) {
 }
 
 // count small tables of 4 x 4 short texts, a paragraph before each; the
-// last table's last row's first cell says LASTCELL in red.
-std::string smallTables(int count) {
+// last row's first cell of each of the last marked tables says LASTCELL in
+// red.
+std::string smallTables(int count, int marked = 1) {
   std::string body;
   for (int t = 1; t <= count; t++) {
     body += "<w:p><w:r><w:t>Table " + std::to_string(t) + "</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" "
@@ -59,7 +61,7 @@ std::string smallTables(int count) {
       body += "<w:tr>";
       for (int c = 1; c <= 4; c++) {
         body += "<w:tc><w:tcPr><w:tcW w:w=\"2254\" w:type=\"dxa\"/></w:tcPr><w:p><w:r>";
-        if (t == count && r == 4 && c == 1)
+        if (t > count - marked && r == 4 && c == 1)
           body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>LASTCELL</w:t>";
         else
           body += "<w:t>t" + std::to_string(t) + "r" + std::to_string(r) + "c" + std::to_string(c) + "</w:t>";
@@ -207,69 +209,110 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   EXPECT_GT(count, 400); // some 439 pages
 }
 
-// A search over 5,000 small tables through the application: the search
-// reads every page at once, and this document's layout does not fit in the
-// engine's memory whole. Laying its pages out again stops once memory runs
-// short, and the search says memory ran out; it neither answers that the
-// text is not in the document (a search over the pages still laid out
-// did) nor uses up what memory is left (some 8,000 allocations were
-// refused while every page was made again).
-TEST(LongWordTable, ASearchOverMoreTablesThanFitSaysMemoryRanOutAndLeavesMemory) {
+// A search over 5,000 small tables through the application, the word in
+// the last three: the search lays out, reads and gives back one page after
+// another (this document's layout does not fit in the engine's memory
+// whole: a search that kept every page laid out said memory ran out), finds
+// the first of them on one of the last pages, Next steps to the second and
+// the third, Previous back to the second, within the engine's heap: the
+// memory warning never shows.
+TEST(LongWordTable, ASearchOverMoreTablesThanFitFindsTheLastWordsAndStepsThroughThem) {
   char dir[] = "/tmp/kelda-longtable-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/small.docx";
-  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(5000));
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(5000, 3));
   OpenHarness_Options options;
   options.width = 1024;
   options.height = 768;
   options.waitMs = 240000;
   // The top bar, its file popup's search, the question's field, the word
-  // (eight keys at a time) and Return.
+  // and Return; then the blade's Next twice and Previous once.
   std::string then;
   int t = 0;
   auto at = [&](int dt, const std::string &what) {
     t += dt;
     then += "+" + std::to_string(t) + " " + what + "\n";
   };
-  auto wait = [&] {
-    at(0, "wait idle 60000");
+  auto wait = [&](int ms) {
+    at(0, "wait idle " + std::to_string(ms));
     t = 0;
+  };
+  auto tap = [&](int x, int y) {
+    at(100, "touch down 0 " + std::to_string(x) + " " + std::to_string(y));
+    at(60, "touch up 0 " + std::to_string(x) + " " + std::to_string(y));
   };
   // The first tap waits for the screen to settle: the load ends before the
   // pages behind it are laid out, and a tap on the top bar's place while
   // they are was seen to miss it.
-  wait();
+  wait(60000);
   for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) {
-    at(100, "touch down 0 " + std::to_string(x) + " " + std::to_string(y));
-    at(60, "touch up 0 " + std::to_string(x) + " " + std::to_string(y));
-    wait();
+    tap(x, y);
+    wait(60000);
   }
   const std::string word = "LASTCELL";
   for (char c : word) {
     at(20, std::string("key down ") + c);
     at(50, std::string("key up ") + c);
   }
-  wait();
+  wait(60000);
   at(20, "key down 0xF00D");
   at(50, "key up 0xF00D");
-  at(1500, "wait idle 120000");
+  at(1500, "wait idle 600000");
+  t = 0;
+  for (auto [x, y] : {std::pair{510, 676}, {510, 676}, {170, 676}}) {
+    tap(x, y);
+    at(1500, "wait idle 120000");
+    t = 0;
+  }
   options.then = then;
   OpenHarness_Result r = OpenHarness_open(path, options);
   fs::remove_all(dir);
   ASSERT_TRUE(r.ran) << r.output;
   size_t asked = r.output.find("FileViewer: top bar action 118");
   ASSERT_NE(asked, std::string::npos) << r.output;
-  // Out of memory said to the user once the search was asked for; not
-  // "not found" (10002).
-  EXPECT_NE(r.output.find("AlienError_error: 65542", asked), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("FileViewer: search 10002"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("AlienError_error: 65542", asked), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("memory ran out", asked), std::string::npos) << r.output;
+  // The hits in the order they were shown (forward 10000, back 10001) and
+  // their pages.
+  std::vector<std::pair<int, int>> hits;
+  for (size_t at = r.output.find("FileViewer: search 10000 reason 10000 direction ", asked); at != std::string::npos;
+       at = r.output.find("FileViewer: search 10000 reason 10000 direction ", at + 1)) {
+    unsigned direction = 0;
+    int page = 0;
+    if (sscanf(r.output.c_str() + at, "FileViewer: search 10000 reason 10000 direction %x page %d", &direction,
+               &page) == 2 &&
+        direction != 0x10002)
+      hits.push_back({(int)direction, page});
+  }
+  ASSERT_EQ(hits.size(), 4u) << r.output;
+  EXPECT_EQ(hits[0].first, 0x10000);
+  EXPECT_EQ(hits[1].first, 0x10000);
+  EXPECT_EQ(hits[2].first, 0x10000);
+  EXPECT_EQ(hits[3].first, 0x10001);
+  EXPECT_GT(hits[0].second, 400) << r.output; // of some 439 pages
+  EXPECT_LE(hits[0].second, hits[1].second);
+  EXPECT_LE(hits[1].second, hits[2].second);
+  EXPECT_EQ(hits[3].second, hits[1].second);
+  // The load itself is refused one allocation; the search none that
+  // count (some 8,000 while every page was made again at once).
   size_t at2 = r.output.rfind(" engine allocations refused");
   long refused = 0;
   if (at2 != std::string::npos) {
     size_t from = r.output.rfind(' ', at2 - 1);
     refused = atol(r.output.c_str() + from + 1);
   }
-  EXPECT_LT(refused, 100) << r.output;
+  EXPECT_LT(refused, 10) << r.output;
+  OpenHarness_Image shown;
+  ASSERT_TRUE(OpenHarness_readPng(r.thenPng, &shown)) << r.output;
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.thenPng, fs::path(keep) / "small-tables-search.png", fs::copy_options::overwrite_existing, ec);
+  }
+  // The current hit is lit on the screen (the search's highlight).
+  int lit = 0;
+  for (int y = 0; y < shown.height; y++)
+    for (int x = 0; x < shown.width; x++) lit += OpenHarness_nearColour(shown.at(x, y), 0xC6EBE7);
+  EXPECT_GT(lit, 100) << r.output;
 }
 
 // The heap a cell of small tables costs while the document is open, the

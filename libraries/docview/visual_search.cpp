@@ -56,20 +56,16 @@ struct Unit {
 // piece of a compact text object.
 struct Run;
 
-// The document's units, and the layout they were collected from: they stay
-// good while the visual data's update id and the document's structure
-// counter stay (every change of the pages takes the visual data's write
-// lock, which raises the id).
+// The units of a few pages in a row, collected under the read locks: they
+// are good until the locks are let go (every change of the pages takes the
+// visual data's write lock). A run collects the pages it searches one by
+// one, so that only those pages need hold their layout.
 struct Units {
   Unit *items;
   int32_t count, capacity;
   Run *runs;
   int32_t runCount, runCapacity;
   int32_t hitStart, hitEnd; // units of the last hit stored from these units, or -1
-  int collected;             // the key below is set
-  int matchCase;
-  uint32_t updateId;
-  uint16_t structure;
 };
 
 struct PerPage {
@@ -107,7 +103,6 @@ struct Session {
   Pal_Thread *worker;
   int32_t workers; // worker jobs still running on the session
   int cancelled;   // off the visual data: the last worker to end frees it
-  Units units;     // kept from the last run for the next, while the layout stays
 };
 
 struct Run {
@@ -386,13 +381,18 @@ void measureRun(Units *u, int32_t run) {
   }
 }
 
-// The document's units in reading order, folded.
-int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u) {
+// The units of the pages first to last (0-based; those there are) in
+// reading order, folded.
+int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u, int32_t first,
+                 int32_t last) {
   u->count = 0;
   u->runCount = 0;
+  u->hitStart = u->hitEnd = -1;
   Collect k = {doc, vd, matchCase, locale, u, 0, 0, nullptr, nullptr, 0};
   int err = 0;
-  for (Edr_Layout_Page *p = vd->pages; p != nullptr && err == 0; p = p->next, k.pageNumber++) {
+  for (Edr_Layout_Page *p = vd->pages; p != nullptr && err == 0 && k.pageNumber <= last;
+       p = p->next, k.pageNumber++) {
+    if (k.pageNumber < first) continue;
     int stop = 0;
     err = Edr_Visual_traverseStaticObjsInSinglePage(p, collectCb, &k, &stop);
   }
@@ -819,116 +819,100 @@ int betweenPages(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int
   return sessionOf(doc) != s || (onWorker != nullptr && workerOf(s) != onWorker);
 }
 
-// Where a run looks for first units of a match.
-struct Range {
-  int32_t from, to;
-  int32_t endBefore; // a backward match must end before this unit (-1: any)
-  int stopped;       // to or from is a stop position
-};
+// A place between units of the document: its page and the index of a unit
+// among that page's units (the page's unit count: after its last unit).
+typedef int64_t Key;
+Key keyOf(int32_t page, int32_t unit) { return (Key)((uint64_t)(uint32_t)page << 32 | (uint32_t)unit); }
+int32_t pageOfKey(Key k) { return (int32_t)(k >> 32); }
+const Key EndKey = keyOf(0x7FFFFFFF, 0); // after every page, however many there come to be
 
-Range rangeOf(const Session *s, Units *u, int backward, int gotoPending) {
-  Range r = {0, u->count, -1, 0};
-  int32_t sp = indexAt(u, s->startPage, s->startX, s->startY);
-  int32_t cur = s->found && s->current != nullptr ? s->currentStart : -1;
-  int st = s->status;
-  if (!backward) {
-    r.from = st == 0 ? sp : (st == 1 || st == 3) && cur >= 0 ? cur + 1 : st == 2 ? 0 : sp;
-    r.to = st == 2 || st == 3 ? sp : u->count;
-    if (gotoPending) r.from = firstOfPage(u, s->gotoPage);
-  } else {
-    r.from = st == 0 || st == 3 ? 0 : sp;
-    if (st == 0 || st == 2) {
-      r.to = st == 0 ? sp : u->count;
-    } else {
-      r.to = u->count;
-      r.endBefore = s->found && s->current != nullptr ? s->currentEnd : -1;
-    }
-    if (st == 3 && cur >= 0) r.to = cur;
-    if (gotoPending) r.to = firstOfPage(u, s->gotoPage);
-  }
-  if (s->perPage != nullptr) {
-    // One page a run.
-    int32_t pageFrom = firstOfPage(u, s->perPage->current);
-    int32_t pageTo = firstOfPage(u, s->perPage->current + 1);
-    if (r.from < pageFrom) r.from = pageFrom;
-    if (r.to > pageTo) r.to = pageTo;
-  }
-  // A stop position ends the run where the scan reaches it.
-  if (s->stopSet) {
-    int32_t at = indexAt(u, s->stopPage, s->stopX, s->stopY);
-    if (!backward && at >= r.from && at < r.to) {
-      r.to = at;
-      r.stopped = 1;
-    } else if (backward && at > r.from && at <= r.to) {
-      r.from = at;
-      r.stopped = 1;
-    }
-  }
-  return r;
+// The place of unit i of a collection whose first page is page first.
+Key keyOfUnit(const Units *u, int32_t i) {
+  int32_t page = pageOf(u, i);
+  return keyOf(page, i - firstOfPage(u, page));
 }
 
-// Moving content (a marquee) shifts its text without the write lock: the
-// units' places would be stale.
-int hasMovingContent(Edr *doc) {
-  Pal_Thread_doMutexLock(&doc->managerMutex);
-  int moving = (doc->animatedContent & 1) != 0;
-  Pal_Thread_doMutexUnlock(&doc->managerMutex);
-  return moving;
+// A run's end: the session went or a newer run took its place while the
+// locks were let go. The run says nothing more.
+enum { Run_Superseded = -1 };
+
+int superseded(Edr *doc, Session *s, Pal_Thread *onWorker) {
+  return sessionOf(doc) != s || (onWorker != nullptr && workerOf(s) != onWorker);
 }
 
-// 1 when u holds the units of the layout as it is now.
-int unitsCurrent(Edr *doc, Edr_VisualData *vd, const Units *u, int matchCase) {
-  return u->collected && u->matchCase == matchCase && u->updateId == vd->updateId &&
-         u->structure == doc->structureCounter && !hasMovingContent(doc);
-}
+// Pages laid out again at once when a run reaches one whose content was
+// given back: the layout walks the document to the first of them, so that
+// one walk for many pages costs much less than one walk each.
+enum { RestoreAhead = 32, AheadRoom = 24 << 20 };
 
-// The session's units for a run to use (the run owns them until it gives
-// them back): another run on another worker collects its own meanwhile.
-void takeUnits(Session *s, Units *u) {
-  Pal_Thread_doMutexLock(&s->mutex);
-  *u = s->units;
-  s->units = Units{};
-  Pal_Thread_doMutexUnlock(&s->mutex);
-}
-
-// Units kept for the next run at most: the collection is redone from the
-// layout when it is larger.
-const int64_t KeptUnitsBytes = 8 << 20;
-
-// Gives a run's units back to the session for the next run to reuse, or
-// frees them.
-void giveUnits(Session *s, Units *u) {
-  int64_t bytes =
-      (int64_t)u->capacity * (int64_t)sizeof(Unit) + (int64_t)u->runCapacity * (int64_t)sizeof(Run);
-  Pal_Thread_doMutexLock(&s->mutex);
-  int keep = u->collected && bytes <= KeptUnitsBytes && s->units.items == nullptr && s->units.runs == nullptr;
-  if (keep) {
-    s->units = *u;
-    *u = Units{};
+// Collects the units of pages first to last, laying out again first those
+// of them whose content was given back, with the RestoreAhead pages that a
+// run in direction (0 forward, 1 backward) reads next (the pages already
+// read keep their layout or give it back as memory requires: a run holds
+// no more layout than the pages it reads). Called with the two read locks,
+// which are let go while pages are laid out. 0; Run_Superseded; 1 when a
+// page could not be made again.
+int loadPages(Edr *doc, Session *s, int32_t first, int32_t last, Units *u, Pal_Thread *onWorker,
+              int direction = 0) {
+  for (int attempt = 0;; attempt++) {
+    Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+    int given = 0;
+    int32_t i = 0;
+    for (Edr_Layout_Page *p = vd->pages; p != nullptr && i <= last && !given; p = p->next, i++)
+      given = i >= first && p->evicted;
+    if (!given)
+      return collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, u, first, last);
+    // Made again, a page may give its content back at once while memory is
+    // short (the pages laid out after it): a few tries.
+    if (attempt == 3) return Error_OutOfMemory;
+    Edr_readUnlockVisualData(doc);
+    Edr_readUnlockDocument(doc);
+    // Pages ahead only while memory is plenty: their layout at once might
+    // not fit where one page's does.
+    int32_t ahead = attempt == 0 && !Pal_Mem_isShort(AheadRoom) ? RestoreAhead : 0;
+    int32_t from = direction == 1 ? first - ahead : first, to = direction == 1 ? last : last + ahead;
+    int err = Edr_Layout_restorePages(doc, from < 0 ? 0 : from, to);
+    if (err != 0 && ahead > 0) err = Edr_Layout_restorePages(doc, first, last);
+    Edr_readLockDocument(doc);
+    Edr_readLockVisualData(doc);
+    if (superseded(doc, s, onWorker)) return Run_Superseded;
+    if (err != 0) return Error_OutOfMemory;
   }
-  Pal_Thread_doMutexUnlock(&s->mutex);
-  freeUnits(u);
 }
 
-// Collects the units (unless u holds those of the present layout) and
-// brings the current result up to date.
-int prepare(Edr *doc, Edr_VisualData *vd, Session *s, Units *u) {
-  int matchCase = (vd->searchFlags & Layout_Search_MatchCase) != 0;
-  int err = 0;
-  if (!unitsCurrent(doc, vd, u, matchCase)) {
-    u->collected = 0;
-    u->hitStart = u->hitEnd = -1;
-    err = collectUnits(doc, vd, matchCase, s->locale, u);
-    if (err == 0) {
-      u->collected = 1;
-      u->matchCase = matchCase;
-      u->updateId = vd->updateId;
-      u->structure = doc->structureCounter;
-    }
+// The place of the first unit at or after the point (x not less, y not
+// greater) on page, or the end of the page.
+int pointKey(Edr *doc, Session *s, int32_t page, int32_t x, int32_t y, Key *key, Pal_Thread *onWorker) {
+  *key = keyOf(page < 0 ? 0 : page, 0);
+  if (page < 0) return 0;
+  Units u = {};
+  int err = loadPages(doc, s, page, page, &u, onWorker);
+  if (err == 0) *key = keyOf(page, indexAt(&u, page, x, y));
+  freeUnits(&u);
+  return err;
+}
+
+// Brings the current result up to date, its page laid out again if need
+// be: the places of its first and last units (-1 without one). A result no
+// longer laid out is dropped (outside list mode) and no longer current.
+int currentKeys(Edr *doc, Session *s, Key *start, Key *end, Pal_Thread *onWorker) {
+  *start = *end = -1;
+  if (s->current == nullptr || !s->found) return 0;
+  Units u = {};
+  int32_t a = -1, b = -1, page = s->current->page;
+  int err = loadPages(doc, s, page, page + 1, &u, onWorker);
+  if (err == 0) err = toDisplay(doc, &u, s->current, &a, &b);
+  if (err == Layout_Search_Error_Gone && s->current->page != page) {
+    // A new layout moved it to another page.
+    page = s->current->page;
+    err = loadPages(doc, s, page, page + 1, &u, onWorker);
+    if (err == 0) err = toDisplay(doc, &u, s->current, &a, &b);
   }
-  s->currentStart = s->currentEnd = -1;
-  if (err != 0 || s->current == nullptr || !s->found) return err;
-  err = toDisplay(doc, u, s->current, &s->currentStart, &s->currentEnd);
+  if (err == 0) {
+    *start = keyOfUnit(&u, a);
+    *end = keyOfUnit(&u, b);
+  }
+  freeUnits(&u);
   if (err == Layout_Search_Error_Gone) {
     s->found = 0;
     if (!s->listMode) {
@@ -939,6 +923,61 @@ int prepare(Edr *doc, Edr_VisualData *vd, Session *s, Units *u) {
   }
   return err;
 }
+
+// Where a run looks for first units of a match.
+struct Range {
+  Key from, to;
+  Key endBefore; // a backward match must end before this place (-1: any)
+  int stopped;   // to or from is a stop position
+};
+
+// The run's range, from the session's start point, its current result
+// (whose places are cur and curEnd, -1 without one), a pending goto and
+// stop position.
+int rangeOf(Edr *doc, Session *s, int backward, int gotoPending, Key cur, Key curEnd, Range *out,
+            Pal_Thread *onWorker) {
+  Range r = {0, EndKey, -1, 0};
+  Key sp = 0;
+  int err = pointKey(doc, s, s->startPage, s->startX, s->startY, &sp, onWorker);
+  if (err != 0) return err;
+  int st = s->status;
+  if (!backward) {
+    r.from = st == 0 ? sp : (st == 1 || st == 3) && cur >= 0 ? cur + 1 : st == 2 ? 0 : sp;
+    r.to = st == 2 || st == 3 ? sp : EndKey;
+    if (gotoPending) r.from = keyOf(s->gotoPage, 0);
+  } else {
+    r.from = st == 0 || st == 3 ? 0 : sp;
+    if (st == 0 || st == 2) {
+      r.to = st == 0 ? sp : EndKey;
+    } else {
+      r.to = EndKey;
+      r.endBefore = curEnd;
+    }
+    if (st == 3 && cur >= 0) r.to = cur;
+    if (gotoPending) r.to = keyOf(s->gotoPage, 0);
+  }
+  if (s->perPage != nullptr) {
+    // One page a run.
+    Key pageFrom = keyOf(s->perPage->current, 0), pageTo = keyOf(s->perPage->current + 1, 0);
+    if (r.from < pageFrom) r.from = pageFrom;
+    if (r.to > pageTo) r.to = pageTo;
+  }
+  // A stop position ends the run where the scan reaches it.
+  if (s->stopSet) {
+    Key at = 0;
+    if ((err = pointKey(doc, s, s->stopPage, s->stopX, s->stopY, &at, onWorker)) != 0) return err;
+    if (!backward && at >= r.from && at < r.to) {
+      r.to = at;
+      r.stopped = 1;
+    } else if (backward && at > r.from && at <= r.to) {
+      r.from = at;
+      r.stopped = 1;
+    }
+  }
+  *out = r;
+  return 0;
+}
+
 
 // Appends res to the result list; 0 or 1.
 int listAppend(Session *s, Result *res) {
@@ -1019,6 +1058,45 @@ int failRun(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int err)
   return err;
 }
 
+// 1 while a layout pass over the document runs (its later pages still to
+// come).
+int layoutGoesOn(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  int on = !doc->managerStopped && !doc->loadFailed && doc->passInProgress;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return on;
+}
+
+// 1 when page (0-based) is in the list with its layout made (or given
+// back), not a placeholder.
+int pageMade(Edr_VisualData *vd, int32_t page) {
+  int32_t i = 0;
+  Edr_Layout_Page *p = vd->pages;
+  for (; p != nullptr && i < page; p = p->next) i++;
+  return p != nullptr && !p->placeholder;
+}
+
+// Waits, without the locks, while the document's layout goes on and has
+// not yet made page: a run that reaches the pages laid out so far follows
+// the layout rather than report the document's end over pages still to
+// come. 1 when the run must end (status 4 when asked to stop).
+int awaitPage(Edr *doc, Session *s, int32_t page, Pal_Thread *onWorker) {
+  Kelda_Context *ctx = Edr_getContext(doc);
+  while (!pageMade(Edr_Internal_getVisualData(doc), page) && layoutGoesOn(doc)) {
+    Edr_readUnlockVisualData(doc);
+    Edr_readUnlockDocument(doc);
+    Pal_Thread_yield(ctx); // to the pass, on the engine's other thread
+    Edr_readLockDocument(doc);
+    Edr_readLockVisualData(doc);
+    if (Pal_Thread_testShutdown(ctx)) {
+      s->status = 4;
+      return 1;
+    }
+    if (superseded(doc, s, onWorker)) return 1;
+  }
+  return 0;
+}
+
 int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   Session *s = sessionOf(doc);
@@ -1028,58 +1106,82 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     notify(doc, s, user, fn, Layout_Search_NoText, nullptr, 0);
     return Layout_Search_Error_NoText;
   }
-  Units u = {};
-  takeUnits(s, &u);
-  int err = prepare(doc, vd, s, &u);
-  if (err != 0) {
-    freeUnits(&u);
-    return failRun(doc, s, user, fn, err);
-  }
-  if (s->found && !s->listMode) Layout_deselectAll(doc);
-  int gotoPending = s->gotoPending;
-  s->gotoPending = 0;
-  Range r = rangeOf(s, &u, backward, gotoPending);
-  uint32_t collectedAt = vd->updateId;
   Pal_Thread *self = Pal_Thread_self(Edr_getContext(doc));
   Pal_Thread *onWorker = self != nullptr && workerOf(s) == self ? self : nullptr;
+  Key cur = -1, curEnd = -1;
+  int err = currentKeys(doc, s, &cur, &curEnd, onWorker);
+  int gotoPending = s->gotoPending;
+  Range r = {};
+  if (err == 0) {
+    if (s->found && !s->listMode) Layout_deselectAll(doc);
+    s->gotoPending = 0;
+    err = rangeOf(doc, s, backward, gotoPending, cur, curEnd, &r, onWorker);
+  }
+  // The pages from the range's first to its last, one at a time (forward,
+  // or backward from the last), each with the page after it, where a match
+  // begun on it may end; a backward run keeps the last hit of the page.
   Hit hit = {-1, -1, 0, {0, 0, 0, 0}};
+  Units u = {};
   int ended = 0;
-  int32_t page = r.from < u.count ? pageOf(&u, r.from) : -1;
-  for (int32_t i = r.from; i < r.to && i < u.count; i++) {
-    if (pageOf(&u, i) != page) {
-      int32_t next = pageOf(&u, i);
-      if (betweenPages(doc, s, user, fn, page, onWorker)) {
-        ended = 1;
-        break;
-      }
-      if (vd->updateId != collectedAt) {
-        // Laid out again while the callback ran: go on from the page
-        // reached in the new layout.
-        err = prepare(doc, vd, s, &u);
-        if (err != 0) break;
-        collectedAt = vd->updateId;
-        r = rangeOf(s, &u, backward, gotoPending);
-        hit = Hit{-1, -1, 0, {0, 0, 0, 0}};
-        int32_t at = firstOfPage(&u, next);
-        i = at > r.from ? at : r.from;
-        if (i >= r.to || i >= u.count) break;
-      }
-      page = next;
+  int32_t first = pageOfKey(r.from), last = pageOfKey(r.to);
+  int32_t page = backward ? last : first;
+  while (err == 0) {
+    if (backward ? page < first : page > last) break;
+    if ((!backward || page < pageCount(vd)) && awaitPage(doc, s, page, onWorker)) {
+      ended = 1;
+      break;
     }
-    int32_t n = matchAt(&u, i, vd->searchText, vd->searchTextLength);
-    if (n == 0) continue;
-    if (r.endBefore >= 0 && i + n - 1 >= r.endBefore) continue;
-    hit = Hit{i, i + n - 1, pageOf(&u, i), {0, 0, 0, 0}};
-    if (!backward) break; // a backward run keeps the last hit of its range
+    int32_t count = pageCount(vd);
+    if (page >= count) {
+      if (!backward || count == 0) break;
+      page = count - 1;
+      continue;
+    }
+    err = loadPages(doc, s, page, page + 1, &u, onWorker, backward);
+    if (err != 0) break;
+    int32_t units = firstOfPage(&u, page + 1);
+    for (int32_t i = 0; i < units; i++) {
+      Key k = keyOf(page, i);
+      if (k < r.from) continue;
+      if (k >= r.to) break;
+      int32_t n = matchAt(&u, i, vd->searchText, vd->searchTextLength);
+      if (n == 0) continue;
+      if (r.endBefore >= 0 && keyOfUnit(&u, i + n - 1) >= r.endBefore) continue;
+      hit = Hit{i, i + n - 1, page, {0, 0, 0, 0}};
+      if (!backward) break;
+    }
+    // The hit is stored from these units, before the locks are let go.
+    if (hit.start >= 0) break;
+    if (betweenPages(doc, s, user, fn, page, onWorker)) {
+      ended = 1;
+      break;
+    }
+    if (s->perPage != nullptr) break;
+    page += backward ? -1 : 1;
   }
-  if (err == 0 && !ended && page >= 0 && betweenPages(doc, s, user, fn, page, onWorker)) ended = 1;
-  if (err == 0 && !ended && vd->updateId != collectedAt) {
-    // The last progress callback changed the layout: the hit's units moved.
-    hit = Hit{-1, -1, 0, {0, 0, 0, 0}};
-    err = prepare(doc, vd, s, &u);
-  }
-  if (err != 0 || ended) {
+  if (err == Run_Superseded) {
     freeUnits(&u);
+    return 0;
+  }
+  int found = err == 0 && !ended && hit.start >= 0;
+  if (err == 0 && !ended) {
+    int st = s->status;
+    if (!backward)
+      s->status = (st == 2 || st == 3) ? (found ? 3 : 0) : (found ? 1 : 2);
+    else
+      s->status = (st == 1 || st == 2) ? (found ? 1 : 0) : (found ? 3 : 2);
+    if (!found && r.stopped) {
+      // Back at the stop position: the search is done there.
+      s->status = 0;
+      s->stopSet = 0;
+    }
+    if (found) err = storeHit(doc, vd, s, &u, hit);
+    s->found = found && err == 0;
+    // The hit's page is reported searched as well.
+    if (err == 0 && found && betweenPages(doc, s, user, fn, page, onWorker)) ended = 1;
+  }
+  freeUnits(&u);
+  if (err != 0 || ended) {
     if (err == 0 && s->status == 4 && sessionOf(doc) == s) {
       notify(doc, s, user, fn, Layout_Search_Cancelled, nullptr, 0);
       return Error_Shutdown;
@@ -1087,33 +1189,13 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     if (err != 0) return failRun(doc, s, user, fn, err);
     return 0; // stopped or replaced by the callback itself: it knows
   }
-  int found = hit.start >= 0;
-  int st = s->status;
-  if (!backward)
-    s->status = (st == 2 || st == 3) ? (found ? 3 : 0) : (found ? 1 : 2);
-  else
-    s->status = (st == 1 || st == 2) ? (found ? 1 : 0) : (found ? 3 : 2);
-  if (!found && r.stopped) {
-    // Back at the stop position: the search is done there.
-    s->status = 0;
-    s->stopSet = 0;
-  }
-  if (found) {
-    err = storeHit(doc, vd, s, &u, hit);
-    if (err != 0) {
-      freeUnits(&u);
-      s->found = 0;
-      return failRun(doc, s, user, fn, err);
-    }
-  }
-  s->found = found;
-  giveUnits(s, &u);
   int kind = found ? Layout_Search_Found
              : s->status == 0 ? Layout_Search_Nothing
              : backward ? Layout_Search_Beginning : Layout_Search_End;
   notify(doc, s, user, fn, kind, found ? s->current : nullptr, 0);
   return 0;
 }
+
 
 int flowModeOf(Edr *doc) {
   Kelda_Context *ctx = Edr_getContext(doc);
@@ -1491,7 +1573,6 @@ void freeSession(Session *s) {
   }
   Pal_Mem_free(s->list);
   Pal_Mem_free(s->perPage);
-  freeUnits(&s->units);
   Pal_Thread_doMutexDestroy(&s->mutex);
   Pal_Mem_free(s);
 }
@@ -1582,19 +1663,9 @@ void opDestroy(Edr *doc) {
 void searchWorker(void *data) {
   Session *s = (Session *)data;
   Edr *doc = s->doc;
-  // A run reads every page: those whose content was given back are laid
-  // out again first, and none gives its content back until the run ends.
-  // A run over pages that could not be made again fails as out of memory
-  // rather than miss what they show.
-  Edr_Layout_holdPages(doc);
-  int restored = Edr_Layout_restorePages(doc, 0, -1);
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
   int err = 0, skip = 0;
-  if (restored != 0 && sessionOf(doc) == s) {
-    err = failRun(doc, s, s->user, s->result, Error_OutOfMemory);
-    skip = 1;
-  }
   void *token = nullptr;
   if (!skip && s->claim != nullptr) {
     // The page the run will search is claimed without the locks.
@@ -1640,7 +1711,6 @@ void searchWorker(void *data) {
   if (last) freeSession(s);
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
-  Edr_Layout_releaseHeldPages(doc);
 }
 
 void workerStart(void *data) {

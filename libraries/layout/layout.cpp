@@ -153,7 +153,7 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
   Layout_RestartRequest restart = {};
   intptr_t *request = restart.words;
   request[Layout_Request_Section] = page->section;
-  request[Layout_Request_LastPage] = page->page;
+  request[Layout_Request_LastPage] = mutation->lastPage > page->page ? mutation->lastPage : page->page;
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   // A page that begins inside a table is made by a layout from the start
   // of an earlier page, which lays out the pages between again too.

@@ -885,15 +885,20 @@ int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last) {
   for (;;) {
     // The next page in range still given back, from the list as it is now:
     // laying one out again may make the pages before it again too.
-    int32_t section = 0, number = 0, index = -1;
+    int32_t section = 0, number = 0, index = -1, lastNumber = 0;
     Edr_readLockVisualData(doc);
     int32_t i = 0;
     for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && (last < 0 || i <= last); p = p->next, i++) {
+      if (index >= 0) {
+        if (p->section != section) break;
+        lastNumber = p->page;
+        continue;
+      }
       if (i < from || !p->evicted) continue;
       section = p->section;
-      number = p->page;
+      number = lastNumber = p->page;
       index = i;
-      break;
+      if (last < 0) break; // one page at a time to the end
     }
     Edr_readUnlockVisualData(doc);
     if (index < 0) return 0;
@@ -902,7 +907,7 @@ int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last) {
     if (__atomic_load_n(&Edr_Internal_getVisualData(doc)->readersHolding, __ATOMIC_SEQ_CST) > 0 &&
         Pal_Mem_isShort(LowWater))
       return Error_OutOfMemory;
-    int err = Edr_DocManager_layOutPageNow(doc, section, number);
+    int err = Edr_DocManager_layOutPagesNow(doc, section, number, lastNumber);
     int still = 0; // a page gone from the list holds nothing to restore
     Edr_readLockVisualData(doc);
     for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next)

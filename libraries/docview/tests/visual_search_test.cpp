@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ protected:
   void TearDown() override {
     Docview_slot(ctx)->searchApi = nullptr;
     VisualTest::TearDown();
+  }
+  std::function<void(std::function<void()>)> onEngine() {
+    return [this](std::function<void()> f) { run(std::move(f)); };
   }
 };
 
@@ -463,37 +467,75 @@ const Edr_DocManager_LayoutFns keptLayout = {
     .pruneSections = [](Edr *, int32_t) { return 0; },
 };
 
-// A word on a page whose content was given back is found: the run lays the
-// page out again before it reads the pages (it found nothing before).
-TEST_F(Search, AWordOnAPageGivenBackIsFound) {
+// A document of the paragraphs (three a page) whose page given has given
+// its content back, searched for word by runs forward runs on the worker:
+// what each run reported last, and how often the page had been laid out
+// again by then.
+struct GivenBackRun {
+  Layout_SearchResultInfo info;
+  int asked;
+};
+typedef std::function<void(std::function<void()>)> OnEngine; // runs a body on the engine's threads
+std::vector<GivenBackRun> searchWithPageGivenBack(const OnEngine &on, Kelda_Context *ctx,
+                                                  std::vector<std::vector<std::string>> paras, int given,
+                                                  const char16_t *word, int runs) {
   Paragraphs *p = nullptr;
-  std::vector<Layout_SearchResultInfo> got;
-  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &keptLayout), 0); });
-  run([&] {
-    p = new Paragraphs(ctx, {{"cat"}, {"x"}, {"y"}, {"dog"}, {"zebra"}});
-    Edr_Layout_Page *second = p->d.pageAt(1);
-    ASSERT_NE(second, nullptr);
-    kept = {second, second->root->content, 0};
-    second->root->content = nullptr;
-    second->evicted = 1;
+  std::vector<GivenBackRun> got;
+  on([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &keptLayout), 0); });
+  on([&] {
+    p = new Paragraphs(ctx, paras);
+    Edr_Layout_Page *page = p->d.pageAt(given);
+    ASSERT_NE(page, nullptr);
+    kept = {page, page->root->content, 0};
+    page->root->content = nullptr;
+    page->evicted = 1;
     ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
-    ASSERT_EQ(Edr_Layout_searchStart(p->d.doc, (const uint16_t *)u"zebra", 0, 0, 0, 0, 0, 0), 0);
-    reports.clear();
-    ASSERT_EQ(Edr_Layout_search(p->d.doc, 0, nullptr, record, nullptr, nullptr), 0);
+    ASSERT_EQ(Edr_Layout_searchStart(p->d.doc, (const uint16_t *)word, 0, 0, 0, 0, 0, 0), 0);
   });
-  got = reports;
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got[0].kind, Layout_Search_Found);
-  EXPECT_EQ(got[0].page, 1);
-  EXPECT_EQ(kept.asked, 1);
-  run([&] {
-    if (p->d.pageAt(1)->evicted) { // put back for the document's end
-      p->d.pageAt(1)->root->content = kept.content;
-      p->d.pageAt(1)->evicted = 0;
+  for (int i = 0; i < runs && p != nullptr; i++) {
+    on([&] {
+      reports.clear();
+      ASSERT_EQ(Edr_Layout_search(p->d.doc, 0, nullptr, record, nullptr, nullptr), 0);
+    });
+    got.push_back({reports.empty() ? Layout_SearchResultInfo{} : reports.back(), kept.asked});
+  }
+  on([&] {
+    if (p != nullptr && p->d.pageAt(given)->evicted) { // put back for the document's end
+      p->d.pageAt(given)->root->content = kept.content;
+      p->d.pageAt(given)->evicted = 0;
     }
+    if (p != nullptr) Edr_Layout_searchDestroy(p->d.doc);
     delete p;
   });
-  run([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
+  on([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
+  return got;
+}
+
+// A word on a page whose content was given back is found: the run lays the
+// page out again before it reads it (it found nothing before).
+TEST_F(Search, AWordOnAPageGivenBackIsFound) {
+  std::vector<GivenBackRun> got = searchWithPageGivenBack(onEngine(), ctx, {{"cat"}, {"x"}, {"y"}, {"dog"}, {"zebra"}}, 1,
+                                                          u"zebra", 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].info.kind, Layout_Search_Found);
+  EXPECT_EQ(got[0].info.page, 1);
+  EXPECT_EQ(got[0].asked, 1);
+}
+
+// A run lays out again only the pages it reads: a hit on the first page is
+// found without making a far page given back again (a run once laid out
+// every page before it began), and the next run, which reaches that page,
+// makes it again and finds the word there.
+TEST_F(Search, ARunLaysOutOnlyThePagesItReads) {
+  std::vector<GivenBackRun> got = searchWithPageGivenBack(
+      onEngine(), ctx, {{"cat"}, {"x"}, {"y"}, {"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"cat"}}, 3, u"cat", 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].info.kind, Layout_Search_Found);
+  EXPECT_EQ(got[0].info.page, 0);
+  EXPECT_EQ(got[0].asked, 0) << "the far page was laid out again for a hit on the first";
+  EXPECT_EQ(got[1].info.kind, Layout_Search_Found);
+  EXPECT_EQ(got[1].info.page, 3);
+  EXPECT_EQ(got[1].asked, 1);
 }
 
 struct Replace {

@@ -387,7 +387,7 @@ void Edr_manager(void *data) {
       for (int32_t i = 0; i < n; i++) {
         if ((r & 1) == 0) {
           dispatchInfoEvent(doc, Info_PassStarted);
-          Layout_Mutation m = {pages[i][0], pages[i][1]};
+          Layout_Mutation m = {pages[i][0], pages[i][1], 0};
           r |= layoutOf(doc)->applyMutation(doc, &m);
           dispatchInfoEvent(doc, Info_PassEnded);
           dispatchInfoEvent(doc, Info_PagesFinal);
@@ -786,8 +786,12 @@ int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page) {
 }
 
 int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page) {
+  return Edr_DocManager_layOutPagesNow(doc, section, page, 0);
+}
+
+int Edr_DocManager_layOutPagesNow(Edr *doc, int32_t section, int32_t page, int32_t lastPage) {
   if (doc == nullptr) return 1;
-  Layout_Mutation m = {section, page};
+  Layout_Mutation m = {section, page, lastPage};
   int r = layoutOf(doc)->applyMutation(doc, &m);
   layoutOf(doc)->releaseMutation(doc);
   return (r & 1) == 0 ? 0 : 1;

@@ -54,6 +54,9 @@ int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page);
 // The caller holds neither of the document's locks. 0, or 1 when the layout
 // failed or could not begin.
 int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page);
+// As Edr_DocManager_layOutPageNow, the same layout going on to lastPage of
+// the section (when later than page): the pages between cost one walk.
+int Edr_DocManager_layOutPagesNow(Edr *doc, int32_t section, int32_t page, int32_t lastPage);
 
 // 1 while the document manager has work of the document before it: a
 // layout pass due (not one left for a request of a document laid out on
@@ -108,6 +111,7 @@ void Edr_DocManager_setNotifyHandler(Edr *doc, Edr_DocManager_NotifyFn fn, int32
 typedef struct Layout_Mutation {
   int32_t section;
   int32_t page;
+  int32_t lastPage; // a later page of the section the layout goes on to, else 0
 } Layout_Mutation;
 
 // The layout functions the manager drives. By default those of the layout

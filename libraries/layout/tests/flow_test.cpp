@@ -2689,7 +2689,7 @@ TEST_F(Flow, RestartAndMutations) {
     EXPECT_TRUE(Edr_isObjectChanged(first));
     EXPECT_TRUE(Edr_isObjectChanged(last));
     // Mutations: a page laid out again gives 4, one never laid out 1.
-    Layout_Mutation m = {1, 1};
+    Layout_Mutation m = {1, 1, 0};
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
     m.page = 7;
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 1);
