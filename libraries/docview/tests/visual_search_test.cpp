@@ -14,12 +14,14 @@
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/layout/text_attrs.h"
@@ -596,6 +598,38 @@ TEST_F(Search, GotoPageMovesTheNextRun) {
     r = p.step(1);
     EXPECT_EQ(r.kind, Layout_Search_Found);
     EXPECT_EQ(r.page, 2);
+    p.cancel();
+  });
+}
+
+// A run begun while a layout pass is still making the document's pages
+// follows the pass: past the pages laid out so far it waits for the next
+// rather than report the document's end, and finds the word on the page
+// the pass adds (it reported the end at once before).
+TEST_F(Search, ARunFollowsALayoutPassStillRunning) {
+  run([&] {
+    Paragraphs p(ctx, {{"cat"}, {"x"}, {"y"}, {"zebra"}});
+    Edr *doc = p.d.doc;
+    Edr_VisualData *vd = p.d.visual();
+    // The pass has made the first page; the second comes once the run has
+    // searched the first.
+    Edr_Layout_Page *second = vd->pages->next;
+    vd->pages->next = nullptr;
+    doc->passInProgress = 1;
+    start([&] {
+      while (progress.empty()) Pal_Thread_yield(ctx);
+      ASSERT_EQ(Edr_writeLockVisualData(doc), 0);
+      vd->pages->next = second;
+      Edr_writeUnlockVisualData(doc);
+      Pal_Thread_doMutexLock(&doc->managerMutex);
+      doc->passInProgress = 0;
+      Pal_Thread_doMutexUnlock(&doc->managerMutex);
+    });
+    ASSERT_EQ(p.start(u"zebra"), 0);
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.page, 1);
+    while (doc->passInProgress) Pal_Thread_yield(ctx); // the pass has ended
     p.cancel();
   });
 }
