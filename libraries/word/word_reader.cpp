@@ -1,6 +1,7 @@
 // The .doc agent, the bin tables and the driver that builds the document.
 #include "libraries/word/word_reader.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "libraries/core/agent_list.h"
@@ -741,6 +742,17 @@ int MSWord_Edr_TextGroup_createEdr(MSWord_Edr_TextGroup *run) {
   if (err == 0) err = Edr_Primitive_group(b->doc, run->parent, Edr_InsertPosition_LastChild, 0, &group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_TextGroup);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+  // A character style of the run's own is kept by its index, for the
+  // writer to write the run in it again.
+  if (err == 0 && run->chp->istd != b->info->defaultCharStyle && run->chp->istd < 4095) {
+    uint16_t name[] = {'i', 's', 't', 'd', 0}, value[8];
+    int n = 0;
+    char digits[8];
+    snprintf(digits, sizeof digits, "%u", (unsigned)run->chp->istd);
+    for (; digits[n] != 0; n++) value[n] = (uint16_t)digits[n];
+    value[n] = 0;
+    err = Edr_Obj_setW3CPropertyString(b->doc, group, name, value);
+  }
   if (err != 0 && group != nullptr) {
     Edr_Obj_releaseHandle(b->doc, group);
     group = nullptr;

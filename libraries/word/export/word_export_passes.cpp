@@ -705,15 +705,34 @@ int countCode(EdrParser_Walk *w, Edr *doc, Edr_Obj run, int level, int32_t type,
 
 int styleIndex(EdrParser_Walk *w, int32_t characterSelector, uint16_t *istd);
 
-// The character modifiers of a run (a new list in *look).
-int runLook(EdrParser_Walk *w, Edr *doc, Edr_Obj run, Export_Grpprl **look) {
-  *look = nullptr;
+// The character style the reader kept on a run, 4095 for none.
+uint16_t characterStyleOf(Edr_Obj run) {
+  static const uint16_t name[] = {'i', 's', 't', 'd', 0};
+  const uint16_t *value = Edr_Internal_getW3CProperty(run, name);
+  uint32_t n = 0;
+  for (const uint16_t *c = value; c != nullptr && *c >= '0' && *c <= '9' && n < 4095; c++) n = n * 10 + (*c - '0');
+  return value == nullptr || value[0] == 0 || n >= 4095 ? 4095 : (uint16_t)n;
+}
+
+// A run's character modifiers into list: its differences from its
+// paragraph's style, and with styled from its own character style too.
+int runModifiers(EdrParser_Walk *w, Edr *doc, Edr_Obj run, bool styled, Export_Grpprl *list) {
   int32_t runStyle = firstStyle(doc, run);
   if (runStyle == 0) runStyle = Group_Run;
   uint16_t istd = 0;
   int err = styleIndex(w, runStyle, &istd);
-  if (err == 0) err = Export_Grpprl_create(look);
-  if (err == 0) err = Export_Stylesheet_diff(w->tables->sheet, istd, 0, runStyle, *look);
+  if (err == 0)
+    err = Export_Stylesheet_diffRun(w->tables->sheet, istd, styled ? characterStyleOf(run) : 4095, runStyle, list);
+  return err;
+}
+
+// The character modifiers of the fields a run opens and closes (a new
+// list in *look): the run's look without its character style, which is
+// its result's.
+int runLook(EdrParser_Walk *w, Edr *doc, Edr_Obj run, Export_Grpprl **look) {
+  *look = nullptr;
+  int err = Export_Grpprl_create(look);
+  if (err == 0) err = runModifiers(w, doc, run, false, *look);
   if (err != 0) {
     Export_Grpprl_destroy(*look);
     *look = nullptr;
@@ -1140,12 +1159,8 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_PageNumber:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) break;
-    int32_t runStyle = firstStyle(doc, obj);
-    if (runStyle == 0) runStyle = Group_Run;
-    uint16_t istd = 0;
-    err = styleIndex(w, runStyle, &istd);
     Export_Grpprl_removeAll(w->runMods);
-    if (err == 0) err = Export_Stylesheet_diff(w->tables->sheet, istd, 0, runStyle, w->runMods);
+    err = runModifiers(w, doc, obj, true, w->runMods);
     if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
     if (err == 0 && type == Group_PageBreak) {
       count(w, 1);

@@ -486,6 +486,40 @@ int Export_Stylesheet_diff(Export_Stylesheet *s, uint16_t baseIndex, int32_t par
   return err;
 }
 
+int Export_Stylesheet_diffRun(Export_Stylesheet *s, uint16_t baseIndex, uint16_t characterStyle,
+                              int32_t characterSelector, Export_Grpprl *list) {
+  uint16_t cstd = Export_Stshi_getCstd(s->header);
+  const Export_StylesheetEntry *style = characterStyle < cstd ? &s->entries[characterStyle] : nullptr;
+  Edr *doc = documentOf(s);
+  Edr_StyleSheet *sheet = nullptr;
+  if (style == nullptr || style->sgc != 2 || style->characterSelector == 0 || characterSelector == 0 ||
+      doc == nullptr || (sheet = MSWord_Export_firstSheet(doc)) == nullptr)
+    return Export_Stylesheet_diff(s, baseIndex, 0, characterSelector, list);
+  const Export_StylesheetEntry *base = baseIndex < cstd ? &s->entries[baseIndex] : nullptr;
+  const Edr_StyleRule *rules[3] = {};
+  const int32_t selectors[3] = {characterSelector, style->characterSelector, base != nullptr ? base->characterSelector : 0};
+  Edr_StyleSheet_lock(sheet);
+  for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr; r = Edr_StyleSheet_nextRule(sheet, r)) {
+    int32_t selector = Edr_StyleRule_getSimpleSelector(r);
+    for (int k = 0; k < 3; k++)
+      if (rules[k] == nullptr && selectors[k] != 0 && selector == selectors[k]) rules[k] = r;
+  }
+  // The look the style gives the run: the paragraph style's, the
+  // character style's own over it.
+  Edr_StyleRule *styled = nullptr;
+  int err = rules[2] != nullptr ? Edr_StyleRule_copy(&styled, rules[2]) : Edr_StyleRule_create(&styled);
+  if (err == 0 && rules[1] != nullptr) err = Edr_StyleRule_mergeRule(styled, rules[1], 0, nullptr);
+  uint8_t istd[4];
+  Export_put16(istd, 0x4A30);
+  Export_put16(istd + 2, characterStyle);
+  if (err == 0) err = Export_Grpprl_addPrl(list, istd, sizeof istd);
+  if (err == 0 && rules[0] != nullptr) err = Export_Stylesheet_compare(s, styled, rules[0], chpSprms, list);
+  Edr_StyleRule_destroy(styled);
+  Edr_StyleSheet_unlock(sheet);
+  Edr_StyleSheet_destroy(sheet);
+  return err;
+}
+
 namespace {
 
 // Where the paragraph list of a style of kind sgc is among its lists: the

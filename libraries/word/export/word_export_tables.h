@@ -155,6 +155,13 @@ const struct Edr_StyleRule *MSWord_Export_findStyleRule(struct Edr *document, in
 int Export_Stylesheet_buildGrpprl(Export_Stylesheet *sheet, int sgc, int32_t selector, Export_Grpprl *list);
 int Export_Stylesheet_diff(Export_Stylesheet *sheet, uint16_t baseIndex, int32_t paragraphSelector,
                            int32_t characterSelector, Export_Grpprl *list);
+// A run's character modifiers under the paragraph style baseIndex: with a
+// character style (characterStyle, the index of one) it starts with that
+// style (sprmCIstd) and holds the run's differences from the paragraph
+// style with the character style over it; with none (4095, or an index
+// that is no character style) it is Export_Stylesheet_diff's.
+int Export_Stylesheet_diffRun(Export_Stylesheet *sheet, uint16_t baseIndex, uint16_t characterStyle,
+                              int32_t characterSelector, Export_Grpprl *list);
 int Export_Stylesheet_compare(Export_Stylesheet *sheet, const struct Edr_StyleRule *baseRule,
                               const struct Edr_StyleRule *rule, const uint32_t *opcodes, Export_Grpprl *list);
 int Export_Stylesheet_write(Export_Stylesheet *sheet, Ole_stream *stream, uint32_t *fc, uint32_t *lcb);

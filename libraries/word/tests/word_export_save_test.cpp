@@ -905,7 +905,8 @@ TEST_F(WordSave, CorpusDocumentsKeepTheirFieldsListsAndStyles) {
     std::string fields = "/usr/bin/python3 '" + tools + "word_field_list.py' ";
     std::vector<std::string> theirs = lines(commandOutput(fields + "'" + source.string() + "' 2>/dev/null")),
                              ours = lines(commandOutput(fields + "'" + target.string() + "' 2>&1"));
-    if (!theirs.empty() && theirs[0].rfind("SKIP ", 0) == 0) theirs = ours = {};
+    const bool word95 = !theirs.empty() && theirs[0].rfind("SKIP ", 0) == 0;
+    if (word95) theirs = ours = {};
     std::multiset<std::string> left(ours.begin(), ours.end());
     for (const std::string &f : theirs) {
       auto found = left.find(f);
@@ -926,6 +927,12 @@ TEST_F(WordSave, CorpusDocumentsKeepTheirFieldsListsAndStyles) {
       if (found == stylesAfter.end()) differences.push_back("style lost: " + style);
       else if (found->second != counts) differences.push_back("style changed: " + style);
     }
+    // Each character's own character style, as the source's runs give it
+    // (not compared for a Word 6/95 source: the script reads Word 97 runs).
+    if (!word95)
+      for (const std::string &line : lines(commandOutput("/usr/bin/python3 '" + tools + "word_char_fonts.py' --style '" +
+                                                         source.string() + "' --against '" + target.string() + "' 2>&1")))
+        differences.push_back("character style: " + line);
     for (const std::string &d : differences) {
       bool known = false;
       for (const auto &a : allowed)
@@ -2324,6 +2331,30 @@ TEST_F(WordSave, MarksKeepTheirFonts) {
   EXPECT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_char_fonts.py' '" + source.string() + "' --against '" +
                           target.string() + "' 2>&1"),
             "");
+}
+
+// Runs in a character style of the document's own (one with its bold
+// turned off by the run itself) are saved in that style, run by run as
+// olefile reads their character styles, and look as they did: weight,
+// slant, size and colour read back the same.
+TEST_F(WordSave, RunsKeepTheirCharacterStyles) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  fs::path source = officeFixture("word_charstyle_fixture.py", "charstyles"), target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  auto styles = [&](const fs::path &file) {
+    return commandOutput("/usr/bin/python3 '" + tools + "word_char_fonts.py' --style '" + file.string() + "' 2>&1");
+  };
+  const std::string read = styles(source);
+  ASSERT_NE(read.find("\tstrong\n"), std::string::npos) << read;
+  ASSERT_EQ(read.find("style -\tstrong"), std::string::npos) << read;
+  Styled before, after;
+  ASSERT_EQ(saveAndReload(source, target, [&](Edr *doc) { styledText(doc, doc->root, "", before); },
+                          [&](Edr *doc) { styledText(doc, doc->root, "", after); }),
+            0);
+  EXPECT_EQ(styles(target), read);
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(after.looks, before.looks);
 }
 
 // A header's drawings below its top distance (a box in the middle of the

@@ -8,14 +8,19 @@
 # --text, only the text's characters count: paragraph, cell and field marks
 # and other control characters (but tabs) are left out. With --against
 # SAVED, the characters of FILE that SAVED keeps whose fonts SAVED changes.
-#   word_char_fonts.py FILE.doc [--text]
-#   word_char_fonts.py FILE.doc --against SAVED.doc
+# With --style, each character's own character style (its run's
+# sprmCIstd, "-" for none) stands where its fonts would.
+#   word_char_fonts.py [--style] FILE.doc [--text]
+#   word_char_fonts.py [--style] FILE.doc --against SAVED.doc
 import bisect, struct, sys
 sys.dont_write_bytecode = True  # no cache of the module beside the sources
 import word_doc
 from word_fonts import font_names
 
 SLOTS = (0x4A4F, 0x4A50)  # ASCII, far-east
+STYLE = '--style' in sys.argv
+if STYLE:
+    sys.argv.remove('--style')
 
 def own_font(grpprl, code=0x4A4F):
     font = None
@@ -127,6 +132,10 @@ def char_fonts(path, only_text):
         pos = fc_of(cp)
         g = find(chpx, pos) if pos is not None else None
         g = g or b''
+        if STYLE:
+            istd = char_style(g)
+            out.append((text[cp], 'style %s' % ('-' if istd is None else istd)))
+            continue
         fonts = []
         for slot, code in enumerate(SLOTS):
             font = own_font(g, code)
