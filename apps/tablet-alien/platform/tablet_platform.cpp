@@ -35,6 +35,7 @@ struct ScriptEntry {
   int screenshot; // 1: request a screenshot of text, then ask for a redraw
   int dialog;     // 1: answers the open dialog (dialogId filled when due)
   long waitIdleMs; // > 0: holds the script until idle is reported, at most this long
+  long waitFileMs; // > 0: holds the script until the file event.text exists, at most this long
   TabletEvent event;
 };
 
@@ -87,6 +88,12 @@ struct Platform {
   int waitingShot = 0;
   long shotDeadline = 0, nextShotRedraw = 0;
 
+  // A running "wait file" step: the lines after it wait until the file
+  // exists, looked for every FileLookMs, for at most its bound.
+  int waitingFile = 0;
+  std::string waitedFile;
+  long fileDeadline = 0;
+
   // The host's frames: the hash of the last one's pixels, and when
   // (CLOCK_MONOTONIC, microseconds) a frame last showed other pixels than
   // the one before it (0: no frame shown yet). A wait's idle answer reports
@@ -101,6 +108,7 @@ struct Platform {
 const long IdleQueryMs = 20;
 const long UnansweredQueryMs = 500;
 const long ShotRedrawMs = 100;
+const long FileLookMs = 20;
 const long ShotWaitMs = 5000;
 
 Platform platform;
@@ -289,9 +297,18 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
   }
   if (strcmp(command, "wait") == 0) {
     int bound = 0;
+    if (a != nullptr && strcmp(a, "file") == 0) {
+      if (!parseInt(b, &bound) || bound <= 0 || c == nullptr || d != nullptr || strlen(c) >= sizeof ev.text) {
+        *why = "wait file takes a bound in milliseconds and a path";
+        return 0;
+      }
+      entry->waitFileMs = bound;
+      strcpy(ev.text, c);
+      return 1;
+    }
     if (a == nullptr || strcmp(a, "idle") != 0 || !parseInt(b, &bound) || bound <= 0 ||
         c != nullptr) {
-      *why = "wait takes idle and a bound in milliseconds";
+      *why = "wait takes idle and a bound in milliseconds, or file, a bound and a path";
       return 0;
     }
     entry->waitIdleMs = bound;
@@ -342,7 +359,7 @@ int readScript(const char *path) {
     else
       last = entry.dueMs;
     // A wait or a screenshot starts the count of the +times after it.
-    if (entry.waitIdleMs > 0 || entry.screenshot) lastRelative = 0;
+    if (entry.waitIdleMs > 0 || entry.waitFileMs > 0 || entry.screenshot) lastRelative = 0;
     platform.script.push_back(entry);
   }
   fclose(f);
@@ -356,8 +373,20 @@ int readScript(const char *path) {
 // or -1 when none is left.
 long runScriptLocked(void) {
   long elapsed = nowMs() - platform.startMs;
-  while (platform.scriptNext < platform.script.size() || platform.waitingIdle || platform.waitingShot) {
+  while (platform.scriptNext < platform.script.size() || platform.waitingIdle || platform.waitingShot ||
+         platform.waitingFile) {
     if (!platform.queue.empty()) return 0;
+    if (platform.waitingFile) {
+      bool there = access(platform.waitedFile.c_str(), F_OK) == 0;
+      if (!there && elapsed < platform.fileDeadline)
+        return FileLookMs < platform.fileDeadline - elapsed ? FileLookMs : platform.fileDeadline - elapsed;
+      if (!there)
+        fprintf(stderr, "tablet-platform: no file %s when the wait for it ended\n",
+                Tablet_printable(platform.waitedFile.c_str()).c_str());
+      platform.waitingFile = 0;
+      platform.holdEndMs = elapsed;
+      continue;
+    }
     if (platform.waitingShot) {
       if (!platform.screenshotPending && !platform.screenshotWriting) {
         platform.waitingShot = 0;
@@ -416,7 +445,11 @@ long runScriptLocked(void) {
     long happened = due > platform.holdEndMs ? due : platform.holdEndMs;
     if (happened > platform.lastEventMs) platform.lastEventMs = happened;
     entry.event.timeMs = platform.startMs + platform.lastEventMs;
-    if (entry.waitIdleMs > 0) {
+    if (entry.waitFileMs > 0) {
+      platform.waitingFile = 1;
+      platform.waitedFile = entry.event.text;
+      platform.fileDeadline = elapsed + entry.waitFileMs;
+    } else if (entry.waitIdleMs > 0) {
       platform.waitingIdle = 1;
       platform.waitNumber++;
       platform.idleReported = 0;
@@ -487,6 +520,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.screenshotWriting = 0;
   platform.waitingShot = 0;
   platform.waitingIdle = 0;
+  platform.waitingFile = 0;
   platform.idleReported = 0;
   platform.questionOpen = 0;
   platform.answering = 0;
@@ -617,7 +651,8 @@ int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs) {
 
 int TabletPlatform_scriptUsedUp(void) {
   std::lock_guard<std::mutex> guard(platform.mutex);
-  return platform.scriptNext >= platform.script.size() && !platform.waitingIdle && !platform.waitingShot;
+  return platform.scriptNext >= platform.script.size() && !platform.waitingIdle && !platform.waitingShot &&
+         !platform.waitingFile;
 }
 
 long TabletPlatform_idleTicket(void) {

@@ -15,7 +15,7 @@
 // Either back-end may read an event script: a plain text file of timed
 // events, one per line, "<ms> <event> [arguments]", where ms counts from
 // the start of the run, or "+<ms> <event> [arguments]", where ms counts from
-// the end of the last "wait idle" or "screenshot" step before the line (from
+// the end of the last "wait" or "screenshot" step before the line (from
 // the start when there was none), so that a script waits for the state it
 // needs rather than for a time. Lines of either form are in time order
 // among those of their form ("+" lines between one wait and the next):
@@ -40,6 +40,12 @@
 //                              script goes on with a line on standard error;
 //                              an idle answer writes on standard error when
 //                              the screen last changed, TabletPlatform_frameShown)
+//   wait file <ms> <path>     (the lines after it wait until a file exists at
+//                              path, looked for every few milliseconds without
+//                              asking the application for anything, so that
+//                              another process can act on the window meanwhile;
+//                              after ms the script goes on with a line on
+//                              standard error)
 //   exit                      (the navigator asks the application to exit)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
