@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <filesystem>
 #include <atomic>
 #include <fstream>
@@ -396,6 +398,7 @@ protected:
     if (!HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
     else printf("kept for a look: %s\n", folder.string().c_str());
   }
+  int resizeEachFromOutsideAfterEnd(const std::vector<std::string> &files);
   std::string shotName(size_t document, const char *step) const {
     return (folder / (std::to_string(document) + "-" + step + ".png")).string();
   }
@@ -646,6 +649,151 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
       std::string text = OpenHarness_ocr(png, left, top > 10 ? top - 10 : 0, right - left, bottom - top + 20);
       EXPECT_NE(text.find("Page " + std::to_string(shown[i].pages)), std::string::npos) << text;
     }
+}
+
+// Corpus documents in one viewer in a real window (one private Xvfb, each
+// document invoked in turn): End, then the window resized from outside
+// (xdotool, no window manager; between 1024 x 768 and 900 x 700 in turn)
+// while the script waits for the test, asking the viewer for nothing; the
+// X server's picture of the window, read back until it holds still, shows
+// the page drawn: not black where the page stands, and the frame the
+// viewer itself then takes of its page at that size. Documents of one
+// page, and those that do not open, are passed by without a resize. The
+// viewer ends cleanly. The number of documents of more than one page.
+int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::string> &files) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  // The viewer writes into its file folder: it reads copies.
+  for (const std::string &f : files) {
+    fs::create_directories((folder / "corpus" / f).parent_path());
+    fs::copy_file(corpus / f, folder / "corpus" / f);
+    fs::permissions(folder / "corpus" / f, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // Each document: End, its screen settled and taken (the test's sign that
+  // End is done), then the test's turn until it leaves the file go-<i>,
+  // then the viewer's own frame at the size the window has.
+  auto go = [&](size_t i) { return folder / ("go-" + std::to_string(i)); };
+  auto own = [&](size_t i) { return (folder / (std::to_string(i) + "-own.png")).string(); };
+  ViewerScript s("wait idle 120000");
+  for (size_t i = 0; i < files.size(); i++) {
+    s.at(10, "invoke corpus/" + files[i]);
+    s.at(0, "wait idle 60000");
+    s.at(10, "key down 0xF057");
+    s.at(10, "key up 0xF057");
+    s.settledShot(10, shotName(i, "end"), 60000);
+    s.at(0, "wait file 120000 " + go(i).string());
+    s.at(0, "screenshot " + own(i));
+  }
+  s.at(10, "exit");
+  EXPECT_TRUE(s.write((folder / "script").string()));
+  // The page count each document's trace last gave, as the lines come.
+  std::mutex m;
+  std::vector<int> counts(files.size(), 0);
+  int current = -1;
+  auto onLine = [&](const std::string &line) {
+    static const std::string Loading = "FileViewer: loading ", Page = "FileViewer: page ";
+    std::lock_guard<std::mutex> hold(m);
+    size_t at = line.find(Loading);
+    if (at != std::string::npos) {
+      current++;
+      return;
+    }
+    at = line.find(Page);
+    int page = 0, count = 0;
+    if (at != std::string::npos && current >= 0 && current < (int)files.size() &&
+        sscanf(line.c_str() + at + Page.size(), "%d/%d", &page, &count) == 2)
+      counts[current] = count;
+  };
+  std::string display, error;
+  pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
+  EXPECT_GT(server, 0) << error;
+  if (server <= 0) return 0;
+  const std::string x = "export DISPLAY=" + display + "; W=$(xdotool search --sync --name Viewer | head -1); ";
+  struct Pictured {
+    bool resized = false, drawn = false;
+    int width = 0, height = 0;
+  };
+  std::vector<Pictured> pictured(files.size());
+  std::atomic<bool> done{false};
+  std::thread outside([&] {
+    bool large = true;
+    for (size_t i = 0; i < files.size() && !done; i++) {
+      fs::path end = shotName(i, "end");
+      for (int k = 0; k < 2400 && !done && !fs::exists(end); k++) usleep(50000);
+      int count = 0;
+      {
+        std::lock_guard<std::mutex> hold(m);
+        count = counts[i];
+      }
+      if (count > 1) {
+        large = !large;
+        const int w = large ? 1024 : 900, h = large ? 768 : 700;
+        Pictured &p = pictured[i];
+        p.width = w;
+        p.height = h;
+        p.resized = system((x + "xdotool windowsize --sync $W " + std::to_string(w) + " " + std::to_string(h)).c_str()) == 0;
+        // Read back until the picture holds still and shows no black where
+        // the page stands.
+        std::string png = (folder / (std::to_string(i) + "-window.png")).string();
+        std::vector<uint8_t> before;
+        for (int k = 0; k < 25 && p.resized && !p.drawn; k++) {
+          if (k > 0) usleep(200000);
+          OpenHarness_Image now;
+          if (system((x + "import -window $W 'PNG24:" + png + "'").c_str()) != 0 || !OpenHarness_readPng(png, &now))
+            continue;
+          p.drawn = now.width == w && now.height == h && now.rgb == before &&
+                    blackInTheMiddle(now) < w * h / 4 / 40;
+          before = now.rgb;
+        }
+      }
+      std::ofstream(go(i)) << "go\n";
+    }
+  });
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string()},
+                                 {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR},
+                                 onLine);
+  done = true;
+  outside.join();
+  XvfbServer_stop(server);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  int multiPage = 0;
+  for (size_t i = 0; i < files.size(); i++) {
+    if (counts[i] <= 1) continue;
+    SCOPED_TRACE(files[i]);
+    multiPage++;
+    const Pictured &p = pictured[i];
+    EXPECT_TRUE(p.resized) << "the window was not resized";
+    EXPECT_TRUE(p.drawn) << "the X server shows black where the page stands after the resize";
+    // What the X server showed is the viewer's own frame of its page.
+    OpenHarness_Image window, frame;
+    if (!OpenHarness_readPng((folder / (std::to_string(i) + "-window.png")).string(), &window) ||
+        !OpenHarness_readPng(own(i), &frame)) {
+      ADD_FAILURE() << "no picture of the window, or none of the viewer's own";
+      continue;
+    }
+    EXPECT_TRUE(frame.width == p.width && frame.height == p.height && window.width == p.width &&
+                window.height == p.height);
+    if (HasFailure()) continue;
+    int differ = 0;
+    for (int y = 0; y < frame.height; y++)
+      for (int c = 0; c < frame.width; c++) differ += !OpenHarness_nearColour(window.at(c, y), frame.at(c, y));
+    EXPECT_LT(differ, frame.width * frame.height / 20) << "the window shows another picture than the viewer drew";
+  }
+  return multiPage;
+}
+
+// A workbook of three sheets, End and a resize from outside, and then a
+// sheet of one page opened after it: the placeholder under the new sheet's
+// tiles reaches far off the window, and the window draws it without its
+// place overflowing.
+TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndOnAWorkbookAndTheNextOne) {
+  const std::vector<std::string> files = {"xls/HyperlinksOnManySheets.xls", "xls/SharedFormulaTest.xls"};
+  for (const std::string &f : files)
+    if (access((fs::path(KELDA_CORPUS_DIR) / f).c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or import missing";
+  EXPECT_GE(resizeEachFromOutsideAfterEnd(files), 1);
 }
 
 } // namespace

@@ -740,10 +740,15 @@ int drawPlaceholderModel(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *scr
   double x = area->x0, y = (double)displayHeight - area->y1, dx = 0, dy = 0;
   if (tileW > 0 && x < 0) dx = tileW * (double)(int64_t)(-x / tileW);
   if (tileH > 0 && y < 0) dy = tileH * (double)(int64_t)(-y / tileH);
-  // Then placed and turned as every model of the area is.
+  // Then placed and turned as every model of the area is: the whole pixels
+  // of that move shift the corner the model starts from, and only the
+  // fraction left goes in the placement's 16.16 move (an area reaching
+  // further than 32,767 pixels off the screen would not fit there).
+  double ix = (double)(int64_t)dx, iy = (double)(int64_t)dy;
+  BoundingBox from = {area->x0 + (int32_t)ix, area->y0 - (int32_t)iy, area->x1 + (int32_t)ix, area->y1 - (int32_t)iy};
   Wasp_Transform place = {(int32_t)(scale * 65536.0), 0, 0, (int32_t)(scale * 65536.0),
-                          (int32_t)(dx * 65536.0), (int32_t)(dy * 65536.0)};
-  placeAreaModel(screen, area, clip, pm, &place);
+                          (int32_t)((dx - ix) * 65536.0), (int32_t)((dy - iy) * 65536.0)};
+  placeAreaModel(screen, &from, clip, pm, &place);
   pm->colour = 0xFFFFFFFFu;
   pm->primitiveType = AlienPrimitiveType_TriangleStrip;
   drawGpuModel(pm, dc, screen, clip);
