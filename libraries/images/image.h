@@ -165,6 +165,8 @@ int Image_createFromWaspBitmap(Kelda_Context *ctx, struct Wasp_Bitmap *bitmap, s
                                Image_OptionFn option, void *optionData, Image_Handle **image);
 // A second handle on the same instance.
 int Image_createFromImage(Image_Handle *source, Image_Handle **image);
+// 1 when another handle shares the image's instance, else 0 (null too).
+int Image_isShared(Image_Handle *image);
 // Null allowed; the last handle frees the instance.
 void Image_destroy(Image_Handle *image);
 // Separates the handle from its instance (the last handle frees it).

@@ -528,6 +528,20 @@ int Image_createFromImage(Image_Handle *source, Image_Handle **image) {
   return err;
 }
 
+int Image_isShared(Image_Handle *image) {
+  if (image == nullptr) return 0;
+  Image_System *s = Image_getSystem(image->ctx);
+  Image_Imdec *imdec = Image_Handle_getImdec(image, 1);
+  int shared = 0;
+  if (imdec != nullptr) {
+    Pal_Thread_doMutexLock(&imdec->handlesMutex);
+    for (Image_Handle *h = imdec->handles; h != nullptr && !shared; h = h->next) shared = h != image;
+    Pal_Thread_doMutexUnlock(&imdec->handlesMutex);
+  }
+  if (s != nullptr) Pal_Thread_doMutexUnlock(&s->mutex);
+  return shared;
+}
+
 namespace {
 
 // Unlinks handle from its instance and destroys the instance when it was

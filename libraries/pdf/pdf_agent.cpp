@@ -28,12 +28,10 @@
 
 namespace {
 
-// Pages built on demand do not share images: what a page made goes with it.
-// (Converted in one pass, the pages share the cache until the file closes.)
-void dropImages(PDFFile *pdf) {
-  PDFImage_clearCache(pdf->imageCache);
-  pdf->imageCache = nullptr;
-}
+// Pages built on demand share the images they draw alike while any of them
+// holds one; what no page holds any more goes. (Converted in one pass, the
+// pages share the cache until the file closes.)
+void dropImages(PDFFile *pdf) { PDFImage_pruneCache(pdf); }
 
 const int32_t PdfDocType = 304;
 const uint32_t PdfFileType = 24;
@@ -188,7 +186,9 @@ int PDFFile_ConvertSinglePage(PDFFile *pdf, int32_t n) {
 }
 
 void PDFFile_clearPage(PDFFile *pdf, int32_t n) {
-  if (pdf != nullptr) PDFPageManager_removePage(pdf, n);
+  if (pdf == nullptr) return;
+  PDFPageManager_removePage(pdf, n);
+  dropImages(pdf);
 }
 
 int Pdf_translatePage(PDFFile *pdf, int32_t n) {

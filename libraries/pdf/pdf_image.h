@@ -50,6 +50,9 @@ int PDFImage_create(struct PDFFile *pdf, PDFObject *dict, struct PDFScanner *sca
                     int32_t objectNumber, int32_t generation);
 // Drops every cached reference and frees the table; null allowed.
 void PDFImage_clearCache(void *cache);
+// Lets go of the cached images no page holds any more: pages read one by
+// one share what they draw alike, and what the pages given back drew goes.
+void PDFImage_pruneCache(struct PDFFile *pdf);
 // Entries cached, and the table's capacity (for tests and measures).
 int PDFImage_cachedCount(struct PDFFile *pdf, uint32_t *capacity);
 

@@ -155,6 +155,33 @@ void PDFImage_clearCache(void *cache) {
   Pal_Mem_free(c);
 }
 
+void PDFImage_pruneCache(PDFFile *pdf) {
+  PdfImageCache *c = pdf != nullptr ? (PdfImageCache *)pdf->imageCache : nullptr;
+  if (c == nullptr) return;
+  uint32_t mask = c->capacity - 1;
+  for (uint32_t i = 0; i < c->capacity; i++) {
+    Entry *e = c->slots[i];
+    if (e == nullptr || Image_isShared(e->image)) continue;
+    Image_destroy(e->image);
+    Pal_Mem_free(e);
+    c->count--;
+    // The entries probed past the emptied slot move back into it, so that
+    // every entry stays reachable from its own slot. One moved into a slot
+    // already looked at waits for the next prune.
+    uint32_t hole = i;
+    c->slots[hole] = nullptr;
+    for (uint32_t j = (hole + 1) & mask; c->slots[j] != nullptr; j = (j + 1) & mask) {
+      uint32_t home = slotOf(c->slots[j]->objectNumber, c->slots[j]->offsetKey, c->capacity);
+      bool between = hole <= j ? hole < home && home <= j : hole < home || home <= j;
+      if (between) continue;
+      c->slots[hole] = c->slots[j];
+      c->slots[j] = nullptr;
+      hole = j;
+    }
+    if (c->slots[i] != nullptr) i--; // an entry moved into this slot is looked at too
+  }
+}
+
 int PDFImage_cachedCount(PDFFile *pdf, uint32_t *capacity) {
   PdfImageCache *c = pdf != nullptr ? (PdfImageCache *)pdf->imageCache : nullptr;
   if (capacity != nullptr) *capacity = c != nullptr ? c->capacity : 0;

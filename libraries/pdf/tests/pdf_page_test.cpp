@@ -20,6 +20,7 @@
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
@@ -634,6 +635,22 @@ int imagesUnder(Edr_Obj group) {
   return n;
 }
 
+// Opens bytes into doc loading on demand (page 1 built, the others
+// placeholders), the file the document's agent context; *pdf null when
+// that failed.
+void openOnDemand(Edr *doc, Edr_Obj root, const std::string &bytes, PDFFile **pdf) {
+  *pdf = nullptr;
+  ASSERT_EQ(Edr_Class_set(doc, 4), 0);
+  doc->pageOnDemand = 1;
+  ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+  PDFFile *opened = nullptr;
+  ASSERT_EQ(openBytes(bytes, &opened, doc->context, doc), 0);
+  opened->parentGroup = root;
+  ASSERT_EQ(PDFFile_Convert(opened), 0);
+  Edr_setAgentContext(doc, opened);
+  *pdf = opened;
+}
+
 // Pages (one content stream each) over shared resources, translated in one
 // pass: the images each page drew, and the images cached (and the table's
 // capacity) at the end of the pass.
@@ -706,6 +723,50 @@ TEST_F(PdfPages, ImagesAreMadeOncePerDocumentAndMasksPerColour) {
   EXPECT_EQ(inlined.result, 0);
   EXPECT_EQ(inlined.cached, 1);
   EXPECT_EQ(inlined.drawn, std::vector<int>{2});
+}
+
+// Pages read one by one share the images they draw alike, and an image no
+// page holds any more goes once the pages that drew it are given back.
+TEST_F(PdfPages, PagesReadOnDemandShareTheirImagesAndGiveThemBack) {
+  const std::string gray = stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace /DeviceGray", std::string(1, '\x80'));
+  const std::string other = stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                   "/ColorSpace /DeviceGray", std::string(1, '\x40'));
+  std::vector<std::string> objects = {catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200] "
+                                               "/Resources << /XObject << /I0 9 0 R /I1 10 0 R >> >> >>"};
+  for (int i = 0; i < 3; i++)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(6 + i) + " 0 R >>");
+  objects.push_back(stream("", "BT ET"));
+  objects.push_back(stream("", "q 50 0 0 50 0 0 cm /I0 Do Q"));
+  objects.push_back(stream("", "q 20 0 0 20 0 0 cm /I0 Do Q q 10 0 0 10 0 0 cm /I1 Do Q"));
+  objects.push_back(gray);
+  objects.push_back(other);
+  const std::string bytes = buildPdf(objects).bytes;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    PDFFile *pdf = nullptr;
+    openOnDemand(doc, root, bytes, &pdf);
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_EQ(DA_Pdf_translatePage(doc, 1), 0);
+    EXPECT_EQ(PDFImage_cachedCount(pdf, nullptr), 1) << "page 2's image, held by page 2";
+    ASSERT_EQ(DA_Pdf_translatePage(doc, 2), 0);
+    EXPECT_EQ(PDFImage_cachedCount(pdf, nullptr), 2) << "page 3 draws page 2's image, and one of its own";
+    std::vector<Edr_Obj> groups = children(root);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(imagesUnder(groups[1]) + imagesUnder(groups[2]), 3);
+    // Page 3 given back: its own image goes, the shared one stays for page 2.
+    auto giveBack = [&](int page) {
+      ASSERT_EQ(Edr_setPlaceHolderState(doc, page, 1), 0);
+      Edr_Obj list = nullptr;
+      ASSERT_EQ(Edr_getPurgeableObjects(doc, &list), 0);
+      Edr_destroyObjectList(doc, list);
+      DA_Pdf_clearPage(doc, page);
+    };
+    giveBack(2);
+    EXPECT_EQ(PDFImage_cachedCount(pdf, nullptr), 1);
+    giveBack(1);
+    EXPECT_EQ(PDFImage_cachedCount(pdf, nullptr), 0);
+    DA_Pdf_onDemandCleanup(doc);
+  });
 }
 
 // ---- page tree ----
@@ -1208,14 +1269,9 @@ TEST_F(PdfPages, CorpusPagesMatchPdfinfoInOnePassAndOnDemand) {
     if (err != 0) continue;
     // On demand: page 1 and placeholders, then every other page by itself.
     withDoc([&](Edr *&doc, Edr_Obj root) {
-      ASSERT_EQ(Edr_Class_set(doc, 4), 0);
-      doc->pageOnDemand = 1;
-      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
       PDFFile *pdf = nullptr;
-      ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
-      pdf->parentGroup = root;
-      ASSERT_EQ(PDFFile_Convert(pdf), 0);
-      Edr_setAgentContext(doc, pdf);
+      openOnDemand(doc, root, bytes, &pdf);
+      ASSERT_NE(pdf, nullptr);
       for (int i = 1; i < pages; i++) EXPECT_EQ(DA_Pdf_translatePage(doc, i), 0) << "page " << i + 1;
       EXPECT_EQ((int)children(root).size(), pages);
       DA_Pdf_onDemandCleanup(doc);
