@@ -1110,6 +1110,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   Pal_Thread *onWorker = self != nullptr && workerOf(s) == self ? self : nullptr;
   Key cur = -1, curEnd = -1;
   int err = currentKeys(doc, s, &cur, &curEnd, onWorker);
+  if (err == Run_Superseded) return 0;
   int gotoPending = s->gotoPending;
   Range r = {};
   if (err == 0) {
