@@ -22,7 +22,9 @@
 // Inline strings kept once per text in the workbook's table (apart from
 // the shared-strings part's), their cells packed as shared strings' are:
 // inline 78.0 -> 10.3; 500,000 rows x 8 refused -> open, End on page 489
-// of 489.
+// of 489. Rows alike one after another read as one row record and kept as
+// one row object: styled 18.2 -> 10.2 (peak 8.96 -> 5.37 MiB);
+// 500,000 rows x 8 refused -> open, End on page 489 of 489.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

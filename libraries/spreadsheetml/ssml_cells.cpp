@@ -94,20 +94,22 @@ Ssml_RowInfo *Ssml_Utils_getRowInfo(Kelda_Context *ctx, const Ssml_Sheet *sheet,
   if (sheet == nullptr || sheet->rows == nullptr || sheet->rowCount <= 0 || row < 0) return nullptr;
   // A row's record lies at no index above its row number; duplicate
   // records make the list longer than that, never shorter than it.
+  // A record may stand for a run of rows.
   int32_t n = row < sheet->rowCount - 1 ? row + 1 : sheet->rowCount;
   Ssml_RowInfo *rows = sheet->rows;
-  if (rows[0].row == row) return &rows[0];
-  if (rows[n - 1].row == row) return &rows[n - 1];
+  auto holds = [&](int32_t i) { return rows[i].row <= row && row <= Ssml_RowInfo_last(&rows[i]); };
+  if (holds(0)) return &rows[0];
+  if (holds(n - 1)) return &rows[n - 1];
+  // The last record starting at or before the row.
   int32_t lo = 0, hi = n;
   int probes = 0;
   while (lo < hi) {
     probed(ctx, &probes);
     int32_t mid = lo + (hi - lo) / 2;
-    if (rows[mid].row == row) return &rows[mid];
-    if (rows[mid].row < row) lo = mid + 1;
+    if (rows[mid].row <= row) lo = mid + 1;
     else hi = mid;
   }
-  return nullptr;
+  return lo > 0 && holds(lo - 1) ? &rows[lo - 1] : nullptr;
 }
 
 int Ssml_Utils_rowHasCustomFormat(Kelda_Context *ctx, const Ssml_Sheet *sheet, int32_t row, int32_t *style,

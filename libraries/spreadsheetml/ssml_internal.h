@@ -245,13 +245,26 @@ typedef struct Ssml_RowData {
   int32_t height;
 } Ssml_RowData;
 
-// Row information: one per row element that carries any of its attributes.
+// Row information: one per row element that carries any of its attributes,
+// or for a run of rows one after another whose elements say the same (a
+// sheet may style every row alike).
 typedef struct Ssml_RowInfo {
   int32_t row;
   int32_t height; // 16.16 inches, 0 when not given
-  int32_t style;  // XF index
-  int32_t customFormat, collapsed, hidden, phonetic, outlineLevel;
+  uint16_t style; // XF index
+  uint8_t customFormat : 1, collapsed : 1, hidden : 1, phonetic : 1;
+  uint8_t outlineLevel;
+  uint32_t more; // the rows after row the record stands for too
 } Ssml_RowInfo;
+
+// The last row the record stands for.
+static inline int32_t Ssml_RowInfo_last(const Ssml_RowInfo *info) { return info->row + (int32_t)info->more; }
+// Whether two records say the same of their rows.
+static inline int Ssml_RowInfo_alike(const Ssml_RowInfo *a, const Ssml_RowInfo *b) {
+  return a->style == b->style && a->height == b->height && a->customFormat == b->customFormat &&
+         a->collapsed == b->collapsed && a->hidden == b->hidden && a->phonetic == b->phonetic &&
+         a->outlineLevel == b->outlineLevel;
+}
 
 // Column information: a span of columns, spans not overlapping.
 typedef struct Ssml_ColumnInfo {

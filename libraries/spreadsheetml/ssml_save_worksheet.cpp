@@ -448,9 +448,11 @@ int writeSheetData(Ssml_SaveContext *ctx) {
   int formulaCount = table->formulas != nullptr ? ArrayListPtr_size(table->formulas) : 0;
   int valueCount = table->cellFormats != nullptr ? ArrayListPtr_size(table->cellFormats) : 0;
   for (int32_t r = 0; r < sizes->rowCount && err == 0; r++) {
-    while (ri < rowInfoCount && rows[ri]->firstRow < r) ri++;
-    const Ssml_RowData *info =
-        ri < rowInfoCount && rows[ri]->firstRow == r ? (const Ssml_RowData *)CompactTable_attachedObjectData(rows[ri]) : nullptr;
+    // A row object may stand for a run of rows alike.
+    while (ri < rowInfoCount && rows[ri]->lastRow < r) ri++;
+    const Ssml_RowData *info = ri < rowInfoCount && rows[ri]->firstRow <= r
+                                   ? (const Ssml_RowData *)CompactTable_attachedObjectData(rows[ri])
+                                   : nullptr;
     int64_t height = CompactTable_rowBottom(sizes, r) - (r > 0 ? CompactTable_rowBottom(sizes, r - 1) : 0);
     // A hidden row keeps the height it had.
     if (info != nullptr && info->hidden && height == 0) height = info->height > 0 ? info->height : sizes->defaultRowHeight;
@@ -505,11 +507,14 @@ int writeSheetData(Ssml_SaveContext *ctx) {
     if (err == 0 && open) err = Ssml_Save_close(ctx);
   }
   for (int32_t i = 0; i < rowInfoCount && err == 0; i++) {
-    if (rows[i]->firstRow < sizes->rowCount || rows[i]->firstRow > 0xFFFFF) continue;
     const auto *info = (const Ssml_RowData *)CompactTable_attachedObjectData(rows[i]);
     bool withHeight = info->height > 0 && info->height != sizes->defaultRowHeight;
-    if (info->style > 0 || info->outlineLevel > 0 || info->collapsed || info->hidden || info->phonetic || withHeight) {
-      err = openRow(ctx, rows[i]->firstRow, info, info->height, withHeight);
+    if (!(info->style > 0 || info->outlineLevel > 0 || info->collapsed || info->hidden || info->phonetic || withHeight))
+      continue;
+    int32_t from = rows[i]->firstRow > sizes->rowCount ? rows[i]->firstRow : sizes->rowCount;
+    int32_t to = rows[i]->lastRow < 0xFFFFF ? rows[i]->lastRow : 0xFFFFF;
+    for (int32_t r = from; r <= to && err == 0; r++) {
+      err = openRow(ctx, r, info, info->height, withHeight);
       if (err == 0) err = Ssml_Save_close(ctx);
     }
   }

@@ -70,6 +70,10 @@ struct Build {
 template <typename T, typename Less>
 int stableSort(T *a, int64_t n, Less less) {
   if (n < 2) return 0;
+  // Records read in order (the common case) need no working copy.
+  int64_t ordered = 1;
+  while (ordered < n && !less(a[ordered], a[ordered - 1])) ordered++;
+  if (ordered == n) return 0;
   T *tmp = (T *)Pal_Mem_malloc((size_t)n * sizeof(T));
   if (tmp == nullptr) return Error_OutOfMemory;
   T *from = a, *to = tmp;
@@ -347,18 +351,20 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
         // The next break at or after from: a cell of the column or a custom row.
         while (k < end && CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) < from) k++;
         int32_t next = k < end ? CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) : INT32_MAX;
+        int32_t after = next; // the last row of the break
         if (skipCustomRows && sheet != nullptr) {
-          while (ri < sheet->rowCount && sheet->rows[ri].row < from) ri++;
+          while (ri < sheet->rowCount && Ssml_RowInfo_last(&sheet->rows[ri]) < from) ri++;
           for (int32_t j = ri; j < sheet->rowCount && sheet->rows[j].row < next; j++)
-            if (sheet->rows[j].customFormat) {
-              next = sheet->rows[j].row;
+            if (sheet->rows[j].customFormat && Ssml_RowInfo_last(&sheet->rows[j]) >= from) {
+              next = sheet->rows[j].row > from ? sheet->rows[j].row : from;
+              after = Ssml_RowInfo_last(&sheet->rows[j]);
               break;
             }
         }
         int32_t to = next - 1 < r1 ? next - 1 : r1;
         if (to >= from) err = blockBorders(b, from, to, col, col, &sides, 0, 0);
-        if (next == INT32_MAX || next >= r1) break;
-        from = next + 1;
+        if (next == INT32_MAX || after >= r1) break;
+        from = after + 1;
       }
       CompactTable_BorderLists_share(b->lines, &b->lines->vertical[col]);
     }
@@ -372,33 +378,36 @@ int attachColumns(Build *b, bool *rowsDone);
 int styledRows(Build *b) {
   const Ssml_Sheet *sheet = b->c->sheet;
   int err = 0;
-  for (int32_t i = 0; sheet != nullptr && i < sheet->rowCount && err == 0; i++) {
+  for (int32_t i = 0; sheet != nullptr && i < sheet->rowCount && err == 0;) {
     const Ssml_RowInfo &info = sheet->rows[i];
     uint32_t style = (uint32_t)info.style < b->wb->xfCount ? (uint32_t)info.style : 0;
-    CompactTable_DefaultRun run = {info.row, 0, info.row, 0x3FFF, (uint16_t)style};
+    // Following records alike take one run and one row object.
+    int32_t j = i;
+    while (j + 1 < sheet->rowCount && sheet->rows[j + 1].row == Ssml_RowInfo_last(&sheet->rows[j]) + 1 &&
+           Ssml_RowInfo_alike(&sheet->rows[j + 1], &info))
+      j++;
+    int32_t last = Ssml_RowInfo_last(&sheet->rows[j]);
+    CompactTable_DefaultRun run = {info.row, 0, last, 0x3FFF, (uint16_t)style};
     if (info.customFormat) err = CompactTable_addDefaultCellInfo(b->table, &run);
     Ssml_RowData data = {(int32_t)style, info.outlineLevel, info.collapsed, info.hidden, info.phonetic, info.height};
     if (err == 0)
-      err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, info.row, 0, info.row, 0x3FFF, &data,
+      err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, info.row, 0, last, 0x3FFF, &data,
                                       sizeof data);
-    if (err == 0 && info.customFormat && info.row < b->rows) {
-      const CompactTable_XF *xf = xfOf(b->wb, style);
-      // Consecutive custom rows of one style make one block.
-      int32_t last = info.row;
-      while (i + 1 < sheet->rowCount && sheet->rows[i + 1].customFormat && sheet->rows[i + 1].row == last + 1 &&
-             (uint32_t)sheet->rows[i + 1].style == (uint32_t)info.style && last + 1 < b->rows) {
-        const Ssml_RowInfo &n = sheet->rows[++i];
-        CompactTable_DefaultRun more = {n.row, 0, n.row, 0x3FFF, (uint16_t)style};
-        Ssml_RowData d = {(int32_t)style, n.outlineLevel, n.collapsed, n.hidden, n.phonetic, n.height};
-        err = CompactTable_addDefaultCellInfo(b->table, &more);
-        if (err == 0)
-          err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, n.row, 0, n.row, 0x3FFF, &d,
-                                          sizeof d);
-        if (err != 0) break;
-        last = n.row;
-      }
-      if (err == 0 && hasBorder(xf)) err = styledBlock(b, info.row, last, 0, b->columns - 1, xf, false);
+    i = j + 1;
+  }
+  for (int32_t i = 0; sheet != nullptr && i < sheet->rowCount && err == 0; i++) {
+    const Ssml_RowInfo &info = sheet->rows[i];
+    if (!info.customFormat || info.row >= b->rows) continue;
+    uint32_t style = (uint32_t)info.style < b->wb->xfCount ? (uint32_t)info.style : 0;
+    const CompactTable_XF *xf = xfOf(b->wb, style);
+    // Consecutive custom rows of one style make one block.
+    int32_t last = Ssml_RowInfo_last(&info) < b->rows ? Ssml_RowInfo_last(&info) : b->rows - 1;
+    while (i + 1 < sheet->rowCount && sheet->rows[i + 1].customFormat && sheet->rows[i + 1].row == last + 1 &&
+           (uint32_t)sheet->rows[i + 1].style == (uint32_t)info.style && last + 1 < b->rows) {
+      last = Ssml_RowInfo_last(&sheet->rows[++i]);
+      if (last >= b->rows) last = b->rows - 1;
     }
+    if (hasBorder(xf)) err = styledBlock(b, info.row, last, 0, b->columns - 1, xf, false);
   }
   return err;
 }
@@ -1282,6 +1291,9 @@ int sizeSheet(Build *b, CompactTable_TableSizes **out) {
         int err = testShutdown(b, 255);
         if (err != 0) return err;
       }
+      // A run of rows reaching past the kept ones ends at the last of them.
+      for (int32_t i = 0; i < sheet->rowCount; i++)
+        if (Ssml_RowInfo_last(&sheet->rows[i]) >= kept) sheet->rows[i].more = (uint32_t)(kept - 1 - sheet->rows[i].row);
       rows = (int32_t)kept;
       if (usedRows > rows) usedRows = rows;
     }
@@ -1308,19 +1320,31 @@ int sizeSheet(Build *b, CompactTable_TableSizes **out) {
   auto heightOf = [&](int32_t &ri, int32_t r) {
     int64_t height = ws->defaultRowHeight;
     bool seen = false, hidden = false;
-    while (ri < sheet->rowCount && sheet->rows[ri].row < r) ri++;
-    for (int32_t k = ri; k < sheet->rowCount && sheet->rows[k].row == r; k++) {
+    // Records in order of their first rows, each for a run of rows.
+    while (ri < sheet->rowCount && Ssml_RowInfo_last(&sheet->rows[ri]) < r) ri++;
+    for (int32_t k = ri; k < sheet->rowCount && sheet->rows[k].row <= r; k++) {
+      if (Ssml_RowInfo_last(&sheet->rows[k]) < r) continue;
       if (!seen && sheet->rows[k].height > 0) height = sheet->rows[k].height, seen = true;
       if (sheet->rows[k].hidden) hidden = true;
     }
     return hidden ? 0 : height;
   };
   int32_t stored = 0;
-  for (int32_t ri = 0; ri < sheet->rowCount;) {
-    int32_t r = sheet->rows[ri].row;
-    if (r >= rows) break;
-    if (r >= stored && heightOf(ri, r) != ws->defaultRowHeight) stored = r + 1;
-    while (ri < sheet->rowCount && sheet->rows[ri].row == r) ri++;
+  for (int32_t ri = 0; ri < sheet->rowCount; ri++) {
+    // Only a record of a height or of hidden rows gives rows heights of their
+    // own (looked at from it on: a record before it for the same rows has
+    // had its turn).
+    const Ssml_RowInfo &info = sheet->rows[ri];
+    if (info.row >= rows) break;
+    if (info.height == 0 && !info.hidden) continue;
+    int32_t last = Ssml_RowInfo_last(&info) < rows ? Ssml_RowInfo_last(&info) : rows - 1;
+    for (int32_t r = last; r >= info.row && r >= stored; r--) {
+      int32_t at = ri;
+      if (heightOf(at, r) != ws->defaultRowHeight) {
+        stored = r + 1;
+        break;
+      }
+    }
   }
   CompactTable_TableSizes *s = CompactTable_createTableSizesStoring(rows, stored, columns, ws->charWidth);
   if (s == nullptr) return Error_OutOfMemory;

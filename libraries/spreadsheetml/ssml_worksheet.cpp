@@ -145,20 +145,20 @@ void Ssml_Worksheet_setRowInfo(Ssml_Context *c, const char **attributes) {
       else info.row = c->ws.row = clampRow((int64_t)r - 1);
     } else if (strcmp(name, "s") == 0) {
       uint64_t s = 0;
-      info.style = readDigits(value, &s) && s <= 0xFFFF ? (int32_t)s : 0;
+      info.style = readDigits(value, &s) && s <= 0xFFFF ? (uint16_t)s : 0;
     } else if (strcmp(name, "ht") == 0) {
       double ht = 0;
       if (readNumber(value, 0, MaxRowPoints, &ht)) info.height = (int32_t)(int64_t)(ht * 65536.0 / 72.0);
     } else if (strcmp(name, "customFormat") == 0) {
-      info.customFormat = Ssml_Utils_readBool(value, 0);
+      info.customFormat = Ssml_Utils_readBool(value, 0) == 1;
     } else if (strcmp(name, "collapsed") == 0) {
-      info.collapsed = Ssml_Utils_readBool(value, 0);
+      info.collapsed = Ssml_Utils_readBool(value, 0) == 1;
     } else if (strcmp(name, "hidden") == 0) {
-      info.hidden = Ssml_Utils_readBool(value, 0);
+      info.hidden = Ssml_Utils_readBool(value, 0) == 1;
     } else if (strcmp(name, "ph") == 0) {
-      info.phonetic = Ssml_Utils_readBool(value, 0);
+      info.phonetic = Ssml_Utils_readBool(value, 0) == 1;
     } else if (strcmp(name, "outlineLevel") == 0) {
-      info.outlineLevel = readInt(value) & 0xFF;
+      info.outlineLevel = (uint8_t)(readInt(value) & 0xFF);
     }
   }
   if (ignore || c->sheet == nullptr) return;
@@ -166,6 +166,12 @@ void Ssml_Worksheet_setRowInfo(Ssml_Context *c, const char **attributes) {
       info.outlineLevel == 0)
     return;
   Ssml_Sheet *s = c->sheet;
+  // A row that says what the one before it said extends its record.
+  Ssml_RowInfo *last = s->rowCount > 0 ? &s->rows[s->rowCount - 1] : nullptr;
+  if (last != nullptr && Ssml_RowInfo_last(last) + 1 == info.row && Ssml_RowInfo_alike(last, &info)) {
+    last->more++;
+    return;
+  }
   if (growArray(&s->rows, &s->rowCapacity, (int64_t)s->rowCount + 1, 1) != 0) return Ssml_fail(c, Error_OutOfMemory);
   s->rows[s->rowCount++] = info;
 }

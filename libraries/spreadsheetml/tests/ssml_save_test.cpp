@@ -21,6 +21,7 @@
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/spreadsheetml/ssml_save.h"
 #include "libraries/ooxml/tests/ooxml_structure.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
@@ -434,6 +435,58 @@ TEST_F(SsmlSave, InlineStringsAreHeldOnceAndSavedInline) {
   EXPECT_NE(sheet.find("<c r=\"A41\" t=\"inlineStr\"><is><r>"), std::string::npos) << sheet;
   EXPECT_NE(strings.find("uniqueCount=\"3\""), std::string::npos) << strings;
   EXPECT_EQ(strings.find("text 1"), std::string::npos) << strings;
+}
+
+// Rows styled alike, one after another, take one row object for the run
+// (a sheet styled row by row costs what its cells cost); a row of another
+// height, a hidden one, a gap and rows past the last cell break the runs,
+// and a save writes every row with what it was read with.
+TEST_F(SsmlSave, RowsStyledAlikeShareOneObjectAndSaveEachRow) {
+  std::string rows;
+  for (int r = 1; r <= 300; r++) {
+    if (r == 150) continue;
+    std::string n = std::to_string(r);
+    std::string extra = r >= 101 && r <= 110 ? " ht=\"30\" customHeight=\"1\"" : r == 200 ? " hidden=\"1\"" : "";
+    rows += "<row r=\"" + n + "\" s=\"1\" customFormat=\"1\"" + extra + ">" +
+            (r <= 280 ? "<c r=\"A" + n + "\" s=\"1\"><v>" + n + "</v></c>" : "") + "</row>";
+  }
+  std::string styles = std::string("<?xml version=\"1.0\"?><styleSheet ") + SsmlNs() +
+                       "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                       "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
+                       "<fill><patternFill patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\">"
+                       "<fgColor rgb=\"FFDDEEFF\"/></patternFill></fill></fills><borders count=\"1\"><border/></borders>"
+                       "<cellStyleXfs count=\"1\"><xf/></cellStyleXfs><cellXfs count=\"2\"><xf/>"
+                       "<xf fillId=\"2\" applyFill=\"1\"/></cellXfs></styleSheet>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet(rows)}, {"/xl/styles.xml:styles", styles}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_readLockDocument(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *one = (CompactTable *)wb->sheets->content;
+              std::string runs;
+              CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(one, Ssml_AttachedObj_Row_destructor);
+              for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next)
+                runs = std::to_string(o->firstRow + 1) + "-" + std::to_string(o->lastRow + 1) + " " + runs;
+              EXPECT_EQ(runs, "1-100 101-110 111-149 151-199 200-200 201-300 ");
+              Edr_readUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  std::string got;
+  for (size_t at = sheet.find("<row "); at != std::string::npos; at = sheet.find("<row ", at + 1)) {
+    std::string row = sheet.substr(at, sheet.find('>', at) - at);
+    int r = atoi(row.c_str() + row.find("r=\"") + 3);
+    std::string want = std::string("s=\"1\" customFormat=\"1\"") + (r == 200 ? " hidden=\"1\"" : "") +
+                       (r >= 101 && r <= 110 ? " ht=\"30\" customHeight=\"1\"" : "");
+    if (row.find(want) == std::string::npos) got += row + "\n";
+    else got += "ok\n";
+  }
+  std::string expected;
+  for (int r = 1; r <= 299; r++) expected += "ok\n";
+  EXPECT_EQ(got, expected) << sheet.substr(0, 2000);
 }
 
 // A save over the source replaces it; a save failing at its write or its

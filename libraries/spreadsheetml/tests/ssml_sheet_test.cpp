@@ -107,8 +107,10 @@ std::string DumpSheets(const CompactTable_Workbook *wb) {
     });
     eachObject(t, Ssml_AttachedObj_Row_destructor, [&](CompactTable_AttachedObject *o, void *p) {
       const Ssml_RowData *d = (const Ssml_RowData *)p;
-      if ((d->height != 0 || d->hidden) && o->firstRow < t->sizes->rowCount)
-        lines.push_back("R\t" + name + "\t" + std::to_string(o->firstRow) + "\t" + std::to_string(d->height) + "\t" +
+      // An object stands for a run of rows alike.
+      for (int32_t row = o->firstRow; (d->height != 0 || d->hidden) && row <= o->lastRow && row < t->sizes->rowCount;
+           row++)
+        lines.push_back("R\t" + name + "\t" + std::to_string(row) + "\t" + std::to_string(d->height) + "\t" +
                         std::to_string(d->hidden));
     });
     eachObject(t, Ssml_AttachedObj_Pane_destructor, [&](CompactTable_AttachedObject *, void *p) {

@@ -116,9 +116,10 @@ TEST(SsmlUtils, DefinedNameMarkers) {
 namespace {
 
 TEST(SsmlCells, RowInformationWithDuplicates) {
-  // Row 3 twice: the list is longer than its highest row says.
-  Ssml_RowInfo rows[] = {{0, 0, 5, 1, 0, 0, 0, 0}, {3, 0, 6, 0, 0, 0, 0, 0}, {3, 0, 6, 0, 0, 0, 0, 0},
-                         {4, 0, 7, 1, 0, 0, 0, 0}, {9, 0, 8, 1, 0, 0, 0, 0}};
+  // Row 3 twice: the list is longer than its highest row says; the last
+  // record stands for rows 9 to 12.
+  Ssml_RowInfo rows[] = {{0, 0, 5, 1, 0, 0, 0, 0, 0}, {3, 0, 6, 0, 0, 0, 0, 0, 0}, {3, 0, 6, 0, 0, 0, 0, 0, 0},
+                         {4, 0, 7, 1, 0, 0, 0, 0, 0}, {9, 0, 8, 1, 0, 0, 0, 0, 3}};
   Ssml_Sheet sheet = {};
   sheet.rows = rows;
   sheet.rowCount = 5;
@@ -127,7 +128,8 @@ TEST(SsmlCells, RowInformationWithDuplicates) {
     int found;
     int32_t style;
     int custom;
-  } cases[] = {{0, 1, 5, 1}, {3, 1, 6, 0}, {4, 1, 7, 1}, {9, 1, 8, 1}, {1, 0, 0, 0}, {8, 0, 0, 0}, {100, 0, 0, 0}};
+  } cases[] = {{0, 1, 5, 1},  {3, 1, 6, 0},  {4, 1, 7, 1}, {9, 1, 8, 1}, {11, 1, 8, 1},
+               {12, 1, 8, 1}, {13, 0, 0, 0}, {1, 0, 0, 0}, {8, 0, 0, 0}, {100, 0, 0, 0}};
   for (const auto &c : cases) {
     Ssml_RowInfo *info = Ssml_Utils_getRowInfo(nullptr, &sheet, c.row);
     EXPECT_EQ(info != nullptr, c.found != 0) << c.row;
