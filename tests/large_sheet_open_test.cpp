@@ -961,7 +961,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, SheetFarCellFirstScreen,
 namespace {
 
 // A workbook package of one sheet (its worksheet XML) with cell formats:
-// 0 the default (filled when defaultFilled), 1 a solid yellow fill.
+// 0 the default (filled when defaultFilled), 1 a solid yellow fill, 2 thin
+// borders on every side.
 std::string filledWorkbook(const std::string &sheet, bool defaultFilled) {
   const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -987,11 +988,13 @@ std::string filledWorkbook(const std::string &sheet, bool defaultFilled) {
         "<styleSheet xmlns=\"" + main + "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
         "</fonts><fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
         "patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/>"
-        "<bgColor indexed=\"64\"/></patternFill></fill></fills><borders count=\"1\"><border><left/><right/><top/>"
-        "<bottom/><diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
-            fill0 + "\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
+        "<bgColor indexed=\"64\"/></patternFill></fill></fills><borders count=\"2\"><border><left/><right/><top/>"
+        "<bottom/><diagonal/></border><border><left style=\"thin\"/><right style=\"thin\"/><top style=\"thin\"/>"
+        "<bottom style=\"thin\"/><diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
+            fill0 + "\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
             fill0 + "\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" "
-                    "xfId=\"0\" applyFill=\"1\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
+                    "xfId=\"0\" applyFill=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"1\" "
+                    "xfId=\"0\" applyBorder=\"1\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
                     "xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>"},
        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\">" + sheet + "</worksheet>"}});
 }
@@ -1014,7 +1017,8 @@ bool yellow(uint32_t p) { return (p >> 16) > 200 && ((p >> 8) & 255) > 200 && (p
 
 // Sheets whose fill covers the whole sheet ("select all, fill": every
 // column styled with a solid fill, the default format filled, or a hundred
-// filled rows) with one cell far out, and a whole-column SUM, COUNT and SUM
+// filled rows) with one cell far out, every column styled with borders and
+// a cell in the last row and column, and a whole-column SUM, COUNT and SUM
 // over three columns without stored values over a column whose last cell
 // is the sheet's last row: each opens in the application within the
 // engine's memory, its first screen painted with its fill, and the sums
@@ -1023,6 +1027,7 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
   char dir[] = "/tmp/far-fill-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string cols = "<cols><col min=\"1\" max=\"16384\" width=\"9.14\" style=\"1\"/></cols>";
+  const std::string bordered = "<cols><col min=\"1\" max=\"16384\" style=\"2\"/></cols>";
   std::string rows104;
   for (int r = 1; r <= 104; r++)
     rows104 += "<row r=\"" + std::to_string(r) + "\" s=\"1\" customFormat=\"1\">" +
@@ -1054,6 +1059,9 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
       {"cols-XFD200.xlsx", cols + "<sheetData>" + firstAndFar(1, 200, "XFD200") + "</sheetData>", false},
       {"default-J1048576.xlsx", "<sheetData>" + firstAndFar(0, 1048576, "J1048576") + "</sheetData>", true},
       {"rows-XFD1048576.xlsx", "<sheetData>" + rows104 + "</sheetData>", false},
+      {"borders-XFD1048576.xlsx",
+       bordered + "<sheetData><row r=\"1048576\">" + inlineCell("XFD1048576", "Farcell", 2) + "</row></sheetData>",
+       false},
       {"formulas/sums.xlsx", "<sheetData>" + sums[0] + "</sheetData>", false},
       {"values/sums.xlsx", "<sheetData>" + sums[1] + "</sheetData>", false},
   };
@@ -1078,7 +1086,17 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
     for (int y = 0; y < screen.height; y++)
       for (int x = 0; x < screen.width; x++) painted += yellow(screen.at(x, y));
     if (f.name.find("sums.xlsx") != std::string::npos) {
-      EXPECT_EQ(painted, 0) << f.name;    } else {
+      EXPECT_EQ(painted, 0) << f.name;
+    } else if (f.name.find("borders") == 0) {
+      // The cells' borders: lines across and down the screen.
+      int lines = 0;
+      for (int y = 0; y < screen.height; y++)
+        for (int x = 0; x < screen.width; x++) {
+          uint32_t p = screen.at(x, y);
+          lines += (p & 255) < 150 && ((p >> 8) & 255) < 150 && ((p >> 16) & 255) < 150;
+        }
+      EXPECT_GT(lines, screen.width * 10) << f.name;
+    } else {
       // Most of the screen below the top of the sheet is the fill.
       EXPECT_GT(painted, screen.width * screen.height / 3) << f.name;
       // A fill every row shows makes no page by itself: the pages are

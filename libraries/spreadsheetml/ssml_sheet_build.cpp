@@ -315,7 +315,11 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
   int err = 0;
   CompactTable_XF sides = *xf;
   if (horizontal) {
-    // Horizontal sides only: the vertical ones follow per column.
+    // Horizontal sides only: the vertical ones follow per column. The lines
+    // the block stores are given their room at once, not grown line by line
+    // (twice the room, the old block held while the new one is filled).
+    if (r1 + 2 > b->lines->horizontalCapacity && CompactTable_BorderLists_reserveRows(b->lines, r1 + 2) != 0)
+      Error_setIgnoreErrOom();
     sides.borderStyle[CompactTable_Border_Left] = sides.borderStyle[CompactTable_Border_Right] = LineNone;
     for (int32_t r = r0; r <= r1 && err == 0; r++) {
       if ((err = testShutdown(b, 255)) != 0) break;
