@@ -196,18 +196,24 @@ const char *const EmptyLineShapes =
 
 // A text box (3 to 8 inches across, 2 to 3 down) of one 24-point
 // paragraph, "alpha beta gamma".
-#define TYPING_BOX(runs)                                                                                          \
-  "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"          \
+#define TYPING_SHAPE(properties, runs)                                                                            \
+  "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Box\"/>" properties "</p:nvSpPr><p:spPr>"                                  \
   "<a:xfrm><a:off x=\"2743200\" y=\"1828800\"/><a:ext cx=\"4572000\" cy=\"914400\"/></a:xfrm>"                    \
   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr>"                                          \
   "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"t\"/><a:lstStyle/><a:p>" runs "</a:p></p:txBody></p:sp>"
+#define TYPING_BOX(runs) TYPING_SHAPE("<p:cNvSpPr txBox=\"1\"/><p:nvPr/>", runs)
 const char *const WordShapes = TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t>alpha beta gamma</a:t></a:r>");
 // The same with "alpha beta" a link to http://example.com/ (the made
 // slide's relationship rId9).
 const char *const LinkShapes =
     TYPING_BOX("<a:r><a:rPr lang=\"en-US\" sz=\"2400\"><a:hlinkClick r:id=\"rId9\"/></a:rPr><a:t>alpha beta</a:t></a:r>"
                "<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t> gamma</a:t></a:r>");
+// The same paragraph as the slide's footer (its footer placeholder).
+const char *const FooterShapes =
+    TYPING_SHAPE("<p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr><p:ph type=\"ftr\" sz=\"quarter\" idx=\"11\"/></p:nvPr>",
+                 "<a:r><a:rPr lang=\"en-US\" sz=\"2400\"/><a:t>alpha beta gamma</a:t></a:r>");
 #undef TYPING_BOX
+#undef TYPING_SHAPE
 
 // Replaces the shapes of a presentation's first slide (after the shape
 // tree's own properties) by the given ones.
@@ -376,6 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
         Typing{"words.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nalpha XY gamma\n", WordShapes},
         Typing{"link.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nLINK alpha XY\nLINKTARGET http://example.com/\n",
                LinkShapes, nullptr, nullptr, nullptr, "\nalpha XY gamma\n"},
+        Typing{"footer.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nalpha XY gamma\n", FooterShapes},
         Typing{"words.ppt", "ppt/basic_test_ppt_file.ppt", {doubleTap(490, 330), type("XY")}, "This is a XY title"},
         Typing{"link.docx", nullptr, {doubleTap(383, 115), type("XY")}, "\nLINK alpha XY\n", nullptr, "link",
                nullptr, nullptr, "word/document.xml: alpha XY gamma\n"},
@@ -388,6 +395,21 @@ INSTANTIATE_TEST_SUITE_P(
                nullptr, "header", nullptr, nullptr, "word/document.xml: Body text\n"},
         Typing{"header.doc", nullptr, {doubleTap(383, 97), type("XY")}, "Body text", nullptr, "header", "Body text",
                nullptr, "HEADER alpha XY gamma|"},
+        // A footer's word typed over, on a page short enough to show it.
+        Typing{"footer.docx", nullptr, {doubleTap(255, 575), type("XY")}, "word/footer1.xml: alpha XY gamma\n",
+               nullptr, "footer", nullptr, nullptr, "word/document.xml: Body text\n"},
+        Typing{"footer.doc", nullptr, {doubleTap(255, 575), type("XY")}, "Body text", nullptr, "footer", "Body text",
+               nullptr, "alpha XY gamma|"},
+        // A header in three columns, at tab stops or in a table's cells:
+        // the word at the finger is replaced, in its column.
+        Typing{"tabs.doc", nullptr, {doubleTap(470, 97), type("XY")}, "Body text", nullptr, "tabs", "Body text",
+               nullptr, "HEADER alpha\tXY gamma\tdelta|"},
+        Typing{"righttab.doc", nullptr, {doubleTap(693, 97), type("XY")}, "Body text", nullptr, "tabs", "Body text",
+               nullptr, "HEADER alpha\tbeta gamma\tXY|"},
+        Typing{"tabs.docx", nullptr, {doubleTap(470, 97), type("XY")}, "word/header1.xml: alphaXY gammadelta\n",
+               nullptr, "tabs", nullptr, nullptr, "word/document.xml: Body text\n"},
+        Typing{"cells.doc", nullptr, {doubleTap(455, 128), type("XY")}, "Body text", nullptr, "cells", "Body text",
+               nullptr, "\aXY gamma\a"},
         // The same line ended by a page break: laying out the typed line
         // again ends at the break (the page the new layout asked for is
         // done there), and the viewer goes on.

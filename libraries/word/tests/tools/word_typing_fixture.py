@@ -8,7 +8,11 @@
 #   empty: the same with an empty result (its separator next to its end);
 #   words: the paragraph "alpha beta gamma";
 #   link:  the same, "alpha beta" a link (w:hyperlink) to http://example.com/;
-#   header: a header paragraph "alpha beta gamma" over the body's "Body text".
+#   header: a header paragraph "alpha beta gamma" over the body's "Body text";
+#   footer: the same in a footer, on a page 4 inches tall;
+#   tabs:  a header in three columns, "alpha", "beta gamma" and "delta" at a
+#          centre and a right tab stop, over the body's "Body text";
+#   cells: the same three in the cells of a header table.
 #   word_typing_fixture.py KIND OUT.docx
 import sys
 sys.dont_write_bytecode = True  # no cache of the module beside the sources
@@ -44,16 +48,36 @@ if kind == 'link':
     word_docx.write(sys.argv[2], document(body, W),
                     relationships=(('rId9', 'hyperlink', 'http://example.com/', ' TargetMode="External"'),))
     sys.exit(0)
-if kind == 'header':
-    header = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:hdr %s><w:p>%s</w:p></w:hdr>' %
-              (W, run('alpha beta gamma', BIG)))
-    part = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>'
-            '<w:p>%s</w:p><w:sectPr><w:headerReference w:type="default" r:id="rId2"/>'
-            '<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="2880" w:right="1134" w:bottom="1134" w:left="1134" '
-            'w:header="720" w:footer="0" w:gutter="0"/></w:sectPr></w:body></w:document>' % (W, run('Body text', BIG)))
-    word_docx.write(sys.argv[2], part, parts=[('word/header1.xml', header)], overrides=['header'],
-                    relationships=[('rId2', 'header', 'header1.xml', '')])
+HEADER_PAGE = ('<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="2880" w:right="1134" w:bottom="1134" w:left="1134" '
+               'w:header="720" w:footer="0" w:gutter="0"/>')
+
+def with_story(story, content, page=HEADER_PAGE):
+    """Writes the document: "Body text" under a header (story 'header') or footer ('footer') holding content."""
+    tag = 'hdr' if story == 'header' else 'ftr'
+    part = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:%s %s>%s</w:%s>' % (tag, W, content, tag))
+    body = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>'
+            '<w:p>%s</w:p><w:sectPr><w:%sReference w:type="default" r:id="rId2"/>%s</w:sectPr></w:body></w:document>' %
+            (W, run('Body text', BIG), story, page))
+    word_docx.write(sys.argv[2], body, parts=[('word/%s1.xml' % story, part)], overrides=[story],
+                    relationships=[('rId2', story, '%s1.xml' % story, '')])
     sys.exit(0)
+
+if kind == 'header':
+    with_story('header', '<w:p>%s</w:p>' % run('alpha beta gamma', BIG))
+if kind == 'footer':
+    with_story('footer', '<w:p>%s</w:p>' % run('alpha beta gamma', BIG),
+               '<w:pgSz w:w="11906" w:h="5760"/><w:pgMar w:top="720" w:right="1134" w:bottom="2160" w:left="1134" '
+               'w:header="0" w:footer="720" w:gutter="0"/>')
+if kind == 'tabs':
+    stops = '<w:pPr><w:tabs><w:tab w:val="center" w:pos="4819"/><w:tab w:val="right" w:pos="9638"/></w:tabs></w:pPr>'
+    tab = '<w:r><w:tab/></w:r>'
+    with_story('header', '<w:p>%s</w:p>' % (stops + run('alpha', BIG) + tab + run('beta gamma', BIG) + tab +
+                                           run('delta', BIG)))
+if kind == 'cells':
+    with_story('header', '<w:tbl><w:tblPr><w:tblW w:w="9638" w:type="dxa"/></w:tblPr><w:tblGrid>'
+               '<w:gridCol w:w="3212"/><w:gridCol w:w="3213"/><w:gridCol w:w="3213"/></w:tblGrid><w:tr>' +
+               ''.join('<w:tc><w:tcPr><w:tcW w:w="3212" w:type="dxa"/></w:tcPr><w:p>%s</w:p></w:tc>' % run(t, BIG)
+                       for t in ('alpha', 'beta gamma', 'delta')) + '</w:tr></w:tbl><w:p/>')
 if kind == 'table':
     body = table([[run('alpha', BIG), run('beta', BIG)], [run('gamma', BIG), run('delta', BIG)]])
 else:
