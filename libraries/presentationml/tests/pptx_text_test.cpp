@@ -11,6 +11,8 @@
 #include "libraries/drawing/edr_transition.h"
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tree/edr_group.h"
+#include "libraries/files/url.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_sections.h"
 #include "libraries/platform/event/worker.h"
@@ -184,6 +186,42 @@ TEST_F(PptxTextTest, ParagraphTypesMarksAndRunText) {
               Release(doc, first);
               Release(doc, second);
               Release(doc, third);
+            }),
+            0);
+}
+
+// A run's link is read from its relationship; a link that is an action
+// (a jump to a slide), one whose relationship is missing, and one of the
+// end-of-paragraph properties give no run a link, and the slide still
+// reads.
+TEST_F(PptxTextTest, RunLinksAreReadFromTheirRelationships) {
+  writeDeck({SlidePart(TextShape(
+                "<a:bodyPr/><a:p>"
+                "<a:r><a:rPr><a:hlinkClick r:id=\"rIdL\"/></a:rPr><a:t>linked</a:t></a:r>"
+                "<a:r><a:rPr><a:hlinkClick r:id=\"rIdL\" action=\"ppaction://hlinksldjump\"/></a:rPr><a:t>jump</a:t></a:r>"
+                "<a:r><a:rPr><a:hlinkClick r:id=\"rIdGone\"/></a:rPr><a:t>lost</a:t></a:r>"
+                "<a:r><a:rPr/><a:t>plain</a:t></a:r>"
+                "<a:endParaRPr><a:hlinkClick r:id=\"rIdL\"/></a:endParaRPr></a:p>"))},
+            ThemePart(), "", "", "", "2147483648", {},
+            {{"/ppt/slides/slide1.xml", {"rIdL|hyperlink!|http://example.com/a"}}});
+  ASSERT_EQ(onSlide([&](Edr *doc, const Walk &w) {
+              std::vector<Edr_Obj> ps = paragraphs(doc, w);
+              ASSERT_EQ(ps.size(), 1u);
+              std::vector<Edr_Obj> runs = Children(doc, ps[0]);
+              ASSERT_EQ(runs.size(), 5u) << "four runs and the mark";
+              std::vector<std::string> links;
+              for (Edr_Obj r : runs) {
+                Url *url = nullptr;
+                EXPECT_EQ(Edr_Obj_getHyperlink(doc, r, &url, nullptr), 0);
+                uint16_t *text = url != nullptr ? Url_toString(url, Url_All) : nullptr;
+                std::string link;
+                for (uint16_t *c = text; c != nullptr && *c != 0; c++) link += (char)*c;
+                links.push_back(link);
+                Pal_Mem_free(text);
+                Url_destroy(url);
+              }
+              EXPECT_EQ(links, (std::vector<std::string>{"http://example.com/a", "", "", "", ""}));
+              Release(doc, runs);
             }),
             0);
 }
