@@ -9,17 +9,22 @@
 // idle ..."), and whether the document loaded at all (a document beyond
 // the engine's 64 MiB is refused: loaded 0, its figures -1).
 //
-// Counters per size: <pages>_loaded, <pages>_settle_ms, <pages>_heap_MiB,
-// <pages>_B_per_page (the heap each page costs above the 14-page file's);
-// and 10010_over_2002, the settle times' ratio that a load linear in
-// pages keeps near 5. Skipped without qpdf or the corpus.
+// Counters per size: <pages>_loaded, <pages>_settle_ms, <pages>_load_ms
+// (the load reported), <pages>_idle_ms (every page read and the screen
+// idle), <pages>_heap_MiB, <pages>_B_per_page (the heap each page costs
+// above the 14-page file's); and 10010_over_2002(_load, _idle), the times'
+// ratios that a load linear in pages keeps near 5. Skipped without qpdf or the corpus.
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, for
 // before and after figures on the same machine state).
 //
-// Figures on the lanes' shared machine (load average 17), after the first
-// pass gave far pages back: heap once settled 2.84 / 2.98 / 4.09 / 9.28 MiB
-// at 14 / 280 / 2,002 / 10,010 pages, 576 / 660 / 676 B a page above the
-// 14-page file's; first screen settled after 25 / 25 / 44 / 307 ms.
+// Figures on the lanes' shared machine (load average about 20), the same
+// files, before -> after the first pass gave far pages back and pages read
+// one by one shared their images: heap once settled 6.69 -> 2.84 MiB at 14
+// pages, 66.4 MiB at the cap (1,751 allocations refused) -> 3.01 MiB at
+// 280, 57.6 MiB at the cap (6,522 refused, and the viewer did not end) ->
+// 4.12 MiB at 2,002, not measured -> 8.06 MiB at 10,010: 663 / 674 / 548 B
+// a page above the 14-page file's. Load reported after 53 / 54 / 337 /
+// 2,582 ms, first screen settled after 24 / 24 / 56 / 166 ms.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,6 +46,7 @@ const int Repeats[] = {1, 20, 143, 715}; // copies of the 14-page paper
 struct Run {
   bool loaded = false;
   double settleMs = -1, peakBytes = -1; // the heap once settled
+  double loadMs = -1, idleMs = -1;      // the load reported; every page read and the screen idle
 };
 
 // The made files in a temporary folder removed at the process's end; ""
@@ -68,6 +74,8 @@ Run openOnce(const fs::path &file, const fs::path &home) {
   r.loaded = true;
   r.settleMs = v.settleMs;
   r.peakBytes = v.nowBytes;
+  r.loadMs = v.loadMs;
+  r.idleMs = v.idleMs;
   return r;
 }
 
@@ -101,11 +109,15 @@ void BM_LongPdf(benchmark::State &state) {
     std::string p = std::to_string(pages);
     state.counters[p + "_loaded"] = r.loaded;
     state.counters[p + "_settle_ms"] = r.settleMs;
+    state.counters[p + "_load_ms"] = r.loadMs;
+    state.counters[p + "_idle_ms"] = r.idleMs;
     state.counters[p + "_heap_MiB"] = r.loaded ? r.peakBytes / (1024.0 * 1024.0) : -1;
     if (i > 0) state.counters[p + "_B_per_page"] = r.loaded && base.loaded ? (r.peakBytes - base.peakBytes) / (pages - 14) : -1;
   }
   const Run &r2002 = results[2], &r10010 = results[3];
   state.counters["10010_over_2002"] = r2002.loaded && r10010.loaded ? r10010.settleMs / r2002.settleMs : -1;
+  state.counters["10010_over_2002_load"] = r2002.loaded && r10010.loaded ? r10010.loadMs / r2002.loadMs : -1;
+  state.counters["10010_over_2002_idle"] = r2002.loaded && r10010.loaded ? r10010.idleMs / r2002.idleMs : -1;
 }
 
 BENCHMARK(BM_LongPdf)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

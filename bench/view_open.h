@@ -22,6 +22,7 @@ struct ViewOpen_Result {
   bool loaded = false, settled = false;
   double settleMs = -1, cpuMs = -1;
   double nowBytes = -1, peakBytes = -1; // the heap once settled, and its peak
+  double loadMs = -1, idleMs = -1;       // since the open: the load reported, the heap line once settled
 };
 
 inline long long ViewOpen_monotonicUs() {
@@ -66,7 +67,11 @@ inline ViewOpen_Result ViewOpen_once(const char *viewer, const std::filesystem::
     if (idle != nullptr && sscanf(idle, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) == 3) {
       r.nowBytes = (double)now;
       r.peakBytes = (double)peak;
+      r.idleMs = (double)ms;
     }
+    const char *loaded = strstr(l.c_str(), "ViewGlue: memory load ");
+    if (loaded != nullptr && sscanf(loaded, "ViewGlue: memory load %ld %ld %ld", &now, &peak, &ms) == 3)
+      r.loadMs = (double)ms;
     if (noticed < 0 && strstr(l.c_str(), "ViewGlue: images idle") != nullptr) noticed = at;
   }, &cpu);
   r.settled = status != -1 && WIFEXITED(status) && noticed >= 0;
