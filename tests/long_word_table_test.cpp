@@ -209,18 +209,44 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   EXPECT_GT(count, 400); // some 439 pages
 }
 
-// A search over 5,000 small tables through the application, the word in
-// the last three: the search lays out, reads and gives back one page after
-// another (this document's layout does not fit in the engine's memory
-// whole: a search that kept every page laid out said memory ran out), finds
-// the first of them on one of the last pages, Next steps to the second and
-// the third, Previous back to the second, within the engine's heap: the
-// memory warning never shows.
-TEST(LongWordTable, ASearchOverMoreTablesThanFitFindsTheLastWordsAndStepsThroughThem) {
+// rows x 4 cells of a table whose first two cells' texts take two lines
+// each; the second cell of each of the last marked rows begins with
+// LASTCELL.
+std::string tallRowsTable(int rows, int marked) {
+  std::string body = "<w:tbl><w:tblGrid>";
+  for (int c = 0; c < 4; c++) body += "<w:gridCol w:w=\"2000\"/>";
+  body += "</w:tblGrid>";
+  auto cell = [](const std::string &text) { return "<w:tc><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>"; };
+  for (int r = 0; r < rows; r++)
+    body += "<w:tr>" + cell("Row " + std::to_string(r) + " of the long table here") +
+            cell(std::string(r >= rows - marked ? "LASTCELL" : "cell") + " b and some more words") +
+            cell("c " + std::to_string(r)) + cell("d") + "</w:tr>";
+  return body + "</w:tbl><w:p/>";
+}
+
+// A search through the application over a document whose layout does not
+// fit in the engine's memory whole, the word in its last three tables or
+// rows: the search lays out, reads and gives back one page after another
+// (a search that kept every page laid out said memory ran out on both),
+// finds the first of them on one of the last pages, Next steps to the
+// second and the third, Previous back to the second, within the engine's
+// heap: the memory warning never shows.
+struct LongSearchCase {
+  const char *name;
+  std::string body;
+  int minPage; // the first hit's page (0-based) is after it
+};
+
+class LongWordTableSearch : public testing::TestWithParam<int> {};
+
+TEST_P(LongWordTableSearch, FindsTheLastWordsAndStepsThroughThem) {
+  const LongSearchCase c = GetParam() == 0 ? LongSearchCase{"5,000 small tables", smallTables(5000, 3), 400}
+                                           : LongSearchCase{"10,000 rows", tallRowsTable(10000, 3), 300};
+  SCOPED_TRACE(c.name);
   char dir[] = "/tmp/kelda-longtable-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/small.docx";
-  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(5000, 3));
+  std::string path = std::string(dir) + "/long.docx";
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(c.body);
   OpenHarness_Options options;
   options.width = 1024;
   options.height = 768;
@@ -289,7 +315,7 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitFindsTheLastWordsAndStepsThrough
   EXPECT_EQ(hits[1].first, 0x10000);
   EXPECT_EQ(hits[2].first, 0x10000);
   EXPECT_EQ(hits[3].first, 0x10001);
-  EXPECT_GT(hits[0].second, 400) << r.output; // of some 439 pages
+  EXPECT_GT(hits[0].second, c.minPage) << r.output; // of some 439 and 334 pages
   EXPECT_LE(hits[0].second, hits[1].second);
   EXPECT_LE(hits[1].second, hits[2].second);
   EXPECT_EQ(hits[3].second, hits[1].second);
@@ -306,7 +332,8 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitFindsTheLastWordsAndStepsThrough
   ASSERT_TRUE(OpenHarness_readPng(r.thenPng, &shown)) << r.output;
   if (const char *keep = getenv("KELDA_VIEW_PNG")) {
     std::error_code ec;
-    fs::copy_file(r.thenPng, fs::path(keep) / "small-tables-search.png", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(r.thenPng, fs::path(keep) / ("long-search-" + std::to_string(GetParam()) + ".png"),
+                  fs::copy_options::overwrite_existing, ec);
   }
   // The current hit is lit on the screen (the search's highlight).
   int lit = 0;
@@ -314,6 +341,8 @@ TEST(LongWordTable, ASearchOverMoreTablesThanFitFindsTheLastWordsAndStepsThrough
     for (int x = 0; x < shown.width; x++) lit += OpenHarness_nearColour(shown.at(x, y), 0xC6EBE7);
   EXPECT_GT(lit, 100) << r.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, LongWordTableSearch, testing::Values(0, 1));
 
 // The heap a cell of small tables costs while the document is open, the
 // peak above that of ten tables over the extra cells: a short text stays
