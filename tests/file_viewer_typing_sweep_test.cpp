@@ -2,8 +2,9 @@
 // presentation (MANIFEST.tsv's doc, docx, xls, xlsx, ppt and pptx rows)
 // through the host's real entry, headless, on the
 // tablet layout (1024 x 768), as a reader does it: a double tap on the last
-// word of a table cell, of a list item, of a field's result, of a plain
-// paragraph and of a header's paragraph, a word typed over it, and the save
+// word of a table cell, of a list item, of a field's result, of a link's
+// text, of a plain paragraph and of a header's or a footer's paragraph, and
+// on a word in mid-sentence, a word typed over it, and the save
 // as the viewer is left (in a presentation the last word of a text shape
 // of the first slide); in a workbook a double tap on a text cell of the
 // first sheet whose last word is found nowhere else, and a word typed at

@@ -5,11 +5,15 @@ reader's tests).
 
   word_typing.py pick FILE
     One line per case, in the document's order: "CASE <kind> <word> 0", the
-    last word of the first table cell, list item, field result, plain
-    paragraph and header paragraph (kinds cell, item, field, paragraph,
-    header) whose last word (two letters or more, then at most
-    punctuation) stands nowhere else in the document's text, in any case,
-    so that a search's first match is that word; or "SKIP <reason>" alone.
+    last word of the first table cell, list item, field result, link's
+    text, plain paragraph, header paragraph and footer paragraph (kinds
+    cell, item, field, link, paragraph, header, footer) whose last word (two
+    letters or more, then at most punctuation) stands nowhere else in the
+    document's text, in any case, so that a search's first match is that
+    word, and the first such word of a plain paragraph that another word
+    follows after a space (kind middle); or "SKIP <reason>" alone. (A
+    .doc's headers and footers are one story: its cases there are of kind
+    header.)
     A workbook's cases are the first two text cells of its first sheet
     whose last word stands nowhere else in its cells (kind cell); a
     presentation's the first text shape of its first slide whose last word
@@ -46,7 +50,9 @@ WORD_TOOLS = os.path.join(HERE, '..', '..', 'libraries', 'word', 'tests', 'tools
 DOCX_DUMP = os.path.join(HERE, '..', '..', 'libraries', 'export', 'tests', 'docx_dump.py')
 sys.path.insert(0, WORD_TOOLS)
 
-KINDS = ('cell', 'item', 'field', 'paragraph', 'header')
+KINDS = ('cell', 'item', 'field', 'link', 'paragraph', 'middle', 'header', 'footer')
+# A word in mid-sentence: another word follows it after a space.
+MIDDLE_WORD = re.compile(r'(?:^|(?<=\s))([A-Za-z]{2,}) (?=[A-Za-z])')
 LAST_WORD = re.compile(r'\b([A-Za-z]{2,})[\s.,;:!?)"\'\u2019\u201d]*$')
 
 # ---- .docx ----
@@ -55,12 +61,14 @@ W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
 
 
 def docx_paragraphs(path):
-    """(kind, text, field result texts) of the body's paragraphs, then the headers'."""
+    """(kind, text, field result texts, link texts) of the body's paragraphs, then the headers' and the
+    footers'."""
     from lxml import etree
     out, everything = [], []
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
-        parts = ['word/document.xml'] + sorted(n for n in names if re.match(r'word/header\d*\.xml$', n))
+        parts = ['word/document.xml'] + sorted(n for n in names if re.match(r'word/header\d*\.xml$', n)) + \
+            sorted(n for n in names if re.match(r'word/footer\d*\.xml$', n))
         for name in names:
             if name.endswith('.xml') and name.startswith('word/'):
                 x = etree.fromstring(z.read(name))
@@ -72,7 +80,7 @@ def docx_paragraphs(path):
             for p in root.iter(W + 'p'):
                 if any(a.tag in (W + 'txbxContent',) for a in p.iterancestors()):
                     continue
-                text, results, depth, state = '', [], 0, []
+                text, results, depth, state, links, link = '', [], 0, [], [], None
                 for e in p.iter(W + 't', W + 'fldChar', W + 'fldSimple', W + 'tab', W + 'br'):
                     if e.tag == W + 'fldChar':
                         kind = e.get(W + 'fldCharType')
@@ -88,12 +96,19 @@ def docx_paragraphs(path):
                     elif e.tag == W + 't':
                         if state and state[-1] == 'result':
                             results[-1] += e.text or ''
+                        # A link's text: the runs of one w:hyperlink.
+                        owner = next((a for a in e.iterancestors(W + 'hyperlink')), None)
+                        if owner is not None:
+                            if owner is not link:
+                                links.append('')
+                                link = owner
+                            links[-1] += e.text or ''
                         text += e.text or ''
                     else:
                         text += '\t' if e.tag == W + 'tab' else '\n'
                 ancestors = [a.tag for a in p.iterancestors()]
                 if part != 'word/document.xml':
-                    kind = 'header'
+                    kind = 'header' if 'header' in part else 'footer'
                 elif W + 'tc' in ancestors:
                     kind = 'cell'
                 elif p.find(W + 'pPr/' + W + 'numPr') is not None:
@@ -103,7 +118,7 @@ def docx_paragraphs(path):
                 # Only a cell's last paragraph ends the cell.
                 if kind == 'cell' and p.getnext() is not None and p.getnext().tag == W + 'p':
                     kind = 'paragraph-in-cell'
-                out.append((kind, text, results))
+                out.append((kind, text, results, links))
     return out, '\n'.join(everything)
 
 
@@ -134,17 +149,23 @@ def doc_paragraphs(path):
                 continue
             raw = story[start:i]
             start = i + 1
-            results, plain, depth, result = [], '', 0, []
+            results, plain, depth, result, codes, links, linked = [], '', 0, [], [], [], []
             for ch in raw:
                 if ch == '\x13':
                     depth += 1
                     result.append(False)
+                    codes.append('')
                 elif ch == '\x14' and result:
                     result[-1] = True
+                    # A HYPERLINK field's result is a link's text.
+                    linked.append(codes[-1].split()[:1] == ['HYPERLINK'])
                     results.append('')
                 elif ch == '\x15' and result:
                     result.pop()
+                    codes.pop()
                 elif ch >= ' ' or ch == '\t':
+                    if result and not result[-1]:
+                        codes[-1] += ch
                     if not result or result[-1]:
                         plain += ch
                         if result:
@@ -157,7 +178,9 @@ def doc_paragraphs(path):
                 kind = 'item'
             else:
                 kind = 'paragraph'
-            out.append((kind, plain, results))
+            links = [r for r, l in zip(results, linked) if l]
+            results = [r for r, l in zip(results, linked) if not l]
+            out.append((kind, plain, results, links))
     # The text as drawn, for the words' uniqueness: the fields' codes left
     # out (the search does not look at them).
     shown, depth = '', []
@@ -259,28 +282,32 @@ def cases(path):
         raise
     except Exception as e:  # noqa: BLE001 - a file the tools cannot read is skipped by its reason
         raise SystemExit('SKIP the tools cannot read it (%s)' % type(e).__name__)
-    main = [p for p in paragraphs if p[0] != 'header']
-    headers = [p for p in paragraphs if p[0] == 'header']
-    main_text = '\n'.join(p[1] for p in main)
-    header_text = '\n'.join(p[1] for p in headers)
+    groups = [[p for p in paragraphs if p[0] not in ('header', 'footer')],
+              [p for p in paragraphs if p[0] == 'header'], [p for p in paragraphs if p[0] == 'footer']]
     chosen = {}
-    for group, text_all in ((main, main_text), (headers, header_text)):
+    offset = 0
+    for group in groups:
         at = 0
-        for kind, text, results in group:
-            for k, source in (('field', results[-1] if results else ''), (kind, text)):
-                m = LAST_WORD.search(source)
+        for kind, text, results, links in group:
+            for k, source in (('field', results[-1] if results else ''), ('link', links[-1] if links else ''),
+                              ('middle', text if kind == 'paragraph' else ''), (kind, text)):
+                m = (MIDDLE_WORD if k == 'middle' else LAST_WORD).search(source)
                 if k not in KINDS or k in chosen or m is None:
                     continue
                 word = m.group(1)
-                where = at + (text.rfind(source) if k == 'field' else 0) + m.start(1)
+                # One case a word: a link's last word may end its paragraph too.
+                if any(c[1] == word for c in chosen.values()):
+                    continue
+                where = at + (text.rfind(source) if k in ('field', 'link') else 0) + m.start(1)
                 # The word stands nowhere else in the file's text (hidden
                 # text among it; a .doc's field codes not), so the search's
                 # first match is the one meant.
                 if len(re.findall(re.escape(word), everything, re.I)) != 1:
                     continue
                 before = 0
-                chosen[k] = (k, word, before, text, source if k == 'field' else '', where + (len(main_text) if group is headers else 0))
+                chosen[k] = (k, word, before, text, source if k in ('field', 'link') else '', offset + where)
             at += len(text) + 1
+        offset += at
     if not chosen:
         raise SystemExit('SKIP no cell, item, field result or paragraph ends in a word of two letters or more '
                          'found nowhere else in the text')
