@@ -14,11 +14,16 @@
 // a password or shows no page is skipped with its reason, as is a check
 // that cannot apply (a workbook whose sheets draw alike, a picture shown
 // at the largest zoom already), and each format prints what was swept and
-// what was skipped. Then a second viewer per format opens each document of
-// more than one page (but a workbook's) in turn and presses Page Down once
-// for each page after the first: each page becomes current in turn up to
-// the last one's counter, and as many presses of Page Up bring it back to
-// page 1 the same way. Skipped when the corpus is absent.
+// what was skipped. Skipped when the corpus is absent.
+//
+// FileViewerPaging pages through every document of more than one page (but
+// a workbook's, whose Page Down scrolls its sheet): a first viewer opens
+// the files of a format (or of a share of them: a format whose pages are
+// many is split) in turn to learn their page counts, a second opens each
+// document of more than one page and presses Page Down once for each page
+// after the first: each page becomes current in turn up to the last one's
+// counter, and as many presses of Page Up bring it back to page 1 the same
+// way.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -301,17 +306,45 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     printf("Key sweep %s: Ctrl with plus not tried, shown at the largest zoom already:%s\n", format.c_str(),
            largest.str().c_str());
   if (!alike.str().empty()) printf("Key sweep %s: last sheet drawn as the first:%s\n", format.c_str(), alike.str().c_str());
-  // Then every document of more than one page, in a second run: Page Down
-  // from the first page, pressed once for each page after it, makes each
-  // page current in turn up to the last one's counter, and Page Up as often
-  // comes back to page 1 the same way. (A workbook's pages are its sheets,
-  // whose Page Down scrolls the sheet.) The counter is what is read, so the
-  // screen is small, which draws each page the sooner; the engine keeps
-  // eight key presses waiting, so a wait follows every eighth.
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FileViewerKeySweep,
+                         ::testing::Values("atom", "bmp", "dae", "doc", "docx", "emf", "fax", "gif", "hwp", "ico",
+                                           "jpeg", "pdf", "png", "ppt", "pptx", "txt", "wbmp", "wmf", "xls", "xlsx",
+                                           "zip"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+// One format's files, or the share-th of shares of them (every shares-th
+// from the share-th on).
+struct Paging {
+  const char *format;
+  int share, shares;
+};
+void PrintTo(const Paging &p, std::ostream *os) { *os << p.format << " " << p.share << "/" << p.shares; }
+
+class FileViewerPaging : public ::testing::TestWithParam<Paging> {};
+
+TEST_P(FileViewerPaging, PageDownCrossesEveryPageToTheLastAndPageUpBackToTheFirst) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  if (!fs::is_regular_file(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  const Paging &param = GetParam();
+  std::vector<OpenHarness_File> each;
+  std::vector<std::string> files = filesOf(corpus, param.format);
+  for (size_t i = param.share; i < files.size(); i += param.shares) {
+    bool password = false;
+    for (const char *f : AsksForPassword) password |= files[i] == f;
+    if (!password) each.push_back({files[i], "", "", false});
+  }
+  if (each.empty()) GTEST_SKIP() << "no " << param.format << " files";
+  // The counter is what is read, so the screen is small, which draws each
+  // page the sooner.
+  OpenHarness_Batch opened = OpenHarness_openEach(corpus.string(), each, false, 320, 240);
+  ASSERT_TRUE(opened.ran) << opened.output;
+  EXPECT_TRUE(opened.clean) << opened.findings << opened.output;
+  // The engine keeps eight key presses waiting: a wait follows every eighth.
   std::vector<OpenHarness_File> paged;
   std::vector<int> counts;
-  for (size_t i = 0; i < run.files.size() && !workbook; i++) {
-    const OpenHarness_Opened &o = run.files[i];
+  for (const OpenHarness_Opened &o : opened.files) {
     int count = 0;
     pagesAfterLoad(o.trace, &count);
     if (!o.ended || o.loadCode != 0 || count < 2) continue;
@@ -326,13 +359,13 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     paged.push_back({o.name, "", presses, true});
     counts.push_back(count);
   }
-  if (paged.empty()) return;
+  if (paged.empty()) GTEST_SKIP() << "no " << param.format << " document of more than one page";
   OpenHarness_Batch paging = OpenHarness_openEach(corpus.string(), paged, false, 320, 240);
   ASSERT_TRUE(paging.ran) << paging.output;
   EXPECT_TRUE(paging.clean) << paging.findings << paging.output;
   for (size_t i = 0; i < paging.files.size(); i++) {
     const OpenHarness_Opened &o = paging.files[i];
-    SCOPED_TRACE(o.name + " paged through");
+    SCOPED_TRACE(o.name);
     int count = 0;
     std::vector<int> pages = pagesAfterLoad(o.trace, &count);
     ASSERT_TRUE(o.ended && o.loadCode == 0) << o.trace;
@@ -342,13 +375,21 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     for (int p = counts[i] - 1; p >= 1; p--) expected.push_back(p);
     EXPECT_EQ(joined(pages), joined(expected)) << o.trace;
   }
-  printf("Key sweep %s: %zu documents paged through to their last page and back\n", format.c_str(), paged.size());
+  printf("Paging %s: %zu documents paged through to their last page and back\n", param.format, paged.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FileViewerKeySweep,
-                         ::testing::Values("atom", "bmp", "dae", "doc", "docx", "emf", "fax", "gif", "hwp", "ico",
-                                           "jpeg", "pdf", "png", "ppt", "pptx", "txt", "wbmp", "wmf", "xls", "xlsx",
-                                           "zip"),
-                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+// The formats whose documents may have pages, but the workbooks; the 3D
+// scenes' pages are many, and slow to draw: they are split in six.
+INSTANTIATE_TEST_SUITE_P(Formats, FileViewerPaging,
+                         ::testing::Values(Paging{"atom", 0, 1}, Paging{"dae", 0, 6}, Paging{"dae", 1, 6},
+                                           Paging{"dae", 2, 6}, Paging{"dae", 3, 6}, Paging{"dae", 4, 6},
+                                           Paging{"dae", 5, 6}, Paging{"doc", 0, 1}, Paging{"docx", 0, 1},
+                                           Paging{"fax", 0, 1}, Paging{"gif", 0, 1}, Paging{"hwp", 0, 1},
+                                           Paging{"pdf", 0, 1}, Paging{"ppt", 0, 1}, Paging{"pptx", 0, 1},
+                                           Paging{"txt", 0, 1}, Paging{"zip", 0, 1}),
+                         [](const ::testing::TestParamInfo<Paging> &i) {
+                           return std::string(i.param.format) +
+                                  (i.param.shares > 1 ? "_" + std::to_string(i.param.share) : std::string());
+                         });
 
 } // namespace
