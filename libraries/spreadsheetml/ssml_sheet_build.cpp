@@ -1424,12 +1424,23 @@ int cellPass(Build *b) {
   CompactTable_Workbook *wb = b->wb;
   int err = 0;
   int32_t spanStart = -1; // index of the cell that opens a centre-across span
-  CompactTable_CellData copy, before, after;
+  // The cells before, at and after i, each read once: the one before read
+  // again when the pass changed it (no cell but i's changes at i).
+  CompactTable_CellData before = {}, at = {}, after = {};
+  bool changed = false;
   for (int32_t i = 0; i < st->count && err == 0; i++) {
     if ((err = testShutdown(b, 255)) != 0) break;
-    const CompactTable_CellData *cell = CompactTable_CellStore_read(st, i, &copy);
-    const CompactTable_CellData *prev = i > 0 ? CompactTable_CellStore_read(st, i - 1, &before) : nullptr;
-    const CompactTable_CellData *next = i + 1 < st->count ? CompactTable_CellStore_read(st, i + 1, &after) : nullptr;
+    if (i == 0) {
+      at = CompactTable_CellStore_copy(st, 0);
+    } else {
+      before = changed ? CompactTable_CellStore_copy(st, i - 1) : at;
+      at = after;
+    }
+    if (i + 1 < st->count) after = CompactTable_CellStore_copy(st, i + 1);
+    changed = false;
+    const CompactTable_CellData *cell = &at;
+    const CompactTable_CellData *prev = i > 0 ? &before : nullptr;
+    const CompactTable_CellData *next = i + 1 < st->count ? &after : nullptr;
     const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
     int16_t left = 0, right = 0;
     if (b->anyRotation && !isMerged(b, cell->row, cell->column, nullptr)) {
@@ -1464,14 +1475,17 @@ int cellPass(Build *b) {
     if (ws->valueTypes[i] == Ssml_Value_Packed) {
       if (err == 0 && cell->type == CompactTable_CellType_Number &&
           (cell->valueType == CompactTable_Value_Int || cell->valueType == CompactTable_Value_Double) &&
-          isMerged(b, cell->row, cell->column, nullptr))
+          isMerged(b, cell->row, cell->column, nullptr)) {
         err = convertMerged(b, i);
+        changed = true;
+      }
       continue;
     }
     // A formula without a value is aligned by its result's type once known.
     bool unvalued = ws->unvaluedCount > 0 && unvaluedCell(b, cell);
     CompactTable_CellData *record = err == 0 ? CompactTable_CellStore_edit(st, i) : nullptr;
     if (err == 0 && record == nullptr) err = Error_OutOfMemory;
+    changed = true;
     if (err == 0) err = convertCell(b, record, unvalued ? (int32_t)CompactTable_Value_String : (int32_t)ws->valueTypes[i]);
     if (err == 0 && unvalued) err = holdPlace(b, record);
   }

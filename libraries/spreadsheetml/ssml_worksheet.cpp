@@ -410,8 +410,8 @@ void startCell(Ssml_Context *c, const char **attributes) {
   int err = growArray(&ws->valueTypes, &ws->typeCapacity, (int64_t)count + 1, 64);
   if (err != 0) return Ssml_fail(c, err);
   if (count > 0) {
-    int32_t row = CompactTable_CellStore_row(&ws->cells, count - 1);
-    int32_t column = CompactTable_CellStore_column(&ws->cells, count - 1);
+    int32_t row = 0, column = 0;
+    CompactTable_CellStore_address(&ws->cells, count - 1, &row, &column);
     // Out of order, the cells go on in chunks as they come (packed as
     // others are) and are sorted as the table is built.
     if (!ws->unsorted && (row > cell.row || (row == cell.row && column >= cell.column))) ws->unsorted = 1;
