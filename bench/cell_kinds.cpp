@@ -31,6 +31,7 @@
 
 #include <string>
 
+#include "bench/bench_process.h"
 #include "bench/xlsx_read.h"
 
 namespace {
@@ -39,18 +40,16 @@ const int32_t SmallRows = 20000, LargeRows = 60000;
 const char *const Kinds[] = {"numbers", "shared", "bool", "error", "formula", "inline", "date", "styled"};
 
 const std::string &folder() {
-  static std::string made = [] {
-    char tmpl[] = "/tmp/kelda-cell-kinds-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return std::string();
-    std::string out = tmpl;
+  // The folder goes when the process ends.
+  static bench_process::MadeFolder made("kelda-cell-kinds-", [](const std::string &out) {
     for (int32_t rows : {SmallRows, LargeRows}) {
       std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_cell_kinds.py' '" +
                             out + "' " + std::to_string(rows);
-      if (system(command.c_str()) != 0) return std::string();
+      if (system(command.c_str()) != 0) return false;
     }
-    return out;
-  }();
-  return made;
+    return true;
+  });
+  return made.path;
 }
 
 std::string sheetOf(const char *kind, int32_t rows) {

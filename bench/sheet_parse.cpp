@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_process.h"
 #include "bench/xlsx_read.h"
 
 namespace {
@@ -40,24 +41,24 @@ struct Made {
 };
 
 const Made &made() {
-  static Made m = [] {
-    Made out;
-    char tmpl[] = "/tmp/kelda-sheet-parse-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return out;
-    std::string dir = tmpl;
+  // The folder goes when the process ends.
+  static bench_process::MadeFolder folder("kelda-sheet-parse-", [](const std::string &dir) {
     std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_cell_kinds.py' '" +
                           dir + "' " + std::to_string(Rows) + " numbers";
     std::string package = dir + "/kind-numbers-" + std::to_string(Rows) + ".xlsx";
-    std::string part = dir + "/sheet1.xml";
     std::string unzip = "/usr/bin/python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
                         "n=[x for x in z.namelist() if x.startswith('xl/worksheets/')][0]; "
                         "open(sys.argv[2],'wb').write(z.read(n))\" '" +
-                        package + "' '" + part + "'";
-    if (system(command.c_str()) != 0 || system(unzip.c_str()) != 0) return out;
-    std::ifstream in(part, std::ios::binary);
+                        package + "' '" + dir + "/sheet1.xml'";
+    return system(command.c_str()) == 0 && system(unzip.c_str()) == 0;
+  });
+  static Made m = [] {
+    Made out;
+    if (folder.path.empty()) return out;
+    std::ifstream in(folder.path + "/sheet1.xml", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    out.package = package;
+    out.package = folder.path + "/kind-numbers-" + std::to_string(Rows) + ".xlsx";
     out.part = bytes.str();
     return out;
   }();
