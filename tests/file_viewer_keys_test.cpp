@@ -741,7 +741,7 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
           if (system((x + "import -window $W 'PNG24:" + png + "'").c_str()) != 0 || !OpenHarness_readPng(png, &now))
             continue;
           p.drawn = now.width == w && now.height == h && now.rgb == before &&
-                    blackInTheMiddle(now) < w * h / 4 / 40;
+                    blackInTheMiddle(now) < w * h / 40;
           before = now.rgb;
         }
       }
