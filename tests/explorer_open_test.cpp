@@ -101,6 +101,24 @@ protected:
     return true;
   }
   fs::path folder, documents;
+
+  // Runs the script in the viewer, which must end well, and checks that
+  // the information view it shot in info shows the second document's two
+  // pages side by side.
+  void runShowingTheSecond(ViewerScript &s, const std::string &info, ViewerRun *run) {
+    ASSERT_TRUE(s.write((folder / "script").string()));
+    *run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                          {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    ASSERT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0) << run->out;
+    EXPECT_EQ(OpenHarness_findings(run->out), "") << run->out;
+    OpenHarness_Image shown;
+    ASSERT_TRUE(OpenHarness_readPng(info, &shown));
+    int py = DashboardRoad_InfoPageY;
+    EXPECT_GT(unlike(shown, 512, 232, FirstOfTwoX - 40, py - 40, FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+    EXPECT_GT(unlike(shown, 512, 232, 1024 - FirstOfTwoX - 40, py - 40, 1024 - FirstOfTwoX + 40, py + 40),
+              80 * 80 / 2);
+  }
 };
 
 TEST_F(ExplorerOpen, EveryDocumentOpensFromItsInformationViewOnItsFirstPage) {
@@ -214,18 +232,8 @@ TEST_F(ExplorerOpen, AnEntryChosenWhileAnotherFlashesIsTheOneOpened) {
   s.tap(10, FirstOfTwoX, DashboardRoad_InfoPageY);
   s.settledShot(10, document);
   s.at(10, "exit");
-  ASSERT_TRUE(s.write((folder / "script").string()));
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
-                                 {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
-  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
-  // The information view shows the second document's two pages side by side.
-  OpenHarness_Image shown;
-  ASSERT_TRUE(OpenHarness_readPng(info, &shown));
-  int py = DashboardRoad_InfoPageY;
-  EXPECT_GT(unlike(shown, 512, 232, FirstOfTwoX - 40, py - 40, FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
-  EXPECT_GT(unlike(shown, 512, 232, 1024 - FirstOfTwoX - 40, py - 40, 1024 - FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+  ViewerRun run;
+  ASSERT_NO_FATAL_FAILURE(runShowingTheSecond(s, info, &run));
   // Its first page opens it, on page 1 of 2; the first document never loads.
   int current = 0, count = 0;
   ASSERT_TRUE(loaded(run.out, "b-two.docx", &current, &count)) << run.out;
@@ -262,18 +270,8 @@ TEST_F(ExplorerOpen, EscapeWhileADocumentOpensFromItsInformationViewReturnsForAn
   s.tap(10, FirstOfTwoX, DashboardRoad_InfoPageY);
   s.settledShot(10, document);
   s.at(10, "exit");
-  ASSERT_TRUE(s.write((folder / "script").string()));
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
-                                 {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
-  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
-  // The information view shows the second document's two pages side by side.
-  OpenHarness_Image shown;
-  ASSERT_TRUE(OpenHarness_readPng(info, &shown));
-  int py = DashboardRoad_InfoPageY;
-  EXPECT_GT(unlike(shown, 512, 232, FirstOfTwoX - 40, py - 40, FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
-  EXPECT_GT(unlike(shown, 512, 232, 1024 - FirstOfTwoX - 40, py - 40, 1024 - FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+  ViewerRun run;
+  ASSERT_NO_FATAL_FAILURE(runShowingTheSecond(s, info, &run));
   // Its first page opens it, on page 1 of 2, after the first document.
   int current = 0, count = 0;
   ASSERT_TRUE(loaded(run.out, "b-two.docx", &current, &count)) << run.out;
