@@ -344,26 +344,6 @@ void endRun(Edr *doc, bool retry) {
 
 } // namespace
 
-namespace {
-
-// A batch that only asks pages given back for again is laid out from each
-// section's last page back: a page's layout makes the pages between it and
-// its start again too, and those then need none of their own.
-void orderGivenBack(Layout_Mutation *pages, int32_t n) {
-  for (int32_t i = 0; i < n; i++)
-    if (!pages[i].givenBack) return;
-  for (int32_t i = 1; i < n; i++)
-    for (int32_t k = i; k > 0; k--) {
-      const Layout_Mutation &a = pages[k - 1], &b = pages[k];
-      if (a.section < b.section || (a.section == b.section && a.page >= b.page)) break;
-      const Layout_Mutation t = pages[k];
-      pages[k] = pages[k - 1];
-      pages[k - 1] = t;
-    }
-}
-
-} // namespace
-
 // The worker: turns until no run-now request is left.
 void Edr_manager(void *data) {
   Edr *doc = (Edr *)data;
@@ -389,28 +369,26 @@ void Edr_manager(void *data) {
     int32_t n = doc->pageMutationCount;
     bool forced = n > PageMutations;
     if (forced) n = PageMutations;
-    Layout_Mutation pages[PageMutations];
+    int32_t pages[PageMutations][2];
     for (int32_t i = 0; i < PageMutations; i++) {
-      if (i < n)
-        pages[i] = Layout_Mutation{doc->pageMutations[i][0], doc->pageMutations[i][1], 0,
-                                   (int32_t)((doc->pageMutationsGivenBack >> i) & 1)};
+      if (i < n) {
+        pages[i][0] = doc->pageMutations[i][0];
+        pages[i][1] = doc->pageMutations[i][1];
+      }
       doc->pageMutations[i][0] = doc->pageMutations[i][1] = -1;
     }
     doc->pageMutationCount = 0;
-    doc->pageMutationsGivenBack = 0;
     Pal_Thread_doMutexUnlock(&doc->managerMutex);
-    orderGivenBack(pages, n);
 
     bool retry = false;
     bool skipToEnd = false;
     if (n > 0) {
       int r = forced ? 3 : 2;
-      bool edited = false;
       for (int32_t i = 0; i < n; i++) {
         if ((r & 1) == 0) {
           dispatchInfoEvent(doc, Info_PassStarted);
-          r |= layoutOf(doc)->applyMutation(doc, &pages[i]);
-          edited = edited || !pages[i].givenBack;
+          Layout_Mutation m = {pages[i][0], pages[i][1], 0};
+          r |= layoutOf(doc)->applyMutation(doc, &m);
           dispatchInfoEvent(doc, Info_PassEnded);
           dispatchInfoEvent(doc, Info_PagesFinal);
         }
@@ -421,10 +399,7 @@ void Edr_manager(void *data) {
         doc->passInProgress = 0;
         Pal_Thread_doMutexUnlock(&doc->managerMutex);
         skipToEnd = true;
-        // An edited page laid out alone is followed by a pass over its
-        // section; pages only made again as they were need none (it would
-        // lay out every page, and the far ones would give theirs back again).
-        retry = r != 2 && edited;
+        retry = r != 2;
       }
     } else if (forced) {
       // Only reachable with n > 0; kept for clarity.
@@ -626,7 +601,6 @@ int Edr_initialiseDocManager(Edr *doc) {
   doc->passInProgress = 0;
   doc->passShownFirst = 0;
   doc->pageMutationCount = 0;
-  doc->pageMutationsGivenBack = 0;
   doc->pagesWantedCount = 0;
   doc->atomicDepth = 0;
   doc->changedDuringAtomic = 0;
@@ -773,7 +747,6 @@ int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count) {
     if (known) continue;
     doc->pageMutations[doc->pageMutationCount][0] = pages[k][0];
     doc->pageMutations[doc->pageMutationCount][1] = pages[k][1];
-    doc->pageMutationsGivenBack |= 1u << doc->pageMutationCount;
     doc->pageMutationCount++;
   }
   if (doc->pageMutationCount == before && before >= PageMutations) return 0;
@@ -782,10 +755,7 @@ int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count) {
   doc->layoutDelay = 1;
   int queued = Edr_rescheduleLayout(doc, 2) == 0;
   doc->layoutDelay = delay;
-  if (!queued) {
-    doc->pageMutationCount = before;
-    doc->pageMutationsGivenBack &= (1u << before) - 1;
-  }
+  if (!queued) doc->pageMutationCount = before;
   return queued;
 }
 
@@ -821,7 +791,7 @@ int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page) {
 
 int Edr_DocManager_layOutPagesNow(Edr *doc, int32_t section, int32_t page, int32_t lastPage) {
   if (doc == nullptr) return 1;
-  Layout_Mutation m = {section, page, lastPage, 0};
+  Layout_Mutation m = {section, page, lastPage};
   int r = layoutOf(doc)->applyMutation(doc, &m);
   layoutOf(doc)->releaseMutation(doc);
   return (r & 1) == 0 ? 0 : 1;
@@ -939,10 +909,7 @@ void Edr_endAtomicUpdate(Edr *doc) {
       } else {
         bool known = false;
         for (int32_t i = 0; i < doc->pageMutationCount; i++)
-          if (doc->pageMutations[i][0] == section && doc->pageMutations[i][1] == page) {
-            known = true;
-            doc->pageMutationsGivenBack &= ~(1u << i); // edited, not only given back
-          }
+          known = known || (doc->pageMutations[i][0] == section && doc->pageMutations[i][1] == page);
         if (!known) {
           doc->pageMutations[doc->pageMutationCount][0] = section;
           doc->pageMutations[doc->pageMutationCount][1] = page;
