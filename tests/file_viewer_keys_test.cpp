@@ -796,4 +796,27 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndOnAWorkbookAndTheNextOne) {
   EXPECT_GE(resizeEachFromOutsideAfterEnd(files), 1);
 }
 
+// Over every corpus document of the paged formats that shows more than one
+// page (the one that asks for a password left out), the outside resize
+// after End draws the page, in one viewer.
+TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsEveryMultiPageCorpusDocument) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  if (!fs::is_regular_file(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or import missing";
+  const std::vector<std::string> formats = {"pdf", "doc", "docx", "ppt", "pptx", "hwp", "xls", "xlsx", "txt"};
+  std::vector<std::string> files;
+  std::ifstream in(corpus / "MANIFEST.tsv");
+  for (std::string line; std::getline(in, line);) {
+    std::string path = line.substr(0, line.find('\t'));
+    std::string format = path.substr(0, path.find('/'));
+    if (std::find(formats.begin(), formats.end(), format) != formats.end() && fs::is_regular_file(corpus / path) &&
+        path != "pdf/enc-R3,V2,U=view,O=master.pdf")
+      files.push_back(path);
+  }
+  int multiPage = resizeEachFromOutsideAfterEnd(files);
+  printf("Outside resize after End: %zu documents, %d of more than one page\n", files.size(), multiPage);
+  EXPECT_GT(multiPage, 10);
+}
+
 } // namespace
