@@ -748,9 +748,11 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
       std::ofstream(go(i)) << "go\n";
     }
   });
+  // The title and page lozenges and the top bar go soon after they show:
+  // each wait still waits for them to go.
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string()},
                                  {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR},
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100"},
                                  onLine);
   done = true;
   outside.join();
@@ -796,10 +798,16 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndOnAWorkbookAndTheNextOne) {
   EXPECT_GE(resizeEachFromOutsideAfterEnd(files), 1);
 }
 
-// Over every corpus document of the paged formats that shows more than one
-// page (the one that asks for a password left out), the outside resize
-// after End draws the page, in one viewer.
-TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsEveryMultiPageCorpusDocument) {
+// Over every corpus document of the paged formats (the one that asks for a
+// password left out), the outside resize after End draws the page of each
+// that shows more than one, in one viewer for each share of them (every
+// Shares-th from the share-th on), the shares side by side.
+class LongDocumentCorpusResize : public LongDocumentKeys, public ::testing::WithParamInterface<int> {
+public:
+  static const int Shares = 6;
+};
+
+TEST_P(LongDocumentCorpusResize, AResizeFromOutsideAfterEndDrawsEveryMultiPageDocument) {
   fs::path corpus = KELDA_CORPUS_DIR;
   if (!fs::is_regular_file(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
   if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
@@ -807,16 +815,20 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsEveryMultiPageCorpusDocu
   const std::vector<std::string> formats = {"pdf", "doc", "docx", "ppt", "pptx", "hwp", "xls", "xlsx", "txt"};
   std::vector<std::string> files;
   std::ifstream in(corpus / "MANIFEST.tsv");
+  int n = 0;
   for (std::string line; std::getline(in, line);) {
     std::string path = line.substr(0, line.find('\t'));
     std::string format = path.substr(0, path.find('/'));
-    if (std::find(formats.begin(), formats.end(), format) != formats.end() && fs::is_regular_file(corpus / path) &&
-        path != "pdf/enc-R3,V2,U=view,O=master.pdf")
-      files.push_back(path);
+    if (std::find(formats.begin(), formats.end(), format) == formats.end() || !fs::is_regular_file(corpus / path) ||
+        path == "pdf/enc-R3,V2,U=view,O=master.pdf")
+      continue;
+    if (n++ % Shares == GetParam()) files.push_back(path);
   }
   int multiPage = resizeEachFromOutsideAfterEnd(files);
   printf("Outside resize after End: %zu documents, %d of more than one page\n", files.size(), multiPage);
-  EXPECT_GT(multiPage, 10);
+  EXPECT_GT(multiPage, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, LongDocumentCorpusResize, ::testing::Range(0, LongDocumentCorpusResize::Shares));
 
 } // namespace

@@ -785,6 +785,11 @@ Quarel_ProductEntry FileViewerStart_entry(void) {
   const char *trust = getenv("KELDA_START_TRUST");
   if (trust != nullptr && trust[0] != '\0') Tablet_Tcp_setTrustedCertificates(trust);
   if (getenv("KELDA_START_EDITION") != nullptr) UE2FileViewerApp_editionBuild = 1;
+  // KELDA_START_CHROME_MS=n: the lozenges and the top bar that go by
+  // themselves stay n ms at most, for runs that open many documents in turn
+  // and wait for each screen to settle.
+  const char *hold = getenv("KELDA_START_CHROME_MS");
+  if (hold != nullptr && atoi(hold) > 0) UE2FileViewerApp_chromeHoldMs = (uint32_t)atoi(hold);
   if (getenv("KELDA_START_ROWS") != nullptr) listRows();
   return getenv("KELDA_START_PLAIN") != nullptr ? plainEntry : entry;
 }

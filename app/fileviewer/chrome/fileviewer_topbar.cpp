@@ -175,7 +175,7 @@ void UE2FileViewerApp_cancelTopbarAutohide(UE2FileViewerApp *app) {
 void UE2FileViewerApp_startTopbarAutohide(UE2FileViewerApp *app) {
   if (app == nullptr || !app->topBarShown || !app->topBarAutoHide || app->autoHideDelay != nullptr) return;
   UE2Animation *delay = nullptr;
-  UE2Error *e = UE2Animation_createDelay(app->application, UE2FileViewerApp_AutoHideMs, &delay);
+  UE2Error *e = UE2Animation_createDelay(app->application, UE2FileViewerApp_chromeHold(UE2FileViewerApp_AutoHideMs), &delay);
   if (e == nullptr) e = UE2Animation_start(delay, animationDelayTopbarCallback, app);
   if (e != nullptr) {
     if (delay != nullptr) UE2Animation_destroy(delay);

@@ -114,6 +114,11 @@ char *newsEndpoint(UE2FileViewerApp *app) {
 const char *const UE2FileViewerApp_documentationHost = "docs.kelda.invalid";
 const char UE2FileViewerApp_NewsfeedEndpointKey[] = "News_feedEndpoint";
 int UE2FileViewerApp_editionBuild = 0;
+uint32_t UE2FileViewerApp_chromeHoldMs = 0;
+
+uint32_t UE2FileViewerApp_chromeHold(uint32_t ms) {
+  return UE2FileViewerApp_chromeHoldMs != 0 && ms > UE2FileViewerApp_chromeHoldMs ? UE2FileViewerApp_chromeHoldMs : ms;
+}
 
 int UE2FileViewerApp_fileTypeFromExtension(const char *extension) {
   return lookup(Extensions, sizeof Extensions / sizeof Extensions[0], extension);

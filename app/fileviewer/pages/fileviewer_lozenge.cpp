@@ -5,6 +5,7 @@
 
 #include "app/blades/widgets/top_bar.h"
 #include "app/explorer/docinfo/docinfo_view.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/theme/fileviewer_theme.h"
 #include "libraries/files/file_path.h"
@@ -75,7 +76,8 @@ UE2Error *showLozenge(UE2Application *application, UE2FileViewerLozenge **refere
   if (e == nullptr)
     e = AnimHelper_addPropertyAnim(application, (UE2Control *)l->panel, AlphaProperty, alpha, 255, 1, 4,
                                    UE2FileViewerLozenge_FadeMs, AnimHelper_Append, &sequence);
-  if (e == nullptr) e = UE2Animation_createDelay(application, l->displayTime, &delay);
+  uint32_t hold = l->autoHide ? UE2FileViewerApp_chromeHold(l->displayTime) : l->displayTime;
+  if (e == nullptr) e = UE2Animation_createDelay(application, hold, &delay);
   if (e == nullptr) e = AnimHelper_appendAnim(&sequence, &delay);
   if (e == nullptr) {
     l->showAnimation = sequence;
