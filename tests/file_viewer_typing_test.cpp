@@ -408,6 +408,10 @@ INSTANTIATE_TEST_SUITE_P(
                nullptr, "HEADER alpha\tbeta gamma\tXY|"},
         Typing{"tabs.docx", nullptr, {doubleTap(470, 97), type("XY")}, "word/header1.xml: alphaXY gammadelta\n",
                nullptr, "tabs", nullptr, nullptr, "word/document.xml: Body text\n"},
+        // A header on a section of three columns, which LibreOffice writes
+        // after an empty first section that holds the header.
+        Typing{"columns.doc", nullptr, {doubleTap(383, 97), type("XY")}, "Body text", nullptr, "columns", "Body text",
+               nullptr, "HEADER alpha XY gamma|"},
         Typing{"cells.doc", nullptr, {doubleTap(455, 128), type("XY")}, "Body text", nullptr, "cells", "Body text",
                nullptr, "\aXY gamma\a"},
         // The same line ended by a page break: laying out the typed line

@@ -278,6 +278,7 @@ struct MSWord_Edr_Document {
   int kept;                  // the first error kept while reading on
   int32_t nextKey;           // the next master-page key
   int32_t lastKeys[6];       // per header kind, the key used last
+  int32_t headersFrom;       // the first section whose headers no built section has seen
   MSWord_OpenField fields[MSWord_MaxFields];
   int fieldDepth;
   int fieldBegin;            // the shallowest depth opened since the last run styled, 0 none
@@ -1321,6 +1322,15 @@ int addHeaders(Builder *b, MSWord_Edr_Section *section, int32_t *keys) {
       err = MSWord_suppressError(err, &b->kept);
       break;
     }
+    // An empty story is the one before it: of the last section built, or
+    // of a section passed over since because it holds no text (a writer
+    // may put a document's headers on an empty first section).
+    for (int32_t t = s - 1; info->fib.wIdent == Word_Ident8 && end - start <= 1 && t >= b->headersFrom && err == 0; t--)
+      err = getHeaderOrFooterBoundsCp(t, stories[k], &start, &end, info);
+    if (err != 0) {
+      err = MSWord_suppressError(err, &b->kept);
+      break;
+    }
     if (end - start <= 1) {
       keys[k] = b->lastKeys[k];
       continue;
@@ -1345,6 +1355,7 @@ int addHeaders(Builder *b, MSWord_Edr_Section *section, int32_t *keys) {
     }
     MSWord_Edr_MasterPage_release(&page);
   }
+  b->headersFrom = s + 1;
   // Word 6 files count their header stories section by section.
   for (int bit = 0; bit < 6; bit++)
     if (sep->grpfIhdt & (1 << bit)) info->headerStoryCounter++;

@@ -12,7 +12,8 @@
 #   footer: the same in a footer, on a page 4 inches tall;
 #   tabs:  a header in three columns, "alpha", "beta gamma" and "delta" at a
 #          centre and a right tab stop, over the body's "Body text";
-#   cells: the same three in the cells of a header table.
+#   cells: the same three in the cells of a header table;
+#   columns: the header paragraph of "header" over a body of three columns.
 #   word_typing_fixture.py KIND OUT.docx
 import sys
 sys.dont_write_bytecode = True  # no cache of the module beside the sources
@@ -51,19 +52,21 @@ if kind == 'link':
 HEADER_PAGE = ('<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="2880" w:right="1134" w:bottom="1134" w:left="1134" '
                'w:header="720" w:footer="0" w:gutter="0"/>')
 
-def with_story(story, content, page=HEADER_PAGE):
+def with_story(story, content, page=HEADER_PAGE, columns=''):
     """Writes the document: "Body text" under a header (story 'header') or footer ('footer') holding content."""
     tag = 'hdr' if story == 'header' else 'ftr'
     part = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:%s %s>%s</w:%s>' % (tag, W, content, tag))
     body = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>'
-            '<w:p>%s</w:p><w:sectPr><w:%sReference w:type="default" r:id="rId2"/>%s</w:sectPr></w:body></w:document>' %
-            (W, run('Body text', BIG), story, page))
+            '<w:p>%s</w:p><w:sectPr><w:%sReference w:type="default" r:id="rId2"/>%s%s</w:sectPr></w:body></w:document>' %
+            (W, run('Body text', BIG), story, page, columns))
     word_docx.write(sys.argv[2], body, parts=[('word/%s1.xml' % story, part)], overrides=[story],
                     relationships=[('rId2', story, '%s1.xml' % story, '')])
     sys.exit(0)
 
 if kind == 'header':
     with_story('header', '<w:p>%s</w:p>' % run('alpha beta gamma', BIG))
+if kind == 'columns':
+    with_story('header', '<w:p>%s</w:p>' % run('alpha beta gamma', BIG), columns='<w:cols w:num="3" w:space="720"/>')
 if kind == 'footer':
     with_story('footer', '<w:p>%s</w:p>' % run('alpha beta gamma', BIG),
                '<w:pgSz w:w="11906" w:h="5760"/><w:pgMar w:top="720" w:right="1134" w:bottom="2160" w:left="1134" '
