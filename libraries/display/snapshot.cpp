@@ -158,12 +158,37 @@ int Unidisp_snapshotDisplayable(Kelda_Context *engine, Unidisp_WaspContext *dc, 
   return err;
 }
 
-// An area beyond the 16.16 range of a model's transform (the maximum box of a
-// full-screen client) is cut down to the screen: a texture could not hold it
-// and only the screen's part is ever seen.
+// Where a model of area stands on the screen as stored (y up, turned as the
+// screen is): the pixels of its corner's move, worked out without overflow
+// however far the area reaches.
+static void modelPlace(const Wasp_Screen *screen, const BoundingBox *area, int64_t *mx, int64_t *my) {
+  int64_t width = screen->colour.width, height = screen->colour.height;
+  // y up from the bottom of the screen as stored; the turn moves it on.
+  int64_t x = area->x0, y = height - area->y1;
+  switch (Wasp_Screen_getRotation(screen)) {
+  case 1: *mx = height - y, *my = x; return;
+  case 2: *mx = width - x, *my = height - y; return;
+  case -1: *mx = y + width - height, *my = height - x; return;
+  default: *mx = x, *my = y; return;
+  }
+}
+
+// The largest move in whole pixels a model's 16.16 transform holds.
+static const int64_t MoveLimit = INT32_MAX / 65536;
+
+// The area a model of area is made of. An area whose texture could not hold
+// it (the maximum box of a full-screen client, a long sheet), or whose place
+// lies beyond the 16.16 move of a model's transform (a far page, on a turned
+// screen too), is cut down to the screen: only the screen's part is ever
+// seen.
 static BoundingBox gpuArea(const BoundingBox *area, Wasp_Screen *screen) {
-  const int32_t limit = 32767;
-  if (area->x0 >= -limit && area->y0 >= -limit && area->x1 <= limit && area->y1 <= limit)
+  int64_t w = (int64_t)area->x1 - area->x0, h = (int64_t)area->y1 - area->y0, mx = 0, my = 0;
+  modelPlace(screen, area, &mx, &my);
+  int bw = (int)(w < INT32_MAX ? w : INT32_MAX), bh = (int)(h < INT32_MAX ? h : INT32_MAX);
+  Gpu_getValidTextureSize(&bw, &bh);
+  if (area->x0 >= -MoveLimit && area->y0 >= -MoveLimit && area->x1 <= MoveLimit && area->y1 <= MoveLimit &&
+      mx >= -MoveLimit && mx <= MoveLimit && my >= -MoveLimit && my <= MoveLimit && (w <= 0 || bw > 0) &&
+      (h <= 0 || bh > 0))
     return *area;
   BoundingBox b = *area;
   BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
@@ -212,26 +237,18 @@ void Unidisp_gpuSetupModel(Wasp_Screen *screen, const BoundingBox *area, const B
                            int opacity, Gpu_Model *model, const Wasp_Transform *extra) {
   if (!model)
     return;
-  int32_t width = screen->colour.width, height = screen->colour.height;
   Wasp_Transform t;
   Wasp_Transform_setId(&t);
-  t.tx = area->x0 * 65536;
-  // y up from the bottom of the screen as stored; the turn below adds the
-  // rest of the move.
-  t.ty = (height - area->y1) * 65536;
   int rotation = Wasp_Screen_getRotation(screen);
-  if (rotation == 1 || rotation == 2 || rotation == -1) {
+  if (rotation == 1 || rotation == 2 || rotation == -1)
     Wasp_Transform_update(&t, Wasp_Rotate_getRotTxFromScreen(screen));
-    if (rotation == 1) {
-      t.tx += height * 65536;
-    } else if (rotation == 2) {
-      t.tx += width * 65536;
-      t.ty += height * 65536;
-    } else {
-      t.tx += (width - height) * 65536;
-      t.ty += height * 65536;
-    }
-  }
+  // A place beyond the move's range (an area the caller did not cut down)
+  // is held at its end rather than overflowing.
+  int64_t mx = 0, my = 0;
+  modelPlace(screen, area, &mx, &my);
+  auto fixed = [](int64_t v) { return (int32_t)((v > MoveLimit ? MoveLimit : v < -MoveLimit ? -MoveLimit : v) * 65536); };
+  t.tx = fixed(mx);
+  t.ty = fixed(my);
   if (extra)
     Wasp_Transform_multiply(&t, extra, &t);
   Gpu_setup2DModel(model, (uint8_t)opacity, &t);
@@ -243,6 +260,9 @@ int Unidisp_gpuRenderModel(Kelda_Context *engine, Gpu_Model *model, int *valid,
                            const BoundingBox *clip, int opacity) {
   int err = 0;
   BoundingBox cut = gpuArea(area, screen);
+  // An area cut down to nothing lies off the screen.
+  if ((cut.x0 >= cut.x1 || cut.y0 >= cut.y1) && area->x0 < area->x1 && area->y0 < area->y1)
+    return 0;
   area = &cut;
   if (!(*valid && Gpu_isCachedTexture(model->texture) &&
         Gpu_isCachedVertexBuffer(model->vertexBuffer))) {

@@ -163,6 +163,60 @@ TEST_F(DisplayGpu, TextureSizesAndAnEmptyAreaUseTheClip) {
   TestRect_destroy(r);
 }
 
+// A client's model over an area that reaches far off the screen (a long
+// sheet, a page far along), on the screen as it stands and turned each way:
+// the part on the screen is drawn where it stands, whether its texture
+// could hold the whole area and its place fit a model's 16.16 move or not;
+// an area wholly off the screen draws nothing.
+TEST_F(DisplayGpu, AnAreaReachingFarOffTheScreenIsDrawnWhereItStandsOnEveryTurn) {
+  TestRect *r = TestRect_create(ctx, 0x00ff00, 0); // green
+  Wasp_Screen *screen = nullptr;
+  std::vector<uint16_t> px((size_t)width * height);
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 96, px.data()), 0);
+  Wasp_Screen_setUsingGpu(screen, 1);
+  for (int rotation : {0, 1, 2, -1}) {
+    Wasp_Screen_setRotation(screen, rotation);
+    const int w = Wasp_Screen_getRotWidth(screen), h = Wasp_Screen_getRotHeight(screen);
+    const struct {
+      const char *what;
+      BoundingBox area;
+      bool shown;
+    } cases[] = {
+        {"a sheet reaching far up", {0, -30000, w, h}, true},
+        {"a sheet reaching far down", {0, 0, w, 32760}, true},
+        {"a strip reaching far left, its place just inside the move's range", {-32740, 0, w, h}, true},
+        {"a strip reaching further left than the move's range", {-40000, 0, w, h}, true},
+        {"a strip reaching far left and up", {-32700, -32700, w, h}, true},
+        {"a page far off to the left", {-32740, 0, -32000, h}, false},
+    };
+    for (const auto &k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", turned " + std::to_string(rotation));
+      Gpu_Model model = {};
+      int valid = 0;
+      Point o{k.area.x0, k.area.y0};
+      BoundingBox clip{0, 0, w, h};
+      Gpu_beginRendering();
+      Gpu_clearScreen(0x000000FF);
+      EXPECT_EQ(Unidisp_gpuRenderModel(ctx, &model, &valid, &r->displayable, nullptr, screen, &o, &k.area, &clip, 255),
+                0);
+      Gpu_endRendering();
+      std::vector<uint8_t> shot = snapshot();
+      writePng(shot, "display-far-area");
+      for (auto p : {Point{0, 0}, Point{width - 1, 0}, Point{0, height - 1}, Point{width - 1, height - 1},
+                     Point{width / 2, height / 2}}) {
+        const uint8_t *q = at(shot, p.x, p.y);
+        bool green = q[0] < 10 && q[1] > 245 && q[2] < 10, black = q[0] < 10 && q[1] < 10 && q[2] < 10;
+        EXPECT_TRUE(k.shown ? green : black) << p.x << "," << p.y << ": " << (int)q[0] << " " << (int)q[1] << " "
+                                            << (int)q[2] << " " << lastPng;
+      }
+      Gpu_destroyTexture(model.texture);
+      Gpu_destroyVertexBuffer(model.vertexBuffer);
+    }
+  }
+  Wasp_Screen_destroy(screen);
+  TestRect_destroy(r);
+}
+
 TEST_F(DisplayGpu, ColourClientClearsItsClipOnTheGpu) {
   UnidispClient *colour = nullptr;
   ASSERT_EQ(UnidispClientColour_create(ctx, nullptr, 0x000000ff, &colour), 0); // red
