@@ -712,23 +712,29 @@ namespace {
 
 // A sheet's cells as a spreadsheet user types into them: a character typed
 // over a selected cell (one tap) replaces its value, so 88 typed over 77
-// gives 88; the cell's editor opened by a double tap holds the value, and
-// what is typed there goes after it (7788). Both cells of one made workbook
-// in one run, saved and read back with openpyxl.
+// gives 88, and keys typed in one burst over a selected cell, the ones
+// after the first landing while its editor opens, are all kept (897); the
+// cell's editor opened by a double tap holds the value, and what is typed
+// there goes after it (7788). The cells of one made workbook in one run,
+// saved and read back with openpyxl.
 TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
   if (system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) GTEST_SKIP() << "python3-openpyxl is missing";
   char dir[] = "/tmp/kelda-fvcells-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const fs::path folder = dir, document = folder / "cells.xlsx";
   ASSERT_EQ(system(("/usr/bin/python3 -c \"import openpyxl,sys; w=openpyxl.Workbook(); s=w.active; s['A1']=77; "
-                    "s['A2']=77; s.column_dimensions['A'].width=40; w.save(sys.argv[1])\" '" +
+                    "s['A2']=77; s['A3']=77; s.column_dimensions['A'].width=40; w.save(sys.argv[1])\" '" +
                     document.string() + "'")
                        .c_str()),
             0);
-  // A1 and A2 on the screen once the top bar has gone; Return answers the
-  // editor as its OK does; leaving asks to keep the changes ("Save").
-  const std::vector<std::string> steps = {tap(300, 210),       type("88"), "key down 10\n50 key up 10",
-                                          doubleTap(300, 228), type("88"), "key down 10\n50 key up 10"};
+  // A1, A2 and A3 on the screen once the top bar has gone; Return answers
+  // the editor as its OK does; leaving asks to keep the changes ("Save").
+  // A first tap after an edit takes the selection away, the next selects;
+  // the burst's three keys come with no time between them.
+  const std::string enter = "key down 10\n50 key up 10";
+  const std::string burst = "key down 8\n0 key up 8\n0 key down 9\n0 key up 9\n0 key down 7\n0 key up 7";
+  const std::vector<std::string> steps = {tap(300, 210), type("88"),    enter, doubleTap(300, 228), type("88"),
+                                          enter,         tap(300, 246), tap(300, 246), burst,       enter};
   std::string script = "0 wait idle 120000\n";
   for (const std::string &step : steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
   script += "0 screenshot " + (folder / "typed.png").string() + "\n";
@@ -750,9 +756,9 @@ TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   std::string saved = ViewerRun_output("/usr/bin/python3 -c \"import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
-                                       "print(repr(s['A1'].value), repr(s['A2'].value))\" '" +
+                                       "print(repr(s['A1'].value), repr(s['A2'].value), repr(s['A3'].value))\" '" +
                                        document.string() + "'");
-  EXPECT_EQ(saved, "88 7788\n") << run.out;
+  EXPECT_EQ(saved, "88 7788 897\n") << run.out;
   if (!::testing::Test::HasFailure()) KeldaTest_dropFolder(folder);
   else printf("kept for a look: %s\n", folder.c_str());
 }

@@ -276,10 +276,28 @@ void UE2FileViewerApp_documentKeyCallback(uintptr_t, uintptr_t, uintptr_t key, u
   UE2FileViewerApp *app = cmdApp(data);
   // Keys the document control passed on: a character (not a control
   // character, nor a key of the 0xFFFFxx block) pressed over a selected
-  // cell of a sheet, while no dialog is up.
+  // cell of a sheet, or while the cell's editor is up.
   if (app == nullptr || released != 0 || key < 32 || key == 0x7F || key > 0xFFFF || (key >= 0xD800 && key <= 0xDFFF))
     return;
-  if (app->blades.viewerOnly || app->blades.fileType != ViewerFile_Sheet || app->questionDialog != nullptr) return;
+  if (app->blades.viewerOnly || app->blades.fileType != ViewerFile_Sheet) return;
+  char typed[4] = {};
+  if (key < 0x80) {
+    typed[0] = (char)key;
+  } else if (key < 0x800) {
+    typed[0] = (char)(0xC0 | key >> 6), typed[1] = (char)(0x80 | (key & 0x3F));
+  } else {
+    typed[0] = (char)(0xE0 | key >> 12), typed[1] = (char)(0x80 | (key >> 6 & 0x3F));
+    typed[2] = (char)(0x80 | (key & 0x3F));
+  }
+  UE2FileViewerDialog *dialog = app->questionDialog;
+  if (dialog != nullptr) {
+    // Keys typed fast after the one that opened the cell's editor reach
+    // the document before the editor's field takes the keys: they go into
+    // the field where its caret stands, after that first one.
+    if (app->blades.textEntryCallback == editTextDialogCompleteCb && dialog->entryField != nullptr && !dialog->hidden)
+      UE2Error_report(UE2TextField_insertText(dialog->entryField, typed));
+    return;
+  }
   if (!app->documentEditable) {
     UE2FileViewerApp_showNotEditableWarning(app);
     return;
@@ -290,17 +308,8 @@ void UE2FileViewerApp_documentKeyCallback(uintptr_t, uintptr_t, uintptr_t key, u
   // What is typed replaces the cell's value, as in a spreadsheet: the
   // editor opens on that character alone, the caret after it and the keys
   // that follow going to it.
-  char typed[4] = {};
-  if (key < 0x80) {
-    typed[0] = (char)key;
-  } else if (key < 0x800) {
-    typed[0] = (char)(0xC0 | key >> 6), typed[1] = (char)(0x80 | (key & 0x3F));
-  } else {
-    typed[0] = (char)(0xE0 | key >> 12), typed[1] = (char)(0x80 | (key >> 6 & 0x3F));
-    typed[2] = (char)(0x80 | (key & 0x3F));
-  }
   if (!UE2FileViewerApp_openTextEntryDialogue(app, typed, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app)) return;
-  UE2FileViewerDialog *dialog = app->questionDialog;
+  dialog = app->questionDialog;
   if (dialog == nullptr || dialog->entryField == nullptr) return;
   UE2Error_report(UE2Control_setFocus((UE2Control *)dialog->entryField));
   UE2Error_report(UE2TextField_setCursorPosition(dialog->entryField, 1));
