@@ -18,11 +18,14 @@
 // opens the document afresh for each word (handed over again after the
 // first; the search then moves the view the same way each time), searches
 // it and takes a screenshot, where the match's highlight is the word's box,
-// and one when the search is done and the view has settled. A second run, on a copy, types over
-// the first word, undoes it and saves: the document as a save writes it
-// with nothing changed. Then each word gets a run of its own, on a copy of
-// its own, opened as the first run opened it for that word: searched,
-// double tapped in its box, typed over, saved. The saved
+// and one when the search is done and the view has settled. A second run
+// types each word over in a copy of its own, opened as the first run opened
+// it for that word (the first copy the document the viewer starts on, each
+// next one handed over while the one before has its changes, which the
+// question asked then saves): searched, double tapped in its box, typed
+// over. Last in that run a plain copy has the first word typed over, the
+// typing undone, and is saved as the viewer is left: the document as a
+// save writes it with nothing changed. The saved
 // file, read back by the same tool, must be the plain save with the word
 // replaced by its marker and nothing else changed (python-docx for a
 // .docx; python3-olefile for a .doc: its stories, field tables and every
@@ -221,11 +224,14 @@ struct Steps {
   }
 };
 
+// The title lozenge and the top bar that hide by themselves go soon after
+// each opening: a wait still waits for them to go, not for their time.
 ViewerRun runViewer(const fs::path &dir, const std::string &name, Steps &steps) {
   EXPECT_TRUE(steps.events.write((dir / "script").string()));
   return ViewerRun_exec("/usr/bin/timeout",
                         {"600", KELDA_START_VIEWER, "--headless", "--script", (dir / "script").string(), name},
-                        {"KELDA_DIRECTORY=" + dir.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                        {"KELDA_DIRECTORY=" + dir.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
+                         "KELDA_START_CHROME_MS=100"});
 }
 
 // The selection boxes the viewer reports for word selections, in order.
@@ -376,10 +382,6 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   if (found.empty()) GTEST_SKIP() << GetParam() << ": no word found on the screen:" << skipped;
   if (!skipped.empty()) std::cout << GetParam() << ": left out:" << skipped << "\n";
 
-  // The plain save of a copy: its first word typed over, the typing
-  // undone, saved. Then each word typed over in a copy of its own, saved
-  // as the viewer is left. (A document handed over while another has
-  // changes waits on its opening for a long time.)
   auto middle = [](const Box &b) { return std::make_pair((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); };
   // In a sheet the match lights its cell: a double tap there brings the
   // cell's text entry, a tap in it the keyboard (and the entry above it),
@@ -397,43 +399,58 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
     steps.keys(marker);
     if (sheet) steps.tap(937, 474);
   };
-  Steps plainSteps;
-  typeOver(plainSteps, found[0], "Q");
-  plainSteps.undo(sheet);
-  plainSteps.tap(144, 20);
-  plainSteps.tap(42, 84);
-  plainSteps.leave();
-  ViewerRun second = runViewer(folder, plain.filename().string(), plainSteps);
+  // One viewer for all of them: the first word's copy is the document it
+  // starts on; each next copy, and the plain one last, is handed over while
+  // the one before still has its changes, and the question that asks then
+  // is answered "Save" (the right button of the sheet at the bottom): the
+  // copy is saved and the next one opens. Its typing undone, the plain
+  // copy is saved as the viewer is left.
+  auto handOver = [](Steps &steps, const fs::path &next) {
+    steps.reopen(next);
+    steps.tap(938, 730);
+    steps.events.at(0, "wait idle 60000");
+  };
+  Steps steps;
+  std::vector<std::string> typed;
+  for (size_t k = 0; k < found.size(); k++) {
+    typed.push_back("typed" + std::to_string(k) + "-" + name);
+    fs::copy_file(source, folder / typed[k]);
+    fs::permissions(folder / typed[k], fs::perms::owner_read | fs::perms::owner_write);
+    if (k > 0) handOver(steps, folder / typed[k]);
+    typeOver(steps, found[k], found[k].marker);
+    steps.events.at(0, "screenshot " + (folder / ("typed" + std::to_string(k) + ".png")).string());
+  }
+  handOver(steps, plain);
+  typeOver(steps, found[0], "Q");
+  steps.undo(sheet);
+  steps.tap(144, 20);
+  steps.tap(42, 84);
+  steps.leave();
+  ViewerRun second = runViewer(folder, typed[0], steps);
   ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.out;
   EXPECT_EQ(OpenHarness_findings(second.out), "") << second.out;
   std::string trace = first.out + second.out;
+  // Each copy's part of the trace: from its loading to the next's.
+  std::vector<size_t> loads;
+  for (size_t at = second.out.find("FileViewer: loading "); at != std::string::npos;
+       at = second.out.find("FileViewer: loading ", at + 1))
+    loads.push_back(at);
+  ASSERT_EQ(loads.size(), found.size() + 1) << second.out;
+  loads.push_back(second.out.size());
   for (size_t k = 0; k < found.size(); k++) {
     const Case &c = found[k];
     SCOPED_TRACE(c.kind + " \"" + c.word + "\" typed over by " + c.marker);
-    const std::string typed = "typed" + std::to_string(k) + "-" + name;
-    fs::copy_file(source, folder / typed);
-    fs::permissions(folder / typed, fs::perms::owner_read | fs::perms::owner_write);
-    // Opened as the first run opened it for this word: handed over again
-    // after the first.
-    Steps steps;
-    if (k > 0) steps.reopen(folder / typed);
-    typeOver(steps, c, c.marker);
-    steps.events.at(0, "screenshot " + (folder / ("typed" + std::to_string(k) + ".png")).string());
-    steps.leave();
-    ViewerRun run = runViewer(folder, typed, steps);
-    trace += run.out;
-    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    const std::string part = second.out.substr(loads[k], loads[k + 1] - loads[k]);
     // The double tap selected a word over the match it was aimed at.
-    std::vector<Box> selected = selections(run.out);
-    if (!sheet) EXPECT_EQ(selected.size(), 1u) << run.out;
+    std::vector<Box> selected = selections(part);
+    if (!sheet) EXPECT_EQ(selected.size(), 1u) << part;
     const int x = middle(c.box).first;
     for (const Box &got : selected)
       EXPECT_TRUE(got.x0 <= x && x <= got.x1 && got.y0 <= c.box.y1 && c.box.y0 <= got.y1)
           << "selected " << got.x0 << "," << got.y0 << " " << got.x1 << "," << got.y1 << ", the match at "
           << c.box.x0 << "," << c.box.y0 << " " << c.box.x1 << "," << c.box.y1;
     EXPECT_EQ(ViewerRun_output("/usr/bin/python3 '" + tool + "' check '" + plain.string() + "' '" +
-                               (folder / typed).string() + "' '" + c.word + "=" + c.marker + "' 2>&1"),
+                               (folder / typed[k]).string() + "' '" + c.word + "=" + c.marker + "' 2>&1"),
               "OK\n")
         << GetParam();
   }
