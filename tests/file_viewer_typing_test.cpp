@@ -38,6 +38,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The viewer's environment: its files and resources, and the lozenges and
+// the top bar that go by themselves held short (a wait still waits for
+// them to go, not for the time they would stay).
+std::vector<std::string> viewerEnvironment(const fs::path &folder) {
+  return {"KELDA_DIRECTORY=" + folder.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
+          "KELDA_START_CHROME_MS=100"};
+}
+
 // Paragraphs of 24-point text.
 std::string wordDocument(const std::vector<std::string> &paragraphs) {
   std::string body;
@@ -310,8 +318,7 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
                                   row.name},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                 viewerEnvironment(folder));
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   if (row.office != nullptr && binary) {
@@ -680,8 +687,7 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
     ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                    {"180", KELDA_START_VIEWER, "--headless", "--script",
                                     (folder / "script").string(), name},
-                                   {"KELDA_DIRECTORY=" + folder.string(),
-                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                   viewerEnvironment(folder));
     out += run.out;
     if (r == 0 && run.out.find("FileViewer: loaded ") == std::string::npos &&
         run.out.find("FileViewer: error ") != std::string::npos)
@@ -751,8 +757,7 @@ TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
                                   document.filename().string()},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                 viewerEnvironment(folder));
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   std::string saved = ViewerRun_output("/usr/bin/python3 -c \"import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
@@ -806,8 +811,7 @@ TEST(FileViewerCellTyping, ACellTypedOutsideTheStoredRangeIsSavedInsideItAndFont
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
                                   document.filename().string()},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                 viewerEnvironment(folder));
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   std::string saved = ViewerRun_output(
@@ -843,8 +847,7 @@ TEST(FileViewerCellTyping, AWorkbookOpenedForViewingOnlyOffersNoCellEditor) {
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
                                   document.filename().string()},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                 viewerEnvironment(folder));
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   ASSERT_NE(run.out.find("FileViewer: attributes 4\n"), std::string::npos) << "not opened for viewing only\n" << run.out;
