@@ -13,6 +13,7 @@
 #include "libraries/formula/ssheet_functions.h"
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -96,23 +97,22 @@ void freeAll(PtrList *list) {
 
 /* ---- the operand stack ---- */
 
-// The stack grows by at most StackStep items at a time, up to MaxStackItems:
-// a formula that needs more (a function over the cells of an area too large
-// to gather, which would otherwise run the engine out of memory) is refused
-// with #NUM!. The reducers and the lookups take their areas unwalked.
+// The stack grows by at most StackStep items at a time, so that a growth
+// asks for a small block more, not a second stack as large, and as far as
+// memory allows: a formula that gathers more cells than fit (a function
+// over an area too large, whose cells come onto the stack) ends with out of
+// memory. The reducers and the lookups take their areas unwalked.
 const int32_t StackStep = 32768;
-const int32_t MaxStackItems = 1 << 18;
 
 int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position, int32_t row = -1,
          int32_t column = -1) {
   if (s->top == s->capacity) {
-    if (s->capacity >= MaxStackItems) return SSheet_Err_Num;
     int32_t step = s->capacity < 100 ? 100 : s->capacity < 10000 ? s->capacity * 4 : s->capacity;
     if (step > StackStep) step = StackStep;
+    if (s->capacity > INT32_MAX - step) return Error_OutOfMemory;
     int32_t capacity = s->capacity + step;
-    if (capacity > MaxStackItems) capacity = MaxStackItems;
     auto *stack = (StackItem *)Pal_Mem_realloc(s->stack, (size_t)capacity * sizeof(StackItem));
-    if (stack == nullptr) return 1;
+    if (stack == nullptr) return Error_OutOfMemory;
     s->stack = stack;
     s->capacity = capacity;
   }
@@ -124,6 +124,18 @@ int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position, in
   s->top++;
   s->last = *v;
   return 0;
+}
+
+// Gives back the stack's room above its top past a step's worth, once the
+// cells a union gathered have left it. A shrink that cannot be made keeps
+// the larger stack, harmlessly.
+void trimStack(EvalState *s) {
+  if (s->capacity - s->top <= 2 * StackStep) return;
+  int32_t capacity = s->top + StackStep;
+  auto *stack = (StackItem *)Pal_Mem_realloc(s->stack, (size_t)capacity * sizeof(StackItem));
+  if (stack == nullptr) return;
+  s->stack = stack;
+  s->capacity = capacity;
 }
 
 int pushSimple(EvalState *s, int kind, double number, int32_t integer) {
@@ -496,21 +508,28 @@ int readerCell(void *state, const SSheet_AreaEntry *area, int32_t row, int32_t c
 }
 
 // Puts the count items from stack index base in column order, rows kept in
-// order within each column: columns[i] is item i's column in the area.
-int sortByColumns(EvalState *s, int32_t base, int32_t count, const int32_t *columns, int32_t width) {
+// order within each column: columns[i] is item i's column in the area, and
+// is overwritten. The items move in place, each cycle of the order followed
+// once, so no second copy of them is held.
+int sortByColumns(EvalState *s, int32_t base, int32_t count, int32_t *columns, int32_t width) {
   auto *starts = (int32_t *)Pal_Mem_calloc((size_t)width + 1, sizeof(int32_t));
-  auto *sorted = (StackItem *)Pal_Mem_malloc((size_t)count * sizeof(StackItem));
-  if (starts == nullptr || sorted == nullptr) {
-    Pal_Mem_free(starts);
-    Pal_Mem_free(sorted);
-    return 1;
-  }
+  if (starts == nullptr) return Error_OutOfMemory;
   for (int32_t i = 0; i < count; i++) starts[columns[i] + 1]++;
   for (int32_t k = 0; k < width; k++) starts[k + 1] += starts[k];
-  for (int32_t i = 0; i < count; i++) sorted[starts[columns[i]]++] = s->stack[base + i];
-  memcpy(s->stack + base, sorted, (size_t)count * sizeof(StackItem));
+  int32_t *to = columns; // each item's place once sorted
+  for (int32_t i = 0; i < count; i++) to[i] = starts[columns[i]]++;
   Pal_Mem_free(starts);
-  Pal_Mem_free(sorted);
+  StackItem *items = s->stack + base;
+  for (int32_t i = 0; i < count; i++) {
+    while (to[i] != i) {
+      int32_t j = to[i];
+      StackItem t = items[j];
+      items[j] = items[i];
+      items[i] = t;
+      to[i] = to[j];
+      to[j] = j;
+    }
+  }
   return 0;
 }
 
@@ -905,8 +924,8 @@ int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
   return err;
 }
 
-// A reducer over arguments among which an area is streamed: its cells
-// given to the running value as the walk meets them, twice where the
+// A reducer over its arguments: each slot, and the cells of a streamed
+// area as the walk meets them, given to the running value, twice where the
 // reducer reads its values twice, never gathered.
 int foldArguments(EvalState *s, int f, int32_t base, int32_t top, SSheet_Value *out) {
   SSheet_Reduce reduce;
@@ -1014,12 +1033,12 @@ int callFunctionInner(EvalState *s, int n, int f) {
     if (err != 0) return err;
   }
   pc->currentFunction = f;
-  int streamed = 0;
-  for (int32_t i = base; i < oldTop && !streamed; i++) streamed = streamedArea(s, &s->stack[i]) != nullptr;
+  // A reducer takes its values as it meets them (a streamed area's cells,
+  // a union's, an area's a function returned), never gathered into slots.
   SSheet_Value result = {};
   result.kind = SSheet_Kind_Empty;
-  int err = streamed && SSheet_Reduce_isReducer(f) ? foldArguments(s, f, base, oldTop, &result)
-                                                   : callHandler(s, f, base, oldTop, &result);
+  int err = SSheet_Reduce_isReducer(f) ? foldArguments(s, f, base, oldTop, &result)
+                                       : callHandler(s, f, base, oldTop, &result);
   if (err == SSheet_Err_Name) {
     pc->unhandledCalls++;
     memset(&result, 0, sizeof result);
@@ -1443,6 +1462,7 @@ int finishRefExpr(EvalState *s) {
     for (int32_t i = 0; i < cells; i++) values[i] = s->stack[base + i].value;
   }
   s->top = base;
+  trimStack(s);
   SSheet_Value v = {};
   v.kind = SSheet_Kind_MultiArea;
   v.u.multi.areaCount = areaCount;

@@ -201,8 +201,7 @@ TEST(FormulaMemory, AreasOverFarCellsWalkTheCellsTheyHold) {
 
 // 100,000 rows of numbers in A and B (A n, B 2n): the reducers keep a
 // running value and the lookups read the column they search as they walk
-// it, so each costs a few kilobytes whatever the rows; an area gathered
-// cell by cell past the operand stack's bound is refused with #NUM!.
+// it, so each costs a few kilobytes whatever the rows.
 TEST(FormulaMemory, AreaFunctionsOverLongColumnsWalkWithoutACopy) {
   Kelda_Context *ctx = formula_test::context();
   const int N = 100000;
@@ -243,7 +242,7 @@ TEST(FormulaMemory, AreaFunctionsOverLongColumnsWalkWithoutACopy) {
                {"MODE(A:A)", "num 1", 4u << 20}, // each once: the first
                {"MODE(A1:A300,B1:B300)", "num 2", 65536},
                // 300,000 cells gathered one by one for the union.
-               {"SUM((A:A,B:B,A:A))", "code 0x6703", 24u << 20}};
+               {"SUM((A:A,B:B,A:A))", "num 20000200000", 40u << 20}};
   for (auto &c : cases) expectValue(c.formula, c.want, c.most, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
@@ -294,6 +293,54 @@ TEST(FormulaMemory, AreaFunctionsReadThePackedStore) {
                 {"SUMIF(A:A,\">999\",B:B)", "num 2010"},
                 {"VLOOKUP(1000,A:B,2,FALSE)", "num 10"}};
   for (auto &c : edited) expectValue(c.formula, c.want, 16384, t, ctx);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// The functions that take an area's cells gathered one by one (NPV, IRR,
+// RANK, ISBLANK, a union, an area OFFSET returns) over 300,000 cells:
+// they compute as far as memory allows, with no bound of their own on the
+// cells. 100,000 rows in A:C, packed: a bond's cash flows in column order,
+// -100 in A1, 110 in C100000 and 10 in every other cell.
+TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  const int N = 100000, Columns = 3;
+  ASSERT_NO_FATAL_FAILURE(makeSheet(N, Columns, &wb, &t));
+  CompactTable_CellStore *store = t->store;
+  ASSERT_NE(store, nullptr);
+  auto flow = [&](int r, int c) { return r == 0 && c == 0 ? -100.0 : r == N - 1 && c == Columns - 1 ? 110.0 : 10.0; };
+  for (int r = 0; r < N; r++)
+    for (int c = 0; c < Columns; c++) ASSERT_TRUE(PackedCells_append(store, r, c, flow(r, c)));
+  ASSERT_TRUE(PackedCells_finish(store));
+  // NPV's definition, the cells read column by column.
+  double npv = 0;
+  for (int c = 0, i = 1; c < Columns; c++)
+    for (int r = 0; r < N; r++, i++) npv += flow(r, c) / pow(1.0001, i);
+  char npvText[64];
+  snprintf(npvText, sizeof npvText, "num %.15g", npv);
+  // An area a function returns gives its cells row by row.
+  double byRows = 0;
+  for (int r = 0, i = 1; r < N; r++)
+    for (int c = 0; c < Columns; c++, i++) byRows += flow(r, c) / pow(1.0001, i);
+  char npvByRows[64];
+  snprintf(npvByRows, sizeof npvByRows, "num %.15g", byRows);
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {{"NPV(0.0001,A:C)", npvText},
+               {"IRR(A:C)", "num 0.1"}, // the bond's coupon
+               {"RANK(110,A:C)", "int 1"},
+               {"RANK(-100,A:C)", "int 300000"},
+               {"RANK(10,A:C,1)", "int 2"},
+               {"ISBLANK(A:C)", "bool FALSE"},
+               {"SUM((A:A,B:B,C:C))", "num 2999990"},
+               {"COUNT((A:C,A:A))", "int 400000"},
+               {"SUM(OFFSET(A1:C100000,0,0))", "num 2999990"},
+               {"COUNT(OFFSET(A1:C100000,0,0))", "int 300000"},
+               {"NPV(0.0001,OFFSET(A1:C100000,0,0))", npvByRows}};
+  for (auto &c : cases) expectValue(c.formula, c.want, Cap, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
