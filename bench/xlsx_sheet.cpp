@@ -14,6 +14,10 @@
 // 100,000 cells in reverse order, and one cell at the last address under a
 // bordered column span of every column. KELDA_BENCH_XLSX_ROWS sets another
 // row count for the big sheet, to find the largest that fits.
+//
+// The corner cell's sheet holds its million row lines as runs of alike
+// lines: held 16.45 MiB (a 16-byte line for each row) -> 0.45 MiB, peak
+// 16.6 -> 0.58 MiB (KELDA_BENCH_XLSX_ROWS=1000, one run each).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>

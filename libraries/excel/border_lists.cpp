@@ -592,7 +592,7 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   // A horizontal line below the stored ones is made aside and stored only
   // when it comes out unlike the rest; a mark is stored.
   CompactTable_BorderLists *lists = t->borders;
-  bool aside = horizontal && line >= lists->horizontalStored && mode != CompactTable_Border_Mark;
+  bool aside = horizontal && line >= lists->horizontalEnd && mode != CompactTable_Border_Mark;
   CompactTable_BorderLine scratch = {};
   CompactTable_BorderLine *entry = !horizontal ? &lists->vertical[line]
                                    : aside     ? &scratch
@@ -651,6 +651,7 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
       } else {
         CompactTable_BorderLine_clear(held);
         *held = scratch;
+        CompactTable_BorderLists_shareRow(lists, line);
         return 0;
       }
     }
@@ -658,6 +659,8 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
     return err;
   }
   entry->pending = err != 0;
+  // A rebuilt row line joins the run of alike lines beside it.
+  if (horizontal) CompactTable_BorderLists_shareRow(lists, line);
   return err;
 }
 
@@ -898,16 +901,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     }
     use = &sweep;
   }
-  // Against an empty rest every rebuilt line with segments is held: their
-  // room at once.
-  int err = horizontal && mode == CompactTable_Border_RebuildNow && sheet->borders->horizontalRest.count == 0 &&
-                    lines < 0x7FFFFFFF
-                ? CompactTable_BorderLists_reserveRows(sheet->borders, lines + 1)
-                : 0;
-  if (err != 0) {
-    freeSweep(&sweep);
-    return err;
-  }
+  int err = 0;
   if (horizontal && mode != CompactTable_Border_Mark) {
     sweep.cellsSwept = 1;
     use = &sweep;

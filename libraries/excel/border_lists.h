@@ -72,15 +72,29 @@ int CompactTable_BorderLine_own(CompactTable_BorderLine *line, int32_t capacity)
 // Lets the line's segments go (its own block freed, a shared one held by
 // one line fewer); the line is left empty. Null allowed.
 void CompactTable_BorderLine_clear(CompactTable_BorderLine *line);
-// The horizontal line along the top of row line, stored (with the lines
-// above it, copies of the rest) so that it may be written; null out of
-// memory or for a negative line.
+// The horizontal line along the top of row line made a run of its own
+// (the lines down to it covered by runs, copies of the rest's) so that it
+// may be written; null out of memory or for a negative line. The pointer
+// holds until the lists next change (another line stored, runs joined).
 CompactTable_BorderLine *CompactTable_BorderLists_storeRow(CompactTable_BorderLists *lists, int32_t line);
-// Room for at least lines stored horizontal lines. 0 or 1 out of memory.
-int CompactTable_BorderLists_reserveRows(CompactTable_BorderLists *lists, int32_t lines);
+// Shares the horizontal line line (its run's, or the rest's) and joins its
+// run with the runs beside it (and the rest) where they hold the same
+// segments: a writer calls it once done with the line.
+void CompactTable_BorderLists_shareRow(CompactTable_BorderLists *lists, int32_t line);
+// Joins every run with the next where they hold the same segments.
+void CompactTable_BorderLists_joinAll(CompactTable_BorderLists *lists);
+// The horizontal lines first to end - 1 given the segments of from, as
+// one run joined with those beside it. 0, 16 for a null argument, 1 out of
+// memory (the lines as they were, or split into more runs of the same
+// segments).
+int CompactTable_BorderLists_setRows(CompactTable_BorderLists *lists, int32_t first, int32_t end,
+                                     const CompactTable_BorderLine *from);
+// Room for at least runs runs of horizontal lines. 0 or 1 out of memory.
+int CompactTable_BorderLists_reserveRuns(CompactTable_BorderLists *lists, int32_t runs);
 // An empty horizontal line put in at at, the lines from it on moving down
 // one; with dropLast the last of the lines lines goes (the sheet is full).
-// 0 or 1 out of memory (nothing changed).
+// 0 or 1 out of memory (nothing changed). With a run starting at at (or at
+// at the runs' end or past it) and room for one run more, it cannot fail.
 int CompactTable_BorderLists_insertRow(CompactTable_BorderLists *lists, int32_t at, int32_t lines, int dropLast);
 // The horizontal line at at taken out, those below moving up one.
 void CompactTable_BorderLists_removeRow(CompactTable_BorderLists *lists, int32_t at);

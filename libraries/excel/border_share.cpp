@@ -161,9 +161,11 @@ void CompactTable_BorderLists_share(CompactTable_BorderLists *lists, CompactTabl
 
 void CompactTable_BorderLists_shareAll(CompactTable_BorderLists *lists, int32_t rows, int32_t columns) {
   if (lists == nullptr) return;
-  for (int32_t r = 0; lists->horizontal != nullptr && r <= rows && r < lists->horizontalStored; r++)
-    CompactTable_BorderLists_share(lists, &lists->horizontal[r]);
+  (void)rows;
+  for (int32_t k = 0; lists->horizontal != nullptr && k < lists->horizontalRuns; k++)
+    CompactTable_BorderLists_share(lists, &lists->horizontal[k]);
   CompactTable_BorderLists_share(lists, &lists->horizontalRest);
+  CompactTable_BorderLists_joinAll(lists);
   for (int32_t c = 0; lists->vertical != nullptr && c <= columns; c++)
     CompactTable_BorderLists_share(lists, &lists->vertical[c]);
 }
@@ -203,11 +205,13 @@ void CompactTable_BorderLists_destroy(CompactTable_BorderLists *lists, int64_t v
   if (lists == nullptr) return;
   for (int64_t i = 0; lists->vertical != nullptr && i < verticalCount; i++)
     CompactTable_BorderLine_clear(&lists->vertical[i]);
-  for (int64_t i = 0; lists->horizontal != nullptr && i < horizontalCount && i < lists->horizontalStored; i++)
-    CompactTable_BorderLine_clear(&lists->horizontal[i]);
+  (void)horizontalCount;
+  for (int32_t k = 0; lists->horizontal != nullptr && k < lists->horizontalRuns; k++)
+    CompactTable_BorderLine_clear(&lists->horizontal[k]);
   CompactTable_BorderLine_clear(&lists->horizontalRest);
   Pal_Mem_free(lists->vertical);
   Pal_Mem_free(lists->horizontal);
+  Pal_Mem_free(lists->horizontalFirst);
   // Blocks of lines beyond the counts go with the lists.
   for (int32_t k = 0; k < lists->bucketCount; k++)
     for (CompactTable_SharedSegments *b = lists->buckets[k]; b != nullptr;) {
@@ -256,57 +260,165 @@ int CompactTable_BorderLists_setLineAs(CompactTable_BorderLine *line, const Comp
   return 0;
 }
 
-int CompactTable_BorderLists_reserveRows(CompactTable_BorderLists *lists, int32_t lines) {
+/* ---- runs of horizontal lines ---- */
+
+int CompactTable_BorderLists_reserveRuns(CompactTable_BorderLists *lists, int32_t runs) {
   if (lists == nullptr) return 16;
-  if (lines <= lists->horizontalCapacity) return 0;
-  auto *grown =
-      (CompactTable_BorderLine *)Pal_Mem_realloc(lists->horizontal, (size_t)lines * sizeof(CompactTable_BorderLine));
-  if (grown == nullptr) return 1;
-  lists->horizontal = grown;
-  lists->horizontalCapacity = lines;
+  if (runs <= lists->horizontalCapacity) return 0;
+  auto *lines =
+      (CompactTable_BorderLine *)Pal_Mem_realloc(lists->horizontal, (size_t)runs * sizeof(CompactTable_BorderLine));
+  if (lines == nullptr) return 1;
+  lists->horizontal = lines;
+  auto *firsts = (int32_t *)Pal_Mem_realloc(lists->horizontalFirst, (size_t)runs * sizeof(int32_t));
+  if (firsts == nullptr) return 1; // the lines' array larger than its count says, harmlessly
+  lists->horizontalFirst = firsts;
+  lists->horizontalCapacity = runs;
   return 0;
 }
 
+namespace {
+
+// Room for one run more: twice the room at least, so that runs added one
+// by one take few moves.
+int roomForOneMore(CompactTable_BorderLists *lists) {
+  if (lists->horizontalRuns < lists->horizontalCapacity) return 0;
+  int64_t room = (int64_t)lists->horizontalCapacity * 2;
+  if (room < 16) room = 16;
+  if (room > 0x7FFFFFFF) room = 0x7FFFFFFF;
+  if (room <= lists->horizontalRuns) return 1;
+  return CompactTable_BorderLists_reserveRuns(lists, (int32_t)room);
+}
+
+// Puts line as run k starting at first, the runs from k on moving up one
+// (room for it made).
+void insertRun(CompactTable_BorderLists *lists, int32_t k, int32_t first, const CompactTable_BorderLine &line) {
+  int32_t n = lists->horizontalRuns;
+  memmove(&lists->horizontal[k + 1], &lists->horizontal[k], (size_t)(n - k) * sizeof *lists->horizontal);
+  memmove(&lists->horizontalFirst[k + 1], &lists->horizontalFirst[k], (size_t)(n - k) * sizeof(int32_t));
+  lists->horizontal[k] = line;
+  lists->horizontalFirst[k] = first;
+  lists->horizontalRuns = n + 1;
+}
+
+// Takes out count runs from k, their lines cleared.
+void removeRuns(CompactTable_BorderLists *lists, int32_t k, int32_t count) {
+  int32_t n = lists->horizontalRuns;
+  for (int32_t i = k; i < k + count; i++) CompactTable_BorderLine_clear(&lists->horizontal[i]);
+  memmove(&lists->horizontal[k], &lists->horizontal[k + count], (size_t)(n - k - count) * sizeof *lists->horizontal);
+  memmove(&lists->horizontalFirst[k], &lists->horizontalFirst[k + count], (size_t)(n - k - count) * sizeof(int32_t));
+  lists->horizontalRuns = n - count;
+}
+
+// The lines up to end - 1 covered by runs: those from the runs' end put as
+// one run of the rest's segments. 0 or 1 out of memory.
+int cover(CompactTable_BorderLists *lists, int32_t end) {
+  if (end <= lists->horizontalEnd) return 0;
+  if (roomForOneMore(lists) != 0) return 1;
+  CompactTable_BorderLine line;
+  if (copyLine(&line, &lists->horizontalRest) != 0) return 1;
+  line.pending = lists->horizontalRest.pending;
+  insertRun(lists, lists->horizontalRuns, lists->horizontalEnd, line);
+  lists->horizontalEnd = end;
+  return 0;
+}
+
+// A run starts at line (one inside the runs): the run holding it split
+// there, the second part a copy of its line. 0 or 1 out of memory.
+int splitAt(CompactTable_BorderLists *lists, int32_t line) {
+  int32_t k = CompactTable_BorderLists_runOf(lists, line);
+  if (k < 0 || lists->horizontalFirst[k] == line) return 0;
+  if (roomForOneMore(lists) != 0) return 1;
+  CompactTable_BorderLine copy;
+  if (copyLine(&copy, &lists->horizontal[k]) != 0) return 1;
+  copy.pending = lists->horizontal[k].pending;
+  insertRun(lists, k + 1, line, copy);
+  return 0;
+}
+
+bool alikeRuns(const CompactTable_BorderLine &a, const CompactTable_BorderLine &b) {
+  return a.pending == b.pending && CompactTable_BorderLine_equal(&a, &b);
+}
+
+// Joins run k with the run after it, the run before it and the rest, where
+// they are alike.
+void joinAround(CompactTable_BorderLists *lists, int32_t k) {
+  if (k < 0 || k >= lists->horizontalRuns) return;
+  if (k + 1 < lists->horizontalRuns && alikeRuns(lists->horizontal[k], lists->horizontal[k + 1]))
+    removeRuns(lists, k + 1, 1);
+  if (k > 0 && alikeRuns(lists->horizontal[k - 1], lists->horizontal[k])) removeRuns(lists, k--, 1);
+  if (k == lists->horizontalRuns - 1 && alikeRuns(lists->horizontal[k], lists->horizontalRest)) {
+    lists->horizontalEnd = lists->horizontalFirst[k];
+    removeRuns(lists, k, 1);
+  }
+}
+
+} // namespace
+
 CompactTable_BorderLine *CompactTable_BorderLists_storeRow(CompactTable_BorderLists *lists, int32_t line) {
-  if (lists == nullptr || line < 0) return nullptr;
-  if (line < lists->horizontalStored) return &lists->horizontal[line];
-  if (line >= lists->horizontalCapacity) {
-    // Twice the room at least, so that lines stored one by one take few moves.
-    int64_t room = (int64_t)lists->horizontalCapacity * 2;
-    if (room < 64) room = 64;
-    if (room <= line) room = (int64_t)line + 1;
-    if (room > 0x7FFFFFFF) room = 0x7FFFFFFF;
-    if (CompactTable_BorderLists_reserveRows(lists, (int32_t)room) != 0) return nullptr;
+  if (lists == nullptr || line < 0 || line == 0x7FFFFFFF) return nullptr;
+  if (cover(lists, line + 1) != 0 || splitAt(lists, line) != 0 || splitAt(lists, line + 1) != 0) return nullptr;
+  return &lists->horizontal[CompactTable_BorderLists_runOf(lists, line)];
+}
+
+void CompactTable_BorderLists_shareRow(CompactTable_BorderLists *lists, int32_t line) {
+  if (lists == nullptr || line < 0) return;
+  int32_t k = CompactTable_BorderLists_runOf(lists, line);
+  CompactTable_BorderLists_share(lists, k >= 0 ? &lists->horizontal[k] : &lists->horizontalRest);
+  joinAround(lists, k);
+}
+
+void CompactTable_BorderLists_joinAll(CompactTable_BorderLists *lists) {
+  if (lists == nullptr || lists->horizontalRuns <= 0) return;
+  int32_t n = 1;
+  for (int32_t k = 1; k < lists->horizontalRuns; k++) {
+    if (alikeRuns(lists->horizontal[n - 1], lists->horizontal[k])) {
+      CompactTable_BorderLine_clear(&lists->horizontal[k]);
+      continue;
+    }
+    lists->horizontal[n] = lists->horizontal[k];
+    lists->horizontalFirst[n++] = lists->horizontalFirst[k];
   }
-  for (int32_t r = lists->horizontalStored; r <= line; r++) {
-    if (copyLine(&lists->horizontal[r], &lists->horizontalRest) != 0) return nullptr;
-    lists->horizontalStored = r + 1;
-  }
-  return &lists->horizontal[line];
+  lists->horizontalRuns = n;
+  joinAround(lists, n - 1);
+}
+
+int CompactTable_BorderLists_setRows(CompactTable_BorderLists *lists, int32_t first, int32_t end,
+                                     const CompactTable_BorderLine *from) {
+  if (lists == nullptr || from == nullptr) return 16;
+  if (first < 0 || first >= end) return 0;
+  if (cover(lists, end) != 0 || splitAt(lists, first) != 0 || splitAt(lists, end) != 0) return 1;
+  int32_t k0 = CompactTable_BorderLists_runOf(lists, first);
+  int32_t k1 = end < lists->horizontalEnd ? CompactTable_BorderLists_runOf(lists, end) : lists->horizontalRuns;
+  if (CompactTable_BorderLists_setLineAs(&lists->horizontal[k0], from) != 0) return 1;
+  if (k1 > k0 + 1) removeRuns(lists, k0 + 1, k1 - k0 - 1);
+  joinAround(lists, k0);
+  return 0;
 }
 
 int CompactTable_BorderLists_insertRow(CompactTable_BorderLists *lists, int32_t at, int32_t lines, int dropLast) {
-  if (lists == nullptr || at < 0) return 16;
-  if (at > 0 && CompactTable_BorderLists_storeRow(lists, at - 1) == nullptr) return 1;
-  int32_t n = lists->horizontalStored; // at most lines
-  if (dropLast && n >= lines) {
-    // Every line is held: the last one goes to make room.
-    CompactTable_BorderLine_clear(&lists->horizontal[lines - 1]);
-    memmove(&lists->horizontal[at + 1], &lists->horizontal[at], (size_t)(lines - 1 - at) * sizeof *lists->horizontal);
-  } else {
-    if (CompactTable_BorderLists_reserveRows(lists, n + 1) != 0) return 1;
-    if (n > at)
-      memmove(&lists->horizontal[at + 1], &lists->horizontal[at], (size_t)(n - at) * sizeof *lists->horizontal);
-    lists->horizontalStored = n + 1;
+  if (lists == nullptr || at < 0 || at == 0x7FFFFFFF) return 16;
+  if (cover(lists, at) != 0 || splitAt(lists, at) != 0 || roomForOneMore(lists) != 0) return 1;
+  int32_t k = at < lists->horizontalEnd ? CompactTable_BorderLists_runOf(lists, at) : lists->horizontalRuns;
+  insertRun(lists, k, at, CompactTable_BorderLine{});
+  for (int32_t i = k + 1; i < lists->horizontalRuns; i++) lists->horizontalFirst[i]++;
+  lists->horizontalEnd++;
+  if (dropLast && lists->horizontalEnd > lines) {
+    // The last line held goes, with the runs past the sheet's lines.
+    int32_t keep = lists->horizontalRuns;
+    while (keep > 0 && lists->horizontalFirst[keep - 1] >= lines) keep--;
+    removeRuns(lists, keep, lists->horizontalRuns - keep);
+    lists->horizontalEnd = lines;
   }
-  lists->horizontal[at] = CompactTable_BorderLine{};
   return 0;
 }
 
 void CompactTable_BorderLists_removeRow(CompactTable_BorderLists *lists, int32_t at) {
-  if (lists == nullptr || at < 0 || at >= lists->horizontalStored) return;
-  int32_t n = lists->horizontalStored;
-  CompactTable_BorderLine_clear(&lists->horizontal[at]);
-  memmove(&lists->horizontal[at], &lists->horizontal[at + 1], (size_t)(n - at - 1) * sizeof *lists->horizontal);
-  lists->horizontalStored = n - 1;
+  if (lists == nullptr) return;
+  int32_t k = at >= 0 ? CompactTable_BorderLists_runOf(lists, at) : -1;
+  if (k < 0) return;
+  int32_t next = k + 1 < lists->horizontalRuns ? lists->horizontalFirst[k + 1] : lists->horizontalEnd;
+  if (next - lists->horizontalFirst[k] == 1) removeRuns(lists, k--, 1);
+  for (int32_t i = k + 1; i < lists->horizontalRuns; i++) lists->horizontalFirst[i]--;
+  lists->horizontalEnd--;
+  if (k >= 0) joinAround(lists, k);
 }

@@ -82,17 +82,23 @@ typedef struct CompactTable_BorderLine {
 
 typedef struct CompactTable_SharedSegments CompactTable_SharedSegments;
 
-// vertical[c] runs along the left edge of column c (columns + 1 lines),
-// horizontal[r] along the top edge of row r (rows + 1 lines). Of the
-// horizontal lines only the first horizontalStored are held: every line
-// below them equals horizontalRest (a sheet's lines past its last styled
-// row are all alike), read through CompactTable_BorderLists_row and
-// written through CompactTable_BorderLists_storeRow (border_lists.h).
+// vertical[c] runs along the left edge of column c (columns + 1 lines).
+// The horizontal lines (rows + 1, line r along the top edge of row r) are
+// held as runs of alike lines: run k's line horizontal[k] is that of the
+// lines horizontalFirst[k] up to the next run's first (the last run's up to
+// horizontalEnd - 1), horizontalFirst[0] being 0; every line from
+// horizontalEnd on equals horizontalRest (a sheet's lines past its last
+// styled row are all alike). A sheet whose rows are alike over long
+// stretches (a bordered or filled column down the whole sheet) holds a
+// few runs, not a line for each row. Read through CompactTable_BorderLists_row
+// and written through CompactTable_BorderLists_storeRow (border_lists.h).
 typedef struct CompactTable_BorderLists {
   CompactTable_BorderLine *vertical;
   CompactTable_BorderLine *horizontal;
-  int32_t horizontalStored;
-  int32_t horizontalCapacity;
+  int32_t *horizontalFirst;
+  int32_t horizontalRuns;
+  int32_t horizontalCapacity; // runs the two arrays have room for
+  int32_t horizontalEnd;
   CompactTable_BorderLine horizontalRest;
   // Positions and default runs looked at while lines were rebuilt: a
   // measure of the work.
@@ -104,11 +110,27 @@ typedef struct CompactTable_BorderLists {
   int32_t sharedCount;
 } CompactTable_BorderLists;
 
+// The run holding horizontal line line, -1 for a line from horizontalEnd
+// on (the rest's).
+static inline int32_t CompactTable_BorderLists_runOf(const CompactTable_BorderLists *lists, int32_t line) {
+  if (line >= lists->horizontalEnd || lists->horizontalRuns <= 0) return -1;
+  int32_t low = 0, high = lists->horizontalRuns; // the last run starting at or before line
+  while (high - low > 1) {
+    int32_t mid = low + (high - low) / 2;
+    if (lists->horizontalFirst[mid] <= line)
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
+
 // The horizontal line along the top of row line (line rows the sheet's
-// bottom edge), stored or the rest's.
+// bottom edge): its run's, or the rest's. Valid until the lists change.
 static inline const CompactTable_BorderLine *CompactTable_BorderLists_row(const CompactTable_BorderLists *lists,
                                                                           int32_t line) {
-  return line < lists->horizontalStored ? &lists->horizontal[line] : &lists->horizontalRest;
+  int32_t k = CompactTable_BorderLists_runOf(lists, line);
+  return k >= 0 ? &lists->horizontal[k] : &lists->horizontalRest;
 }
 
 enum {

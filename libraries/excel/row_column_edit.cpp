@@ -267,7 +267,7 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
     // The line at at + 1 comes in; at the sheet's limit it is put in once
     // the cells have moved, into room made now.
     if (!grows && CompactTable_BorderLists_storeRow(t->borders, at) == nullptr) return 1;
-    if (!grows && CompactTable_BorderLists_reserveRows(t->borders, t->borders->horizontalStored + 1) != 0) return 1;
+    if (!grows && CompactTable_BorderLists_reserveRuns(t->borders, t->borders->horizontalRuns + 1) != 0) return 1;
     if (storing) {
       if (CompactTable_storeRows(z, at) != 0) return 1;
       int32_t need = z->rowsStored + 1;

@@ -196,13 +196,15 @@ int CompactTable_buildBorders(Kelda_Context *ctx, CompactTable *table, int showG
   if (err == 0) err = recalculateHorizontalBorders(ctx, table, CompactTable_Border_RebuildNow);
   if (err != 0 || showGrid) return err;
   CompactTable_BorderLists *lists = table->borders;
+  // The sheet's top line (its grid drawn apart) a run of its own.
+  if (CompactTable_BorderLists_storeRow(lists, 0) == nullptr) return 1;
   for (int vertical = 0; vertical < 2; vertical++) {
-    // The horizontal lines held, then the one all below them equal.
-    int32_t lines = vertical ? table->sizes->columnCount + 1 : lists->horizontalStored + 1;
+    // The runs of horizontal lines, then the one all below them equal.
+    int32_t lines = vertical ? table->sizes->columnCount + 1 : lists->horizontalRuns + 1;
     for (int32_t i = 0; i < lines; i++) {
-      CompactTable_BorderLine *line = vertical                      ? &lists->vertical[i]
-                                      : i < lists->horizontalStored ? &lists->horizontal[i]
-                                                                    : &lists->horizontalRest;
+      CompactTable_BorderLine *line = vertical                    ? &lists->vertical[i]
+                                      : i < lists->horizontalRuns ? &lists->horizontal[i]
+                                                                  : &lists->horizontalRest;
       int32_t s = 0;
       while (s < line->count && line->segments[s].style != CompactTable_Line_Grid) s++;
       if (s == line->count) continue;
@@ -219,5 +221,6 @@ int CompactTable_buildBorders(Kelda_Context *ctx, CompactTable *table, int showG
       CompactTable_BorderLists_share(table->borders, line);
     }
   }
+  CompactTable_BorderLists_joinAll(lists);
   return 0;
 }

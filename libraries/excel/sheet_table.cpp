@@ -229,10 +229,8 @@ int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table) {
   if (t->borders != nullptr) {
     t->borders->vertical =
         (CompactTable_BorderLine *)Pal_Mem_calloc((size_t)s->columnCount + 1, sizeof(CompactTable_BorderLine));
-    // The lines along the stored rows; those below them are alike.
-    int32_t lines = s->rowsStored < s->rowCount ? s->rowsStored + 1 : s->rowCount + 1;
-    t->borders->horizontal = (CompactTable_BorderLine *)Pal_Mem_calloc((size_t)lines, sizeof(CompactTable_BorderLine));
-    t->borders->horizontalStored = t->borders->horizontalCapacity = lines;
+    // Every horizontal line alike (the rest's, empty) until one is stored.
+    CompactTable_BorderLists_reserveRuns(t->borders, 16);
   }
   t->store = (CompactTable_CellStore *)Pal_Mem_calloc(1, sizeof(CompactTable_CellStore));
   t->defaults = (CompactTable_DefaultRuns *)Pal_Mem_calloc(1, sizeof(CompactTable_DefaultRuns));

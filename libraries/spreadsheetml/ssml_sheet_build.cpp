@@ -220,6 +220,7 @@ int Ssml_Worksheet_setInnerBordersNone(CompactTable_BorderLists *lines, int32_t 
   for (int32_t row = firstRow + 1; row <= lastRow && err == 0; row++) {
     blank.first = firstColumn, blank.last = lastColumn;
     err = CompactTable_BorderLine_place(CompactTable_BorderLists_storeRow(lines, row), &blank, 0);
+    if (err == 0) CompactTable_BorderLists_shareRow(lines, row);
   }
   return err;
 }
@@ -259,6 +260,7 @@ int forcedBlanks(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
   for (int32_t row = r0 + 1; row <= r1 && err == 0; row++) {
     blank.first = c0, blank.last = c1;
     err = place(CompactTable_BorderLists_storeRow(b->lines, row), blank, 1);
+    if (err == 0) CompactTable_BorderLists_shareRow(b->lines, row);
   }
   return err;
 }
@@ -315,11 +317,9 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
   int err = 0;
   CompactTable_XF sides = *xf;
   if (horizontal) {
-    // Horizontal sides only: the vertical ones follow per column. The lines
-    // the block stores are given their room at once, not grown line by line
-    // (twice the room, the old block held while the new one is filled).
-    if (r1 + 2 > b->lines->horizontalCapacity && CompactTable_BorderLists_reserveRows(b->lines, r1 + 2) != 0)
-      Error_setIgnoreErrOom();
+    // Horizontal sides only: the vertical ones follow per column. Each
+    // line, once done, joins the run of alike lines before it: rows alike
+    // down the block hold a run, not a line each.
     sides.borderStyle[CompactTable_Border_Left] = sides.borderStyle[CompactTable_Border_Right] = LineNone;
     for (int32_t r = r0; r <= r1 && err == 0; r++) {
       if ((err = testShutdown(b, 255)) != 0) break;
@@ -334,11 +334,10 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
       }
       if (err == 0 && from <= c1) err = blockBorders(b, r, r, from, c1, &sides, 0, 0);
       // The walk is done with the line above the row: lines alike (those
-      // of a span styled alike) share one block.
-      if (r < b->lines->horizontalStored) CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r]);
+      // of a span styled alike) share one block and one run.
+      if (err == 0) CompactTable_BorderLists_shareRow(b->lines, r);
     }
-    if (err == 0 && r1 + 1 < b->lines->horizontalStored)
-      CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r1 + 1]);
+    if (err == 0) CompactTable_BorderLists_shareRow(b->lines, r1 + 1);
   }
   // The column index (four bytes a cell) only when a column walk needs it.
   if (vertical && err == 0 && b->columnStart == nullptr) err = indexColumns(b);
@@ -1794,13 +1793,7 @@ int placeBands(FillBlanks *w) {
       if (start > 0 && CompactTable_BorderLists_storeRow(lists, start - 1) == nullptr) return (int)Error_OutOfMemory;
       return CompactTable_BorderLists_setLineAs(&lists->horizontalRest, &pending);
     }
-    for (int32_t line = start; line < end; line++) {
-      if ((line & 4095) == 0) Pal_Thread_allowYield(b->ctx);
-      CompactTable_BorderLine *held = CompactTable_BorderLists_storeRow(lists, line);
-      if (held == nullptr) return (int)Error_OutOfMemory;
-      if (CompactTable_BorderLists_setLineAs(held, &pending) != 0) return (int)Error_OutOfMemory;
-    }
-    return 0;
+    return CompactTable_BorderLists_setRows(lists, start, end, &pending) != 0 ? (int)Error_OutOfMemory : 0;
   };
   for (int32_t k = 0; k < pointCount && err == 0 && points[k] <= bottom; k++) {
     int32_t p = points[k], stop = k + 1 < pointCount ? points[k + 1] : bottom + 1;
@@ -1870,6 +1863,7 @@ int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
           line->segments[i].slant[0] < 0 && (err = CompactTable_BorderLine_own(line, 0)) == 0)
         line->segments[i].slant[0] = 0;
     }
+    if (err == 0) CompactTable_BorderLists_shareRow(b->lines, r);
   }
   // A column line that held what the line before it held before the fill
   // takes that line's result, shared: a fill across every column of a wide
@@ -1930,7 +1924,7 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
   b.columns = table->sizes->columnCount;
   int err = 0;
   if (c->sheet->flags & Ssml_Sheet_ShowGrid) {
-    FillBlanks w = {&b, 0, b.lines->horizontalStored, nullptr, 0, 0};
+    FillBlanks w = {&b, 0, b.lines->horizontalEnd, nullptr, 0, 0};
     err = CompactTable_foreachFill(table, blankFill, &w);
     if (err == 0) err = w.err;
     if (err == 0) err = placeBands(&w);
@@ -1938,14 +1932,14 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
     CompactTable_BorderSegment grid = gridSegment(b.wb, 0, 0, 15);
     // Each line shared once complete: the lines with nothing but the grid
     // (most of a sheet's) all hold one block.
-    // The lines held, then the one all below them equal.
-    for (int32_t r = 0; r <= b.rows && r <= b.lines->horizontalStored && err == 0; r++) {
+    // The runs of lines, then the one all below them equal.
+    for (int32_t k = 0; k <= b.lines->horizontalRuns && err == 0; k++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
-      CompactTable_BorderLine *line =
-          r < b.lines->horizontalStored ? &b.lines->horizontal[r] : &b.lines->horizontalRest;
+      CompactTable_BorderLine *line = k < b.lines->horizontalRuns ? &b.lines->horizontal[k] : &b.lines->horizontalRest;
       err = CompactTable_BorderLine_fillGaps(line, &grid, 0, b.columns - 1);
       CompactTable_BorderLists_share(b.lines, line);
     }
+    if (err == 0) CompactTable_BorderLists_joinAll(b.lines);
     for (int32_t col = 0; col <= b.columns && err == 0; col++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
       err = CompactTable_BorderLine_fillGaps(&b.lines->vertical[col], &grid, 0, b.rows - 1);

@@ -433,9 +433,11 @@ int applyBorders(Ssml_Context *c, const Ssml_Border *outer, const Ssml_Border *i
       if (sides[3] == CompactTable_Line_Grid && getXf(c, r, col + 1, other) == 0) sides[3] = other[2];
       const Ssml_Border *top = r == start[0] ? outer : inner, *bottom = r == last[0] ? outer : inner;
       const Ssml_Border *left = col == start[1] ? outer : inner, *right = col == last[1] ? outer : inner;
-      // The lower line first: storing it may move the lines above it.
-      CompactTable_BorderLine *below = CompactTable_BorderLists_storeRow(lines, r + 1);
+      // Both lines stored before either is taken: storing one may move the
+      // others (the second storing of the lower one moves nothing).
+      CompactTable_BorderLists_storeRow(lines, r + 1);
       CompactTable_BorderLine *above = CompactTable_BorderLists_storeRow(lines, r);
+      CompactTable_BorderLine *below = above != nullptr ? CompactTable_BorderLists_storeRow(lines, r + 1) : nullptr;
       if (above == nullptr || below == nullptr) err = Error_OutOfMemory;
       if (err == 0)
         err = changeLine(top, above, r == start[0] ? 1 : 1, sides[1], defaultStyle, col, mode, force, builtIn);

@@ -44,7 +44,8 @@ struct Sheet {
   // shown when set.
   std::string line(int horizontal, int n) {
     EXPECT_EQ(horizontal ? createHorizontalBorder(t, n, 0) : createVerticalBorder(t, n, 0), 0);
-    const CompactTable_BorderLine &e = horizontal ? t->borders->horizontal[n] : t->borders->vertical[n];
+    const CompactTable_BorderLine &e =
+        horizontal ? *CompactTable_BorderLists_row(t->borders, n) : t->borders->vertical[n];
     std::string out;
     for (int i = 0; i < e.count; i++) {
       const CompactTable_BorderSegment &s = e.segments[i];
@@ -221,7 +222,7 @@ int rebuildAll(void *) {
   // A shared line written gets its own copy first.
   CompactTable_BorderSegment thick = {};
   thick.first = 2, thick.last = 3, thick.style = CompactTable_Line_Thick;
-  if (err == 0) err = CompactTable_BorderLine_place(&t->borders->horizontal[7], &thick, 1);
+  if (err == 0) err = CompactTable_BorderLine_place(CompactTable_BorderLists_storeRow(t->borders, 7), &thick, 1);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
   return err;
@@ -248,12 +249,12 @@ TEST(BorderLists, SettingACellsBorderRebuildsOrMarksItsFourLines) {
   b.colour[CompactTable_Border_Right][2] = 0x80;
   CompactTable_CellAddress a = {2, 3};
   ASSERT_EQ(CompactTable_setCellBorder(nullptr, s.t, &a, &b, 0), 0);
-  EXPECT_EQ(s.t->borders->horizontal[3].pending, 1);
+  EXPECT_EQ(CompactTable_BorderLists_row(s.t->borders, 3)->pending, 1);
   EXPECT_EQ(s.t->borders->vertical[4].pending, 1);
   EXPECT_EQ(s.t->borders->vertical[5].pending, 0);
   ASSERT_EQ(CompactTable_recalculate(s.t), 0);
-  ASSERT_EQ(s.t->borders->horizontal[3].count, 3);
-  EXPECT_EQ(s.t->borders->horizontal[3].segments[1].style, CompactTable_Line_Double);
+  ASSERT_EQ(CompactTable_BorderLists_row(s.t->borders, 3)->count, 3);
+  EXPECT_EQ(CompactTable_BorderLists_row(s.t->borders, 3)->segments[1].style, CompactTable_Line_Double);
   ASSERT_EQ(s.t->borders->vertical[4].count, 3);
   EXPECT_EQ(s.t->borders->vertical[4].segments[1].colour[2], 0x80);
   CompactTable_CellBorder back;
@@ -263,8 +264,8 @@ TEST(BorderLists, SettingACellsBorderRebuildsOrMarksItsFourLines) {
   CompactTable_CellAddress next = {4, 3};
   ASSERT_EQ(CompactTable_setCellBorder(nullptr, s.t, &next, &b, 1), 0);
   EXPECT_EQ(s.cell(4, 3)->xfIndex, s.cell(2, 3)->xfIndex);
-  EXPECT_EQ(s.t->borders->horizontal[5].pending, 0);
-  EXPECT_EQ(s.t->borders->horizontal[5].segments[1].style, CompactTable_Line_Double);
+  EXPECT_EQ(CompactTable_BorderLists_row(s.t->borders, 5)->pending, 0);
+  EXPECT_EQ(CompactTable_BorderLists_row(s.t->borders, 5)->segments[1].style, CompactTable_Line_Double);
   EXPECT_EQ(CompactTable_setCellBorder(nullptr, s.t, nullptr, &b, 1), 16);
 }
 
@@ -280,31 +281,31 @@ TEST(BorderLists, AlikeLinesShareOneBlockAndEditsStayOnTheirLine) {
   CompactTable_BorderLists *l = s.t->borders;
   EXPECT_EQ(sizeof(CompactTable_BorderLine), 16u);
   for (int n = 0; n <= 6; n++) {
-    EXPECT_TRUE(l->horizontal[n].shared);
-    EXPECT_EQ(l->horizontal[n].segments, l->horizontal[0].segments);
+    EXPECT_TRUE(CompactTable_BorderLists_row(l, n)->shared);
+    EXPECT_EQ(CompactTable_BorderLists_row(l, n)->segments, CompactTable_BorderLists_row(l, 0)->segments);
     EXPECT_EQ(l->vertical[n].segments, l->vertical[0].segments);
   }
   // Row and column lines of a square sheet are alike too.
-  EXPECT_EQ(l->horizontal[0].segments, l->vertical[0].segments);
+  EXPECT_EQ(CompactTable_BorderLists_row(l, 0)->segments, l->vertical[0].segments);
   EXPECT_EQ(l->sharedCount, 1);
   CompactTable_BorderSegment thick = {};
   thick.first = 1, thick.last = 2, thick.style = CompactTable_Line_Thick;
-  ASSERT_EQ(CompactTable_BorderLine_place(&l->horizontal[2], &thick, 1), 0);
-  EXPECT_FALSE(l->horizontal[2].shared);
-  EXPECT_EQ(segmentsOf(l->horizontal[2]), "0-0:14 1-2:5 3-5:14");
+  ASSERT_EQ(CompactTable_BorderLine_place(CompactTable_BorderLists_storeRow(l, 2), &thick, 1), 0);
+  EXPECT_FALSE(CompactTable_BorderLists_row(l, 2)->shared);
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, 2)), "0-0:14 1-2:5 3-5:14");
   for (int n = 0; n <= 6; n++)
-    if (n != 2) EXPECT_EQ(segmentsOf(l->horizontal[n]), "0-5:14") << n;
+    if (n != 2) EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, n)), "0-5:14") << n;
   // Placing what a shared line holds already leaves it shared.
-  CompactTable_BorderSegment grid = l->horizontal[4].segments[0];
-  ASSERT_EQ(CompactTable_BorderLine_place(&l->horizontal[4], &grid, 1), 0);
-  EXPECT_EQ(l->horizontal[4].segments, l->horizontal[0].segments);
-  ASSERT_EQ(CompactTable_BorderLine_fillGaps(&l->horizontal[4], &grid, 0, 5), 0);
-  EXPECT_TRUE(l->horizontal[4].shared);
+  CompactTable_BorderSegment grid = CompactTable_BorderLists_row(l, 4)->segments[0];
+  ASSERT_EQ(CompactTable_BorderLine_place(CompactTable_BorderLists_storeRow(l, 4), &grid, 1), 0);
+  EXPECT_EQ(CompactTable_BorderLists_row(l, 4)->segments, CompactTable_BorderLists_row(l, 0)->segments);
+  ASSERT_EQ(CompactTable_BorderLine_fillGaps(CompactTable_BorderLists_storeRow(l, 4), &grid, 0, 5), 0);
+  EXPECT_TRUE(CompactTable_BorderLists_row(l, 4)->shared);
   // Two lines made alike share again.
-  ASSERT_EQ(CompactTable_BorderLine_place(&l->horizontal[3], &thick, 1), 0);
-  CompactTable_BorderLists_share(l, &l->horizontal[2]);
-  CompactTable_BorderLists_share(l, &l->horizontal[3]);
-  EXPECT_EQ(l->horizontal[2].segments, l->horizontal[3].segments);
+  ASSERT_EQ(CompactTable_BorderLine_place(CompactTable_BorderLists_storeRow(l, 3), &thick, 1), 0);
+  CompactTable_BorderLists_shareRow(l, 2);
+  CompactTable_BorderLists_shareRow(l, 3);
+  EXPECT_EQ(CompactTable_BorderLists_row(l, 2)->segments, CompactTable_BorderLists_row(l, 3)->segments);
   EXPECT_EQ(l->sharedCount, 2);
   // Rebuilt from the cells (which have no borders) they go back to the
   // plain block, and theirs goes.
@@ -312,26 +313,26 @@ TEST(BorderLists, AlikeLinesShareOneBlockAndEditsStayOnTheirLine) {
   EXPECT_EQ(l->sharedCount, 2);
   ASSERT_EQ(createHorizontalBorder(s.t, 3, 0), 0);
   EXPECT_EQ(l->sharedCount, 1);
-  EXPECT_EQ(l->horizontal[3].segments, l->horizontal[0].segments);
+  EXPECT_EQ(CompactTable_BorderLists_row(l, 3)->segments, CompactTable_BorderLists_row(l, 0)->segments);
   // A cell border rebuilds its lines alone.
   s.put(1, 1, border(CompactTable_Border_Bottom, CompactTable_Line_Double));
   ASSERT_EQ(createHorizontalBorder(s.t, 2, 0), 0);
-  EXPECT_EQ(segmentsOf(l->horizontal[2]), "0-0:14 1-1:6 2-5:14");
-  EXPECT_EQ(segmentsOf(l->horizontal[1]), "0-5:14");
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, 2)), "0-0:14 1-1:6 2-5:14");
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, 1)), "0-5:14");
   // Rows inserted and deleted: the lines move, the shared ones with them.
   ASSERT_EQ(CompactTable_insertRowAt(nullptr, s.t, 0, 1), 0);
   ASSERT_EQ(s.t->sizes->rowCount, 7);
-  EXPECT_EQ(segmentsOf(l->horizontal[3]), "0-0:14 1-1:6 2-5:14");
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, 3)), "0-0:14 1-1:6 2-5:14");
   for (int n = 0; n <= 7; n++)
-    if (n != 3) EXPECT_EQ(segmentsOf(l->horizontal[n]), "0-5:14") << n;
+    if (n != 3) EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, n)), "0-5:14") << n;
   ASSERT_EQ(CompactTable_deleteRowAt(nullptr, s.t, 2, 1), 0);
-  EXPECT_EQ(segmentsOf(l->horizontal[2]), "0-5:14");
-  for (int n = 0; n <= 6; n++) EXPECT_EQ(segmentsOf(l->horizontal[n]), "0-5:14") << n;
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, 2)), "0-5:14");
+  for (int n = 0; n <= 6; n++) EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(l, n)), "0-5:14") << n;
   // Cleared lines let their blocks go.
   for (int n = 0; n <= 6; n++) CompactTable_BorderLine_clear(&l->vertical[n]);
   EXPECT_EQ(l->sharedCount, 1);
   EXPECT_EQ(l->vertical[3].count, 0);
-  for (int n = 0; n <= 6; n++) CompactTable_BorderLine_clear(&l->horizontal[n]);
+  for (int n = 0; n <= 6; n++) CompactTable_BorderLine_clear(CompactTable_BorderLists_storeRow(l, n));
   EXPECT_EQ(l->sharedCount, 0);
   EXPECT_EQ(CompactTable_BorderLine_own(nullptr, 0), 16);
 }
@@ -411,30 +412,37 @@ TEST(BorderLists, LinesMatchTheWalkOfEveryAddress) {
     ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
     for (int horizontal = 0; horizontal < 2; horizontal++)
       for (int n = 0; n <= (horizontal ? rows : columns); n++) {
-        const CompactTable_BorderLine &e = horizontal ? s.t->borders->horizontal[n] : s.t->borders->vertical[n];
-        std::string swept = segmentsOf(e), expected = walkEveryAddress(s.t, horizontal, n);
+        auto e = [&] {
+          return horizontal ? CompactTable_BorderLists_row(s.t->borders, n) : &s.t->borders->vertical[n];
+        };
+        std::string swept = segmentsOf(*e()), expected = walkEveryAddress(s.t, horizontal, n);
         EXPECT_EQ(swept, expected) << "round " << round << (horizontal ? " row line " : " column line ") << n;
         ASSERT_EQ(horizontal ? createHorizontalBorder(s.t, n, 0) : createVerticalBorder(s.t, n, 0), 0);
-        EXPECT_EQ(segmentsOf(e), expected) << "alone: round " << round << " line " << n;
+        EXPECT_EQ(segmentsOf(*e()), expected) << "alone: round " << round << " line " << n;
       }
-    // Lines share a block exactly when their segments are equal.
+    // Lines share a block exactly when their segments are equal, and alike
+    // row lines next to each other are one run.
     CompactTable_BorderLists *l = s.t->borders;
     for (int horizontal = 0; horizontal < 2; horizontal++) {
-      const CompactTable_BorderLine *list = horizontal ? l->horizontal : l->vertical;
+      auto list = [&](int a) { return horizontal ? CompactTable_BorderLists_row(l, a) : &l->vertical[a]; };
       int lines = (horizontal ? rows : columns) + 1;
       for (int a = 0; a < lines; a++) {
-        EXPECT_TRUE(list[a].count == 0 || list[a].shared) << "round " << round;
+        EXPECT_TRUE(list(a)->count == 0 || list(a)->shared) << "round " << round;
         for (int b = a + 1; b < lines; b++)
-          EXPECT_EQ(CompactTable_BorderLine_equal(&list[a], &list[b]) != 0, list[a].segments == list[b].segments)
+          EXPECT_EQ(CompactTable_BorderLine_equal(list(a), list(b)) != 0, list(a)->segments == list(b)->segments)
               << "round " << round << " lines " << a << " and " << b;
       }
     }
+    for (int k = 0; k < l->horizontalRuns; k++) {
+      const CompactTable_BorderLine &next = k + 1 < l->horizontalRuns ? l->horizontal[k + 1] : l->horizontalRest;
+      EXPECT_FALSE(CompactTable_BorderLine_equal(&l->horizontal[k], &next)) << "round " << round << " run " << k;
+    }
     // A segment placed on one line, and a line rebuilt, change no other.
     std::vector<std::string> before[2];
-    for (int n = 0; n <= rows; n++) before[1].push_back(segmentsOf(l->horizontal[n]));
+    for (int n = 0; n <= rows; n++) before[1].push_back(segmentsOf(*CompactTable_BorderLists_row(l, n)));
     for (int n = 0; n <= columns; n++) before[0].push_back(segmentsOf(l->vertical[n]));
     int horizontal = pick(2), n = pick((horizontal ? rows : columns) + 1);
-    CompactTable_BorderLine *line = horizontal ? &l->horizontal[n] : &l->vertical[n];
+    CompactTable_BorderLine *line = horizontal ? CompactTable_BorderLists_storeRow(l, n) : &l->vertical[n];
     CompactTable_BorderSegment g = {};
     int along = horizontal ? columns : rows;
     g.first = pick(along), g.last = g.first + pick(along - g.first), g.style = 1 + pick(13);
@@ -443,11 +451,13 @@ TEST(BorderLists, LinesMatchTheWalkOfEveryAddress) {
     for (int h = 0; h < 2; h++)
       for (int k = 0; k <= (h ? rows : columns); k++)
         if (h != horizontal || k != n)
-          EXPECT_EQ(segmentsOf(h ? l->horizontal[k] : l->vertical[k]), before[h][k]) << "round " << round;
+          EXPECT_EQ(segmentsOf(h ? *CompactTable_BorderLists_row(l, k) : l->vertical[k]), before[h][k])
+              << "round " << round;
     ASSERT_EQ(horizontal ? createHorizontalBorder(s.t, n, 0) : createVerticalBorder(s.t, n, 0), 0);
     for (int h = 0; h < 2; h++)
       for (int k = 0; k <= (h ? rows : columns); k++)
-        EXPECT_EQ(segmentsOf(h ? l->horizontal[k] : l->vertical[k]), before[h][k]) << "round " << round;
+        EXPECT_EQ(segmentsOf(h ? *CompactTable_BorderLists_row(l, k) : l->vertical[k]), before[h][k])
+            << "round " << round;
   }
 }
 
@@ -485,13 +495,13 @@ TEST(BorderLists, ABigSparseSheetBuildsFromItsStyledContent) {
   ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
   ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
   EXPECT_LT(s.t->borders->lineWork, 5000000);
-  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[40002]), "0-255:1");
-  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[40003]), walkEveryAddress(s.t, 1, 40003));
-  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[65536]), "0-254:14 255-255:2");
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(s.t->borders, 40002)), "0-255:1");
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(s.t->borders, 40003)), walkEveryAddress(s.t, 1, 40003));
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(s.t->borders, 65536)), "0-254:14 255-255:2");
   EXPECT_EQ(segmentsOf(s.t->borders->vertical[3]), "0-9:14 10-10:1 11-65535:14");
   EXPECT_EQ(segmentsOf(s.t->borders->vertical[2]), "0-99:14 100-30000:0 30001-65535:14");
   EXPECT_EQ(segmentsOf(s.t->borders->vertical[5]), "0-19:14 20-20:0 21-65535:14");
-  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[20]), walkEveryAddress(s.t, 1, 20));
+  EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(s.t->borders, 20)), walkEveryAddress(s.t, 1, 20));
 }
 
 // Sheets whose rows repeat a few patterns (the same cells in the same

@@ -623,7 +623,7 @@ TEST(RowColumnEdit, RowsBelowTheKeptOnesFollowTheDefaultHeight) {
     }
     EXPECT_EQ(z->totalHeight, bottom);
     EXPECT_EQ(CompactTable_rowAtDepth(z, bottom), z->rowCount);
-    EXPECT_LE(t->borders->horizontalStored, z->rowCount + 1);
+    EXPECT_LE(t->borders->horizontalEnd, z->rowCount + 1);
   };
   check("made");
   CompactTable_setRowHeight(ctx, t, 3, 30000), heights[3] = 30000;

@@ -1088,13 +1088,15 @@ TEST_F(XlsWriter, CorpusSheetsSurviveAnInsertionAndADeletion) {
       o << "merge " << m.firstRow << "," << m.firstColumn << ":" << m.lastRow << "," << m.lastColumn << "\n";
     }
     for (int h = 0; h < 2; h++) {
-      const CompactTable_BorderLine *lines = h ? t->borders->horizontal : t->borders->vertical;
       int32_t n = (h ? t->sizes->rowCount : t->sizes->columnCount) + 1;
-      for (int32_t i = 0; i < n; i++)
-        for (int32_t k = 0; k < lines[i].count; k++) {
-          const CompactTable_BorderSegment &g = lines[i].segments[k];
+      for (int32_t i = 0; i < n; i++) {
+        const CompactTable_BorderLine &line =
+            h ? *CompactTable_BorderLists_row(t->borders, i) : t->borders->vertical[i];
+        for (int32_t k = 0; k < line.count; k++) {
+          const CompactTable_BorderSegment &g = line.segments[k];
           o << (h ? "h " : "v ") << i << " " << g.first << "-" << g.last << " style " << g.style << "\n";
         }
+      }
     }
     for (int i = 0; t->content != nullptr && i < ArrayListPtr_size(t->content); i++) {
       void *p = nullptr;

@@ -605,7 +605,7 @@ TEST_F(SsmlSheet, RowsAndLinesBelowTheLastRowOfItsOwnHeightAreNotKept) {
               ASSERT_EQ(z->rowCount, 1048576);
               ASSERT_EQ(z->columnCount, 16384);
               EXPECT_EQ(z->rowsStored, 40);
-              EXPECT_LE(t->borders->horizontalStored, 41);
+              EXPECT_LE(t->borders->horizontalRuns, 41);
               const int64_t d = z->defaultRowHeight, tall = 30 * 65536 / 72;
               EXPECT_EQ(CompactTable_rowBottom(z, 39) - CompactTable_rowBottom(z, 38), tall);
               EXPECT_EQ(CompactTable_rowBottom(z, 1048575), 1048575 * d + tall);
@@ -644,7 +644,7 @@ TEST_F(SsmlSheet, TheGridUnderASheetWideFillIsKeptByBands) {
   };
   EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
               ASSERT_EQ(t->sizes->rowCount, 1048576);
-              EXPECT_LE(t->borders->horizontalStored, 2);
+              EXPECT_LE(t->borders->horizontalRuns, 2);
               for (int32_t line : {0, 1, 2, 500000, 1048575, 1048576})
                 EXPECT_TRUE(blankAcross(CompactTable_BorderLists_row(t->borders, line), 16383)) << line;
               for (int32_t column : {0, 1, 8000, 16383, 16384})
@@ -657,7 +657,7 @@ TEST_F(SsmlSheet, TheGridUnderASheetWideFillIsKeptByBands) {
             "\" s=\"1\"><v>" + std::to_string(r) + "</v></c></row>";
   writeSheet("<sheetData>" + rows + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>", styles);
   EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
-              EXPECT_LE(t->borders->horizontalStored, 106);
+              EXPECT_LE(t->borders->horizontalRuns, 106);
               for (int32_t line : {0, 50, 104})
                 EXPECT_TRUE(blankAcross(CompactTable_BorderLists_row(t->borders, line), 16383)) << line;
               const CompactTable_BorderLine *below = CompactTable_BorderLists_row(t->borders, 105);
@@ -682,6 +682,15 @@ TEST_F(SsmlSheet, TheGridUnderASheetWideFillIsKeptByBands) {
                 own += t->borders->vertical[column].count > 0 && !t->borders->vertical[column].shared;
               EXPECT_LE(own, 4);
               EXPECT_LE(t->borders->sharedCount, 16);
+              // The row lines: a run for each filled row's two lines and
+              // for the plain lines between, not a line for each row.
+              EXPECT_LE(t->borders->horizontalRuns, 2 * Filled + 2);
+              for (int k : {0, 1, Filled - 1}) {
+                const CompactTable_BorderLine *between = CompactTable_BorderLists_row(t->borders, 97 * k + 2);
+                ASSERT_EQ(between->count, 1) << k;
+                EXPECT_EQ(between->segments[0].style, CompactTable_Line_Grid) << k;
+                EXPECT_TRUE(blankAcross(CompactTable_BorderLists_row(t->borders, 97 * k + 1), 16383)) << k;
+              }
               for (int32_t column : {0, 1, 8000, 16383, 16384}) {
                 const CompactTable_BorderLine &line = t->borders->vertical[column];
                 ASSERT_EQ(line.count, 2 * Filled) << column;
@@ -694,6 +703,60 @@ TEST_F(SsmlSheet, TheGridUnderASheetWideFillIsKeptByBands) {
               }
             }),
             0);
+}
+
+// Every column styled with thin borders down the whole sheet and a cell at
+// XFD1048576: the row lines are alike over long stretches and held as runs
+// of them, a few lines' worth, not one for each of the million rows. Cells
+// with thick borders in two rows break the runs only around them.
+TEST_F(SsmlSheet, RowLinesUnderBorderedColumnsAreHeldAsRuns) {
+  const std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+      "<borders count=\"3\"><border/><border><left style=\"thin\"/><right style=\"thin\"/><top style=\"thin\"/>"
+      "<bottom style=\"thin\"/></border><border><left style=\"thick\"/><right style=\"thick\"/><top style=\"thick\"/>"
+      "<bottom style=\"thick\"/></border></borders><cellXfs count=\"3\"><xf/><xf borderId=\"1\" applyBorder=\"1\"/>"
+      "<xf borderId=\"2\" applyBorder=\"1\"/></cellXfs>";
+  const std::string cols = "<cols><col min=\"1\" max=\"16384\" style=\"1\"/></cols>";
+  auto thinAcross = [](const CompactTable_BorderLine *l) {
+    return l->count == 1 && l->segments[0].style == CompactTable_Line_Thin && l->segments[0].first == 0 &&
+           l->segments[0].last == 16383;
+  };
+  const struct {
+    const char *name;
+    std::string rows;
+    int32_t mostRuns;
+    std::vector<int32_t> broken; // lines thick at column 2
+  } sheets[] = {
+      {"far cell only", "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"><v>2</v></c></row>", 2, {}},
+      {"two thick cells",
+       "<row r=\"3\"><c r=\"C3\" s=\"2\"><v>1</v></c></row><row r=\"500001\"><c r=\"C500001\" "
+       "s=\"2\"><v>1</v></c></row>"
+       "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"><v>2</v></c></row>",
+       8,
+       {2, 3, 500000, 500001}},
+  };
+  for (const auto &sheet : sheets) {
+    writeSheet(cols + "<sheetData>" + sheet.rows + "</sheetData>", styles);
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                ASSERT_EQ(t->sizes->rowCount, 1048576);
+                const CompactTable_BorderLists *l = t->borders;
+                EXPECT_LE(l->horizontalRuns, sheet.mostRuns) << sheet.name;
+                EXPECT_LE(l->horizontalCapacity, 64) << sheet.name;
+                for (int32_t line : {0, 1, 2, 3, 4, 1000, 499999, 500000, 500001, 500002, 1048575, 1048576}) {
+                  const CompactTable_BorderLine *row = CompactTable_BorderLists_row(l, line);
+                  bool broken = std::find(sheet.broken.begin(), sheet.broken.end(), line) != sheet.broken.end();
+                  EXPECT_EQ(thinAcross(row), !broken) << sheet.name << " line " << line;
+                  if (!broken) continue;
+                  int32_t k = CompactTable_BorderLine_find(row, 2, nullptr);
+                  ASSERT_GE(k, 0) << sheet.name << " line " << line;
+                  EXPECT_EQ(row->segments[k].style, CompactTable_Line_Thick) << sheet.name << " line " << line;
+                  EXPECT_EQ(row->segments[k].first, 2) << sheet.name << " line " << line;
+                  EXPECT_EQ(row->segments[k].last, 2) << sheet.name << " line " << line;
+                }
+              }),
+              0);
+  }
 }
 
 TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
