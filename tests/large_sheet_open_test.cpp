@@ -1335,3 +1335,47 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   EXPECT_NE(app.out.find("top bar action 110"), std::string::npos) << app.out;
   EXPECT_EQ(same, "same 1200000\n") << app.out;
 }
+
+// A sheet of 1,000 rows by 16 columns of numbers exported as PDF through
+// the test viewer: its first page holds every cell, some 80,000 content
+// operations, which the export gathers without running the engine out of
+// memory, and the PDF (read by pdfinfo and pdftotext) shows the first and
+// the last cell's values.
+TEST(LargeSheet, AFullSheetPageExportsAsPdf) {
+  char dir[] = "/tmp/sheet-export-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const int Rows = 1000, Columns = 16;
+  std::string rows;
+  for (int r = 1; r <= Rows; r++) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (int k = 0; k < Columns; k++)
+      rows += "<c r=\"" + std::string(1, (char)('A' + k)) + std::to_string(r) + "\"><v>" + std::to_string(r * 16 + k) +
+              "</v></c>";
+    rows += "</row>";
+  }
+  const std::string path = std::string(dir) + "/numbers.xlsx";
+  std::ofstream(path, std::ios::binary) << filledWorkbook("<sheetData>" + rows + "</sheetData>", false);
+  const std::string pdf = std::string(dir) + "/numbers.pdf";
+  OpenHarness_Options options;
+  options.exportPdf = pdf;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  EXPECT_TRUE(r.ran) << r.output;
+  EXPECT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  EXPECT_EQ(r.exportResult, 0) << r.output;
+  std::string info = OpenHarness_commandOutput("pdfinfo '" + pdf + "' 2>&1");
+  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+  std::string text = OpenHarness_commandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    size_t from = text.find_first_not_of(" \n\f", at);
+    if (from == std::string::npos) break;
+    size_t to = text.find_first_of(" \n\f", from);
+    words.push_back(text.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    at = to == std::string::npos ? text.size() : to;
+  }
+  EXPECT_GE(words.size(), (size_t)(Rows * Columns) / 2) << info;
+  for (const char *value : {"16", "31", "16015"})
+    EXPECT_NE(std::find(words.begin(), words.end(), value), words.end()) << value;
+  fs::remove_all(dir);
+}

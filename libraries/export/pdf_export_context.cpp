@@ -31,12 +31,24 @@ struct PdfExport_NumList {
 
 namespace {
 
+// The room a full growable array of cap items takes next: least at first,
+// then twice as much. A page's content operations run to tens of thousands:
+// grown by a few at a time, each move left the old block behind as a hole
+// the next, larger one could not use, and the heap's chunks filled with
+// holes (a sheet page's export ran out of memory with a few MiB in use).
+// 0 when the count would pass the int range.
+int64_t grownCap(int64_t cap, int64_t least) {
+  int64_t next = cap < least ? least : cap * 2;
+  return next > 0x7FFFFFFF ? 0 : next;
+}
+
 int numAdd(PdfExport_NumList *l, uint32_t value, uint32_t step) {
   if (l->n == l->cap) {
-    uint32_t *p = (uint32_t *)Pal_Mem_realloc(l->v, (size_t)(l->cap + step) * sizeof(uint32_t));
+    int64_t cap = grownCap(l->cap, step);
+    uint32_t *p = cap == 0 ? nullptr : (uint32_t *)Pal_Mem_realloc(l->v, (size_t)cap * sizeof(uint32_t));
     if (p == nullptr) return PdfExport_Err_NoMemory;
     l->v = p;
-    l->cap += step;
+    l->cap = (uint32_t)cap;
   }
   l->v[l->n++] = value;
   return 0;
@@ -1750,8 +1762,10 @@ int PdfExportNameTree_addEntry(PdfExportContext *pc, PdfExportEntry *e, const ui
     }
   }
   if (e->nameCount == e->nameCap) {
-    int cap = e->nameCap + 4;
-    auto *p = (PdfExportEntry::NameEntry *)Pal_Mem_realloc(e->names, (size_t)cap * sizeof(PdfExportEntry::NameEntry));
+    int cap = (int)grownCap(e->nameCap, 4);
+    auto *p = cap == 0 ? nullptr
+                       : (PdfExportEntry::NameEntry *)Pal_Mem_realloc(e->names,
+                                                                      (size_t)cap * sizeof(PdfExportEntry::NameEntry));
     if (p == nullptr) {
       Pal_Mem_free(n.key);
       return PdfExport_Err_NoMemory;
@@ -2024,9 +2038,10 @@ int PdfExportCMap_addGlyphText(PdfExportContext *pc, PdfExportEntry *e, const ui
     }
     if (lo < e->glyphTextCount && e->glyphText[lo].glyph == glyph) continue; // first text wins
     if (e->glyphTextCount == e->glyphTextCap) {
-      int cap = e->glyphTextCap + 64;
-      auto *p = (PdfExportEntry::GlyphText *)Pal_Mem_realloc(
-          e->glyphText, (size_t)cap * sizeof(PdfExportEntry::GlyphText));
+      int cap = (int)grownCap(e->glyphTextCap, 64);
+      auto *p = cap == 0 ? nullptr
+                         : (PdfExportEntry::GlyphText *)Pal_Mem_realloc(
+                               e->glyphText, (size_t)cap * sizeof(PdfExportEntry::GlyphText));
       if (p == nullptr) return PdfExport_Err_NoMemory;
       e->glyphText = p;
       e->glyphTextCap = cap;
@@ -2112,8 +2127,8 @@ PdfExport_Op *newOp(PdfExportContext *pc, PdfExportEntry *e, int kind, int *err)
   *err = check(pc, e, PdfExport_Contents);
   if (*err) return nullptr;
   if (e->opCount == e->opCap) {
-    int cap = e->opCap ? e->opCap + 4 : 4;
-    PdfExport_Op *p = (PdfExport_Op *)Pal_Mem_realloc(e->ops, (size_t)cap * sizeof(PdfExport_Op));
+    int cap = (int)grownCap(e->opCap, 16);
+    PdfExport_Op *p = cap == 0 ? nullptr : (PdfExport_Op *)Pal_Mem_realloc(e->ops, (size_t)cap * sizeof(PdfExport_Op));
     if (p == nullptr) {
       *err = PdfExport_Err_NoMemory;
       return nullptr;
