@@ -7,6 +7,7 @@
 #include "libraries/formula/tests/eval_test_support.h"
 #include "libraries/formula/tests/packed_cells.h"
 #include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 
@@ -341,6 +342,23 @@ TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
                {"COUNT(OFFSET(A1:C100000,0,0))", "int 300000"},
                {"NPV(0.0001,OFFSET(A1:C100000,0,0))", npvByRows}};
   for (auto &c : cases) expectValue(c.formula, c.want, Cap, t, ctx);
+  // Memory that runs out while the cells are gathered is said as such,
+  // whichever growth of the stack it stops.
+  for (unsigned long n : {1ul, 4ul, 9ul}) {
+    formula_test::Compiled code = formula_test::compile("NPV(0.0001,A:C)");
+    ASSERT_EQ(code.err, 0);
+    CompactTable_Formula record = {};
+    record.row = 5;
+    record.column = 3;
+    SSheet_ParserContext pc;
+    SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
+                              nullptr, &record);
+    SSheet_Value v = {};
+    Pal_Mem_Test_failAllocation(n, 0);
+    int err = SSheet_formulaParser(&pc, &v);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(evaltest::describe(err, v), "code 0x1") << "allocations from the " << n << "th fail";
+  }
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
