@@ -92,6 +92,20 @@ long loadedZoom(const std::string &trace) {
   return at != std::string::npos ? strtol(trace.c_str() + at + Zoom.size(), nullptr, 16) : 0;
 }
 
+// The "zoom <hex>" values of a trace after its n-th resize (from 1) and
+// before the next one.
+std::vector<long> zoomsAfterResize(const std::string &trace, int n) {
+  static const std::string Resize = "FileViewer: resize ", Zoom = "FileViewer: zoom ";
+  size_t from = trace.find("FileViewer: loaded ");
+  for (int k = 0; k < n && from != std::string::npos; k++) from = trace.find(Resize, from + 1);
+  std::vector<long> zooms;
+  if (from == std::string::npos) return zooms;
+  size_t to = trace.find(Resize, from + 1);
+  for (size_t at = trace.find(Zoom, from); at != std::string::npos && at < to; at = trace.find(Zoom, at + 1))
+    zooms.push_back(strtol(trace.c_str() + at + Zoom.size(), nullptr, 16));
+  return zooms;
+}
+
 // The largest zoom the view takes (8 times), in the trace's 16.16 units.
 const long MaxZoom = 0x80000;
 
@@ -273,11 +287,18 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
           << "Ctrl with minus did not change the screen";
     // (A resize may have fitted the page already: then Ctrl with 0 shows
     // the load's screen again, but for the title and page counter that the
-    // load put over its top.)
+    // load put over its top; or, where the page moves by itself (a picture
+    // that plays, a scene) or Ctrl with minus came back to the fit (the
+    // page zoomed out no further than that), the trace says that the page
+    // was at the load's zoom before Ctrl with 0 and that Ctrl with 0 left
+    // it there.)
+    std::vector<long> aroundFit = zoomsAfterResize(o.trace, Fit);
+    const bool fittedAlready = aroundFit.size() >= 2 && aroundFit.back() == loadZoom &&
+                               std::abs(aroundFit[aroundFit.size() - 2] - loadZoom) * 256 <= loadZoom;
     if (!blank(first))
       EXPECT_TRUE(differingPixels(shots[Fit], resized[Out]) > screen / 1000 ||
-                  differingPixels(shots[Fit], first, LozengesEnd) < screen / 50)
-          << "Ctrl with 0 neither changed the screen nor showed the load's";
+                  differingPixels(shots[Fit], first, LozengesEnd) < screen / 50 || fittedAlready)
+          << "Ctrl with 0 neither changed the screen nor showed the load's\n" << o.trace;
     // Every resize leaves the page drawn: something besides the background,
     // and no more rows black across than before it (a page left undrawn
     // is a black block; black type or a dark picture are there before).

@@ -19,6 +19,7 @@
 #include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -197,5 +198,101 @@ INSTANTIATE_TEST_SUITE_P(Documents, FileViewerTurnBack,
                            std::string n = info.param.name;
                            return n.substr(0, n.find('.'));
                          });
+
+} // namespace
+
+namespace {
+
+// A deck shown at its fit, left as it opened or moved by the user (End, a
+// finger's drag up the slides), made smaller and back to its first size
+// (the slide strip moving after each resize): the slides take the fit they
+// had, left of the strip; but after a drag (whose slide then stands at
+// the window's top) the screen is the one before the resizes.
+struct ResizeBackCase {
+  const char *name;
+  std::vector<std::string> move; // script lines after the opening, each after the one before
+  bool sameScreen;
+};
+
+class FileViewerResizeBack : public ::testing::TestWithParam<ResizeBackCase> {};
+
+TEST_P(FileViewerResizeBack, TheDeckAfterAResizeAndBackShowsAsBefore) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "ppt/alterman_security.ppt";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  std::string dir = KeldaTest_makeFolder("fvresize-back-");
+  ASSERT_NE(dir, "");
+  fs::path folder = dir;
+  fs::copy_file(source, folder / "deck.ppt");
+  ViewerScript s("wait idle 120000");
+  for (const std::string &line : GetParam().move) s.at(10, line);
+  s.settledShot(10, (folder / "before.png").string(), 60000);
+  s.at(10, "resize 900 700");
+  s.at(10, "wait idle 60000");
+  s.at(10, "resize 1024 768");
+  s.settledShot(10, (folder / "back.png").string(), 60000);
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun r = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "deck.ppt"},
+                               {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  size_t resized = r.out.find("FileViewer: resize 900 700");
+  ASSERT_NE(resized, std::string::npos) << r.out;
+  std::vector<long> before = zoomsAfter(r.out.substr(0, resized), ""), back = zoomsAfter(r.out, "FileViewer: resize 1024 768");
+  ASSERT_FALSE(before.empty() || back.empty()) << r.out;
+  EXPECT_EQ(back.back(), before.back()) << r.out;
+  if (!GetParam().sameScreen) {
+    if (!HasFailure()) KeldaTest_dropFolder(folder);
+    return;
+  }
+  OpenHarness_Image was, is;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "before.png").string(), &was)) << r.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &is)) << r.out;
+  ASSERT_TRUE(was.width == is.width && was.height == is.height);
+  long differ = 0;
+  for (int y = 0; y < was.height; y++)
+    for (int x = 0; x < was.width; x++) differ += !OpenHarness_nearColour(was.at(x, y), is.at(x, y));
+  EXPECT_LT(differ, was.width * was.height / 500) << "the deck does not show as it did before the resizes";
+  if (!HasFailure()) KeldaTest_dropFolder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, FileViewerResizeBack,
+    ::testing::Values(ResizeBackCase{"opened", {}, true},
+                      ResizeBackCase{"end", {"key down 0xF057", "key up 0xF057"}, true},
+                      ResizeBackCase{"dragged",
+                                     {"touch down 0 400 600", "touch move 0 400 500", "touch move 0 400 400",
+                                      "touch move 0 400 300", "wait idle 60000", "touch up 0 400 300"},
+                                     false}),
+    [](const ::testing::TestParamInfo<ResizeBackCase> &i) { return std::string(i.param.name); });
+
+// The deck at its last slide zoomed out (Ctrl with minus), made smaller
+// and back: Ctrl with 0 brings the fit it opened at back.
+TEST(FileViewerResizeBackZoomed, CtrlWith0FitsADeckZoomedOutBeforeAResizeAndBack) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "ppt/alterman_security.ppt";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  std::string dir = KeldaTest_makeFolder("fvresize-zoomed-");
+  ASSERT_NE(dir, "");
+  fs::path folder = dir;
+  fs::copy_file(source, folder / "deck.ppt");
+  ViewerScript s("wait idle 120000");
+  for (const char *line : {"key down 0xF057", "key up 0xF057", "wait idle 60000", "key down - ctrl", "key up - ctrl",
+                           "wait idle 60000", "resize 900 700", "wait idle 60000", "resize 1024 768", "wait idle 60000",
+                           "key down 0 ctrl", "key up 0 ctrl", "wait idle 60000"})
+    s.at(10, line);
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun r = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "deck.ppt"},
+                               {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  size_t resized = r.out.find("FileViewer: resize 900 700");
+  ASSERT_NE(resized, std::string::npos) << r.out;
+  std::vector<long> opened = zoomsAfter(r.out.substr(0, r.out.find("FileViewer: page 23/23")), "");
+  std::vector<long> last = zoomsAfter(r.out.substr(r.out.rfind("FileViewer: resize 1024 768")), "");
+  ASSERT_FALSE(opened.empty() || last.empty()) << r.out;
+  EXPECT_EQ(last.back(), opened.back()) << r.out;
+  KeldaTest_dropFolder(folder);
+}
 
 } // namespace

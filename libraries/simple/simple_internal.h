@@ -381,6 +381,7 @@ struct SimpleLib {
   // focusable rectangle next changes: the application moves its panels to
   // the new screen only after the resize; 0 when none is due.
   int refitKind, refitFlag;
+  int32_t refitZoom; // the zoom the resize's fit left, to tell a zoom made since
   // The page the reader was on when the resize's refit was noted.
   int refitPage;
   int pageFit;

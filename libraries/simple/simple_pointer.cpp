@@ -179,10 +179,11 @@ int SimpleApp_Focus_setFocusableRectangle(SimpleLib *lib, const BoundingBox *r) 
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
   if (doc != nullptr) {
     // The first new rectangle after a resize that fitted the document
-    // fits it again, unless the user has zoomed it since.
+    // (whatever zoom the user had left before it) fits it again, as the
+    // resize's fit stands, unless the user has zoomed it since.
     int kind = lib->refitKind;
     lib->refitKind = 0;
-    if (kind != 0 && doc->viewState != 1) {
+    if (kind != 0 && CommonDocView_getZoom(SimpleDocument_getDocView(doc)) == lib->refitZoom) {
       AppSimple_fitPage(lib, doc, kind, lib->refitFlag);
       // The page the reader was on before the resize is the one placed at
       // the window's top, not the one the fit moved the centre onto.

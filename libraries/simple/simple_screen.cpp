@@ -404,6 +404,7 @@ static void resizeEnd(SimpleLib *lib, void *data) {
         // for the current page: the page the reader was on is noted first.
         lib->refitPage = doc->currentPage;
         AppSimple_fitPage(lib, doc, kind, flag);
+        lib->refitZoom = CommonDocView_getZoom(SimpleDocument_getDocView(doc));
         lib->refitKind = kind;
         lib->refitFlag = flag;
       }
