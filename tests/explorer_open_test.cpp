@@ -169,9 +169,11 @@ TEST_F(ExplorerOpen, EveryDocumentOpensFromItsInformationViewOnItsFirstPage) {
   s.at(10, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));
 
+  // The title lozenge and the top bar that hides by itself go soon after
+  // each opening: each wait still waits for them to go.
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
                                  {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100"});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   // No failure said on the debug output: the ones expected on this road
