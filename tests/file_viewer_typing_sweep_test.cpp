@@ -117,14 +117,6 @@ const char *knownFault(const std::string &document, const std::string &word) {
       {"xls/ar.org.apsme.www_Form%20Inscripcion%20Curso%20NO%20Socios.xls", "",
        "the form's labels run over the empty cells to their right, where their last words are drawn: the double "
        "tap selects the empty cell under the finger, and what is typed is saved in that cell, not in the label's"},
-      {"doc/HeaderWithMacros.doc", "Roch",
-       "known fault: the header's last words are an author field's result, which is read as not editable: a "
-       "double tap on either selects the last word before the field (the date's \"2008\"), and the typing "
-       "replaces that"},
-      {"doc/Fuzzed.doc", "fields",
-       "known fault: a double tap on a word of the header or footer lights the word, but the selection's end "
-       "stands far below the page (the box reported runs from the word's middle to y 5602), and what is typed "
-       "goes in at the finger, inside the word"},
   };
   for (const auto &f : faults)
     if (document == f.document && (word == f.word || f.word[0] == 0)) return f.fault; // "": every word

@@ -391,6 +391,10 @@ INSTANTIATE_TEST_SUITE_P(
                LinkShapes, nullptr, nullptr, nullptr, "\nalpha XY gamma\n"},
         Typing{"footer.pptx", nullptr, {doubleTap(374, 283), type("XY")}, "\nalpha XY gamma\n", FooterShapes},
         Typing{"words.ppt", "ppt/basic_test_ppt_file.ppt", {doubleTap(490, 330), type("XY")}, "This is a XY title"},
+        // A field's result worked out from its code is not typed into: a
+        // double tap on it selects no other word for the typing.
+        Typing{"author.doc", nullptr, {doubleTap(436, 115), type("XY")}, "alpha beta { AUTHOR |gamma}", nullptr,
+               "author", "alpha beta gamma"},
         Typing{"link.docx", nullptr, {doubleTap(383, 115), type("XY")}, "\nLINK alpha XY\n", nullptr, "link",
                nullptr, nullptr, "word/document.xml: alpha XY gamma\n"},
         Typing{"link.doc", nullptr, {doubleTap(383, 115), type("XY")},

@@ -19,6 +19,7 @@
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/loading/edr_services.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -723,6 +724,22 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
     }
   }
   if (hit.obj == nullptr) return 19;
+  if (!exact && chooseWord) {
+    // A word is chosen from the text under the point when there is some:
+    // text there that cannot be typed into (a field's result worked out
+    // from its code, an author's name or a date) is no reason to take the
+    // nearest word that can, which is another word.
+    Hit under;
+    find(0, under);
+    int editable = 1;
+    if (under.obj != nullptr && under.obj != hit.obj && !Edr_Obj_isGroup(under.doc, under.obj))
+      (void)Edr_Document_Edit_isObjEditable(under.doc, under.obj, &editable, nullptr); // no answer: as editable
+    if (under.obj != nullptr) Edr_Obj_releaseHandle(under.doc, under.obj);
+    if (!editable) {
+      Edr_Obj_releaseHandle(hit.doc, hit.obj);
+      return Error_Edit_NotEditable;
+    }
+  }
   if (mode == Edr_Sel_Mode_Caret && !hitsText(hit.doc, hit.obj)) {
     // An empty paragraph's line (in a shape, a cell) holds no text but its
     // mark: the caret goes before that mark, where typing fills it.

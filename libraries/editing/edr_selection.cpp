@@ -271,6 +271,7 @@ struct Edr_Sel_PageBoxes {
   Edr_Layout_Page *page;
   Layout_Container *container;
   BoxList *boxes;
+  int ends; // Edr_Sel_HoldsStart, Edr_Sel_HoldsEnd: the boxes hold the selection's start, end
 };
 
 struct Edr_Sel_ShowData {
@@ -315,7 +316,7 @@ bool selected(const Edr_Sel_ShowData *s, Edr_Obj obj) {
   return false;
 }
 
-int addBox(Edr_Sel_ShowData *s, Edr_Layout_Page *page, Layout_Container *c, const BoundingBox &b) {
+int addBox(Edr_Sel_ShowData *s, Edr_Layout_Page *page, Layout_Container *c, const BoundingBox &b, int ends) {
   Edr_Sel_PageBoxes *r = nullptr;
   for (int i = 0; i < s->recordCount; i++)
     if (s->records[i].container == c) r = &s->records[i];
@@ -329,11 +330,12 @@ int addBox(Edr_Sel_ShowData *s, Edr_Layout_Page *page, Layout_Container *c, cons
       s->recordCapacity = cap;
     }
     r = &s->records[s->recordCount];
-    *r = Edr_Sel_PageBoxes{page, c, nullptr};
+    *r = Edr_Sel_PageBoxes{page, c, nullptr, 0};
     int err = BoxList_createList(&r->boxes);
     if (err != 0) return err;
     s->recordCount++;
   }
+  r->ends |= ends;
   return BoxList_addBox(r->boxes, nullptr, b.x0, b.y0, b.x1, b.y1);
 }
 
@@ -347,6 +349,8 @@ int showObjectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, 
     int err = s->vt->populateBoxList(s->doc, s->vt, o, &a, &b, &mode);
     if (err != 0) return err;
   }
+  int ends = mode & (Edr_Sel_HoldsStart | Edr_Sel_HoldsEnd);
+  mode &= ~ends;
   if (mode == 2) return 0;
   BoundingBox box;
   if (mode == 1) {
@@ -364,7 +368,7 @@ int showObjectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, 
     // A caret is drawn at its left edge, a tenth of its height wide.
     box.x1 = box.x0 + (box.y1 - box.y0) / 10;
   }
-  return addBox(s, page, c, box);
+  return addBox(s, page, c, box, ends);
 }
 
 } // namespace
@@ -415,9 +419,16 @@ int Edr_Sel_initialiseSelectionShowData(Edr *doc, Edr_Sel *sel, int pageRequest,
 
 int Edr_Sel_enumerateSelectionShowData(Edr_Sel_ShowData *s, Edr_Sel_PageFn fn, void *data) {
   if (s == nullptr) return 0;
+  // The records holding the selection's start and end, where the kind says:
+  // a header's or footer's text repeats on every page, and each page's copy
+  // then has both. Otherwise the first record starts it and the last ends it.
+  int ends = 0;
+  for (int i = 0; i < s->recordCount; i++) ends |= s->records[i].ends;
   for (int i = 0; i < s->recordCount; i++) {
-    int err = fn(s->doc, s->records[i].page, s->records[i].boxes, s->visualData, s->caret, i == 0,
-                 i == s->recordCount - 1, data);
+    int r = s->records[i].ends;
+    int first = ends & Edr_Sel_HoldsStart ? (r & Edr_Sel_HoldsStart) != 0 : i == 0;
+    int last = ends & Edr_Sel_HoldsEnd ? (r & Edr_Sel_HoldsEnd) != 0 : i == s->recordCount - 1;
+    int err = fn(s->doc, s->records[i].page, s->records[i].boxes, s->visualData, s->caret, first, last, data);
     if (err != 0) return err;
   }
   return 0;
@@ -607,6 +618,7 @@ int Edr_Sel_textPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticO
   const Layout_TextPart *part = (const Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   int32_t length = part->length;
   int32_t from = 0, to = length;
+  int ends = 0;
   if (src == d->first) {
     int32_t k = (int32_t)d->start - runOffset;
     if (k >= length && !(d->first == d->last && k == length)) {
@@ -614,6 +626,7 @@ int Edr_Sel_textPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticO
       return 0;
     }
     if (k > 0) from = k;
+    if (k >= 0) ends |= Edr_Sel_HoldsStart;
   }
   if (src == d->last) {
     int32_t k = endOffset - runOffset;
@@ -622,12 +635,14 @@ int Edr_Sel_textPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticO
       return 0;
     }
     if (k < length) to = k;
+    if (k <= length) ends |= Edr_Sel_HoldsEnd;
   }
+  if (d->first == d->last && d->start == d->end && (ends & Edr_Sel_HoldsStart)) ends |= Edr_Sel_HoldsEnd; // a caret
   if (from >= to) {
     // A caret after the run's last character: a box of no width at its end.
     *start = Point{o->box.x1, o->box.y0};
     *end = Point{o->box.x1, o->box.y1};
-    *mode = 1;
+    *mode = 1 | ends;
     return 0;
   }
   Layout_Extract *record = nullptr;
@@ -647,7 +662,7 @@ int Edr_Sel_textPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticO
   if (o->transform != nullptr) BoundingBox_transformInverse(&box, o->transform);
   *start = Point{box.x0, box.y0};
   *end = Point{box.x1, box.y1};
-  *mode = 1;
+  *mode = 1 | ends;
   return 0;
 }
 

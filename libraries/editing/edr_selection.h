@@ -40,6 +40,9 @@ typedef struct Edr_Sel_VTable Edr_Sel_VTable;
 // walk.
 typedef Edr_SelObjFn Edr_Sel_ObjFn;
 
+// Added to a populateBoxList mode: the part holds the selection's start or end.
+enum { Edr_Sel_HoldsStart = 4, Edr_Sel_HoldsEnd = 8 };
+
 // A kind's operations (every one receives the document first, except
 // equals and createVTable) and its private data.
 struct Edr_Sel_VTable {
@@ -81,7 +84,9 @@ struct Edr_Sel_VTable {
   int (*move)(struct Edr *doc, Edr_Sel_VTable *vt, int a, int b, int c);
   // The part of the selection a laid-out object shows, in the object's own
   // space (before its offset dx, dy); mode 0 the whole object, 1 the box
-  // from start to end, 2 none of it.
+  // from start to end, 2 none of it; with Edr_Sel_HoldsStart and
+  // Edr_Sel_HoldsEnd added when that part holds the selection's start or
+  // end (a header's text is laid out on every page: each copy holds both).
   int (*populateBoxList)(struct Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticObject *laidOut, Point *start,
                          Point *end, int *mode);
   int (*generateTextSelection)(struct Edr *doc, Edr_Sel_VTable *vt, Edr_Sel *sel, Edr_Sel **out);

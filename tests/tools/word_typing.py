@@ -150,6 +150,10 @@ def doc_paragraphs(path):
             raw = story[start:i]
             start = i + 1
             results, plain, depth, result, codes, links, linked = [], '', 0, [], [], [], []
+            # The places in plain of the results of fields worked out from
+            # their codes (an author, a date): the reader lets only a link's
+            # text and a text form field's result be typed into.
+            frozen, typed = set(), []
             for ch in raw:
                 if ch == '\x13':
                     depth += 1
@@ -158,7 +162,9 @@ def doc_paragraphs(path):
                 elif ch == '\x14' and result:
                     result[-1] = True
                     # A HYPERLINK field's result is a link's text.
-                    linked.append(codes[-1].split()[:1] == ['HYPERLINK'])
+                    code = codes[-1].split()[:1]
+                    linked.append(code == ['HYPERLINK'])
+                    typed.append(code in (['HYPERLINK'], ['FORMTEXT']))
                     results.append('')
                 elif ch == '\x15' and result:
                     result.pop()
@@ -167,6 +173,8 @@ def doc_paragraphs(path):
                     if result and not result[-1]:
                         codes[-1] += ch
                     if not result or result[-1]:
+                        if result and not typed[-1]:
+                            frozen.add(len(plain))
                         plain += ch
                         if result:
                             results[-1] += ch
@@ -179,8 +187,8 @@ def doc_paragraphs(path):
             else:
                 kind = 'paragraph'
             links = [r for r, l in zip(results, linked) if l]
-            results = [r for r, l in zip(results, linked) if not l]
-            out.append((kind, plain, results, links))
+            results = [r for r, l, t in zip(results, linked, typed) if not l and t]
+            out.append((kind, plain, results, links, frozen))
     # The text as drawn, for the words' uniqueness: the fields' codes left
     # out (the search does not look at them).
     shown, depth = '', []
@@ -288,12 +296,15 @@ def cases(path):
     offset = 0
     for group in groups:
         at = 0
-        for kind, text, results, links in group:
+        for kind, text, results, links, *rest in group:
+            frozen = rest[0] if rest else ()
             for k, source in (('field', results[-1] if results else ''), ('link', links[-1] if links else ''),
                               ('middle', text if kind == 'paragraph' else ''), (kind, text)):
                 m = (MIDDLE_WORD if k == 'middle' else LAST_WORD).search(source)
                 if k not in KINDS or k in chosen or m is None:
                     continue
+                if k in ('middle', kind) and m.start(1) in frozen:
+                    continue  # a field's result that is not typed into
                 word = m.group(1)
                 # One case a word: a link's last word may end its paragraph too.
                 if any(c[1] == word for c in chosen.values()):

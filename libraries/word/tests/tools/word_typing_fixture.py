@@ -7,6 +7,7 @@
 #   filled: the same with "Paris" as the field's result;
 #   empty: the same with an empty result (its separator next to its end);
 #   words: the paragraph "alpha beta gamma";
+#   author: "alpha beta " and an AUTHOR field whose result is "gamma";
 #   link:  the same, "alpha beta" a link (w:hyperlink) to http://example.com/;
 #   header: a header paragraph "alpha beta gamma" over the body's "Body text";
 #   footer: the same in a footer, on a page 4 inches tall;
@@ -43,6 +44,13 @@ kind = sys.argv[1]
 W = word_docx.W + ' xmlns:r="%s"' % word_docx.R
 if kind == 'words':
     word_docx.write(sys.argv[2], document('<w:p>%s</w:p>' % run('alpha beta gamma', BIG)))
+    sys.exit(0)
+if kind == 'author':
+    field = ('<w:r><w:rPr>%s</w:rPr><w:fldChar w:fldCharType="begin"/></w:r>'
+             '<w:r><w:rPr>%s</w:rPr><w:instrText xml:space="preserve"> AUTHOR </w:instrText></w:r>'
+             '<w:r><w:rPr>%s</w:rPr><w:fldChar w:fldCharType="separate"/></w:r>%s'
+             '<w:r><w:rPr>%s</w:rPr><w:fldChar w:fldCharType="end"/></w:r>' % (BIG, BIG, BIG, run('gamma', BIG), BIG))
+    word_docx.write(sys.argv[2], document('<w:p>%s%s</w:p>' % (run('alpha beta ', BIG), field)))
     sys.exit(0)
 if kind == 'link':
     body = '<w:p><w:hyperlink r:id="rId9">%s</w:hyperlink>%s</w:p>' % (run('alpha beta', BIG), run(' gamma', BIG))
