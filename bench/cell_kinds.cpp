@@ -1,6 +1,6 @@
 // Sheets of one kind of cell each (bench/make_cell_kinds.py: 8 columns,
 // every other one a number, the others of the kind) read through the .xlsx
-// import driver at two row counts. Counters per kind: bytes_per_cell, the
+// import driver, with the formula language, at two row counts. Counters per kind: bytes_per_cell, the
 // engine bytes the loaded document holds per cell the larger sheet adds
 // (what a cell of the kind costs beside a number, the sheet's fixed costs
 // left out), held_MiB and peak_MiB of the larger sheet, and result (0 when
@@ -25,6 +25,16 @@
 // of 489. Rows alike one after another read as one row record and kept as
 // one row object: styled 18.2 -> 10.2 (peak 8.96 -> 5.37 MiB);
 // 500,000 rows x 8 refused -> open, End on page 489 of 489.
+//
+// The sheets are read with the formula language started, as the viewer
+// reads them (the formula figure above, 46.2, is of formulas kept as their
+// text). plainformula: the formula kind's formulas written out in each
+// cell. Each formula held as a record of its own: formula 54.2,
+// plainformula 70.2 (peak 25.7 and 33.0 MiB); formulas down a column that
+// are one formula moved row by row held as a run of its first cell's:
+// formula 10.19, plainformula 10.19 (peak 5.37 MiB both). In the release
+// viewer, 500,000 rows x 8 of either: refused (exit 3, 5 and 266 allocations
+// refused) -> open, exit 0, End on page 489 of 489.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,7 +47,7 @@
 namespace {
 
 const int32_t SmallRows = 20000, LargeRows = 60000;
-const char *const Kinds[] = {"numbers", "shared", "bool", "error", "formula", "inline", "date", "styled"};
+const char *const Kinds[] = {"numbers", "shared", "bool", "error", "formula", "inline", "date", "styled", "plainformula"};
 
 const std::string &folder() {
   // The folder goes when the process ends.
@@ -63,8 +73,8 @@ void BM_CellKind(benchmark::State &state) {
   XlsxRun small = {}, large = {};
   size_t peak = 0;
   for (auto _ : state) {
-    small = readXlsxOnce(sheetOf(kind, SmallRows));
-    large = readXlsxOnce(sheetOf(kind, LargeRows), &peak);
+    small = readXlsxOnce(sheetOf(kind, SmallRows), nullptr, true);
+    large = readXlsxOnce(sheetOf(kind, LargeRows), &peak, true);
   }
   state.counters["result"] = large.result != 0 ? large.result : small.result;
   state.counters["held_MiB"] = (double)large.held / (1024.0 * 1024.0);
@@ -73,6 +83,6 @@ void BM_CellKind(benchmark::State &state) {
       ((double)large.held - (double)small.held) / ((double)(LargeRows - SmallRows) * 8.0);
 }
 
-BENCHMARK(BM_CellKind)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CellKind)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -10,6 +10,8 @@ of the kind:
   kind-formula-<n>.xlsx  formulas with their cached values (B1 =A1*2 ...),
                          each column's formula shared (t="shared") from
                          its first row
+  kind-plainformula-<n>.xlsx  the same formulas, each cell with its own
+                         text (<f>A1*2</f>, <f>A2*2</f> ...)
   kind-inline-<n>.xlsx   inline strings (t="inlineStr")
   kind-date-<n>.xlsx     numbers in a date format (s="1")
   kind-styled-<n>.xlsx   every row styled (<row s="2" customFormat="1">),
@@ -26,7 +28,7 @@ import make_large_sheets  # noqa: E402
 MAIN = make_large_sheets.MAIN
 COLS = "ABCDEFGH"
 ERRORS = ("#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!")
-KINDS = ("numbers", "shared", "bool", "error", "formula", "inline", "date", "styled")
+KINDS = ("numbers", "shared", "bool", "error", "formula", "inline", "date", "styled", "plainformula")
 
 STYLES = ('<styleSheet xmlns="' + MAIN + '">'
           '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
@@ -61,6 +63,8 @@ def cell(kind, col, r, i):
             return '<c r="%s"><f t="shared" ref="%s1:%s%d" si="%d">%s*2</f><v>%d</v></c>' % (
                 ref, col, col, ROWS, i // 2, left, value)
         return '<c r="%s"><f t="shared" si="%d"/><v>%d</v></c>' % (ref, i // 2, value)
+    if kind == "plainformula":
+        return '<c r="%s"><f>%s%d*2</f><v>%d</v></c>' % (ref, COLS[i - 1], r, (r * 10 + i - 1) * 2)
     if kind == "inline":
         return '<c r="%s" t="inlineStr"><is><t>item %d</t></is></c>' % (ref, (r * 4 + i // 2) % 5000)
     if kind == "date":

@@ -19,12 +19,17 @@ struct XlsxRun {
   Url *url;
   int result;
   size_t held; // engine bytes the loaded document holds
+  bool formulas; // with the formula language, as the viewer reads
 };
 
 void translateXlsx(void *data) {
   XlsxRun *run = (XlsxRun *)data;
   run->result = -1;
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (run->formulas && Kelda_Start_subset(engine, Kelda_StartSubset_Spreadsheets, nullptr) != 0) {
+    Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
+    return;
+  }
   size_t start = Heap_getAllocCount();
   File *file = nullptr;
   if (File_open(run->url, File_Mode_Read, &file, nullptr, engine) == 0) {
@@ -42,14 +47,17 @@ void translateXlsx(void *data) {
     }
     File_close(file);
   }
+  if (run->formulas) Kelda_Stop_subset(engine, Kelda_StartSubset_Spreadsheets);
   Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
 }
 
 // Reads the package at path (an absolute file name) once: the run's result
 // and held bytes; the engine heap's peak over the read to *peak when asked.
-inline XlsxRun readXlsxOnce(const std::string &path, size_t *peak = nullptr) {
+// With formulas the formula language is started first, so that formulas
+// are compiled as the viewer compiles them (else they are kept as text).
+inline XlsxRun readXlsxOnce(const std::string &path, size_t *peak = nullptr, bool formulas = false) {
   Fs_initialise(engine, Fs_Systems_registerFileFss);
-  XlsxRun run = {privateUrl("file://root" + path), 0, 0};
+  XlsxRun run = {privateUrl("file://root" + path), 0, 0, formulas};
   Heap_resetPeakAlloc();
   size_t before = Heap_getPeakAlloc();
   onSoftThread(translateXlsx, &run);

@@ -1278,10 +1278,13 @@ TEST(LargeSheet, AMergeAddedToManyRowsIsSaved) {
 }
 
 // A sheet of 150,000 rows of the kinds of cell other writers store (numbers
-// beside inline strings, booleans and a formula shared down its column with
-// its cached values) opens within the memory cap, End shows its last page,
-// and saved through the top bar's "Save as" over itself it holds, as
-// openpyxl reads it, every cell of the kind and value it held.
+// beside inline strings, booleans, and formulas with their cached values:
+// two shared down their columns, two written out in each cell) opens within
+// the memory cap (each formula held as a record, 600,000 of them, it did
+// not), End shows its last page, and saved through the top bar's
+// "Save as" over itself it holds, as openpyxl reads it, every cell of the
+// kind and value it held, each formula in the form it was read (the shared
+// groups shared, the others each with its own text).
 TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   char dir[] = "/tmp/large-kinds-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -1333,7 +1336,7 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   ASSERT_TRUE(ended) << app.out;
   EXPECT_GT(darkPixels(end), 500);
   EXPECT_NE(app.out.find("top bar action 110"), std::string::npos) << app.out;
-  EXPECT_EQ(same, "same 1200000\n") << app.out;
+  EXPECT_EQ(same, "same 1650000\nforms 299998 300000\n") << app.out;
 }
 
 // A sheet of 1,000 rows by 16 columns of numbers exported as PDF through

@@ -2,16 +2,20 @@
 """Sheets of the kinds of cell other writers store, and the check that a
 saved copy holds what its source holds.
 
-  sheet_kinds.py make PATH ROWS   writes ROWS rows of 8 columns: numbers in
-      A, C, E and G; inline strings (t="inlineStr", 5,000 texts) in B and H;
-      booleans (t="b") in F; in D a formula with its cached value, =C<r>*2,
-      shared (t="shared") down the column from D1.
+  sheet_kinds.py make PATH ROWS   writes ROWS rows of 11 columns: numbers
+      in A, C, E and G; inline strings (t="inlineStr", 5,000 texts) in B and
+      H; booleans (t="b") in F; formulas with their cached values: in D
+      =C<r>*2 and in K =E<r>-A<r>, each shared (t="shared") down its column
+      from its first row, and in I =A<r>+G<r> and in J =$C$1*C<r>, written
+      out in each cell.
   sheet_kinds.py same SOURCE SAVED   prints "same N" when openpyxl reads
       every cell of SAVED with the type, value (a formula's text) and held
       value (a formula's cached result) it reads in SOURCE, N the cells;
       else the first differences.
   sheet_kinds.py check SAVED ROWS   the same for SAVED against the cells
-      make writes.
+      make writes, then "forms S P": S the cells of D and K written as their
+      shared group's other cells (<f t="shared" si="0"/>), P the cells of I
+      and J written with a formula text of their own (<f>A<r>+G<r></f>).
 """
 import itertools
 import sys
@@ -31,6 +35,14 @@ def cell(col, r, rows):
         return '<c r="%s" t="inlineStr"><is><t>item %d</t></is></c>' % (ref, (r * 4 + "BH".index(col)) % 5000)
     if col == "F":
         return '<c r="%s" t="b"><v>%d</v></c>' % (ref, r % 2)
+    if col == "I":
+        return '<c r="%s"><f>A%d+G%d</f><v>%d</v></c>' % (ref, r, r, (r * 10) * 2 + 3)
+    if col == "J":
+        return '<c r="%s"><f>$C$1*C%d</f><v>%d</v></c>' % (ref, r, 11 * (r * 10 + 1))
+    if col == "K":
+        if r == 1:
+            return '<c r="K1"><f t="shared" ref="K1:K%d" si="1">E1-A1</f><v>2</v></c>' % rows
+        return '<c r="%s"><f t="shared" si="1"/><v>2</v></c>' % ref
     value = (r * 10 + 1) * 2
     if r == 1:
         return '<c r="D1"><f t="shared" ref="D1:D%d" si="0">C1*2</f><v>%d</v></c>' % (rows, value)
@@ -52,9 +64,9 @@ def make(path, rows):
         z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%srelationships"><Relationship Id="rId1" '
                    'Type="%sworksheet" Target="worksheets/sheet1.xml"/></Relationships>' % (PKG, REL))
         with z.open("xl/worksheets/sheet1.xml", "w") as f:
-            f.write(('<worksheet xmlns="%s"><dimension ref="A1:H%d"/><sheetData>' % (MAIN, rows)).encode())
+            f.write(('<worksheet xmlns="%s"><dimension ref="A1:K%d"/><sheetData>' % (MAIN, rows)).encode())
             for r in range(1, rows + 1):
-                f.write(('<row r="%d">%s</row>' % (r, "".join(cell(c, r, rows) for c in "ABCDEFGH"))).encode())
+                f.write(('<row r="%d">%s</row>' % (r, "".join(cell(c, r, rows) for c in "ABCDEFGHIJK"))).encode())
             f.write(b"</sheetData></worksheet>")
 
 
@@ -74,7 +86,7 @@ def cells(path):
 def written(rows):
     """The cells make writes, as cells gives them."""
     for r in range(1, rows + 1):
-        for c in "ABCDEFGH":
+        for c in "ABCDEFGHIJK":
             if c in "ACEG":
                 value = r * 10 + "ACEG".index(c)
                 yield ("Kinds", "%s%d" % (c, r), "n", value, value)
@@ -83,8 +95,26 @@ def written(rows):
                 yield ("Kinds", "%s%d" % (c, r), "s", text, text)
             elif c == "F":
                 yield ("Kinds", "F%d" % r, "b", r % 2 == 1, r % 2 == 1)
+            elif c == "I":
+                yield ("Kinds", "I%d" % r, "f", "=A%d+G%d" % (r, r), (r * 10) * 2 + 3)
+            elif c == "J":
+                yield ("Kinds", "J%d" % r, "f", "=$C$1*C%d" % r, 11 * (r * 10 + 1))
+            elif c == "K":
+                yield ("Kinds", "K%d" % r, "f", "=E%d-A%d" % (r, r), 2)
             else:
                 yield ("Kinds", "D%d" % r, "f", "=C%d*2" % r, (r * 10 + 1) * 2)
+
+
+def forms(path):
+    """How the saved sheet writes the formulas of D and I."""
+    import re
+    with zipfile.ZipFile(path) as z:
+        sheet = z.read("xl/worksheets/sheet1.xml").decode()
+    shared = len(re.findall(r'<c r="D\d+"><f t="shared" si="0"/>', sheet))
+    shared += len(re.findall(r'<c r="K\d+"><f t="shared" si="1"/>', sheet))
+    plain = sum(a == b == c for a, b, c in re.findall(r'<c r="I(\d+)"><f>A(\d+)\+G(\d+)</f>', sheet))
+    plain += sum(a == b for a, b in re.findall(r'<c r="J(\d+)"><f>\$C\$1\*C(\d+)</f>', sheet))
+    print("forms %d %d" % (shared, plain))
 
 
 def same(expected, got):
@@ -103,5 +133,6 @@ if __name__ == "__main__":
         same(cells(sys.argv[2]), cells(sys.argv[3]))
     elif len(sys.argv) == 4 and sys.argv[1] == "check":
         same(written(int(sys.argv[3])), cells(sys.argv[2]))
+        forms(sys.argv[2])
     else:
         sys.exit(__doc__)

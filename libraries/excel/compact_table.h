@@ -463,6 +463,22 @@ typedef struct CompactTable_Formula {
   uint8_t flags;
 } CompactTable_Formula; // 48 bytes
 
+// Cells down one column whose formulas are one formula moved row by row
+// (each cell's relative references as far from it as those of the run's
+// first cell from that one): a shared formula's cells, or cells read with
+// a formula each, held as the first cell's record alone (formula_list.h).
+typedef struct CompactTable_FormulaRun {
+  int32_t column, firstRow, lastRow;
+  CompactTable_Formula *model; // the formula of row firstRow, owned
+} CompactTable_FormulaRun;
+
+// A sheet's formula runs, by column, then first row; no cell of a run has
+// a record in the formula list.
+typedef struct CompactTable_FormulaRuns {
+  CompactTable_FormulaRun *runs;
+  int32_t count, capacity;
+} CompactTable_FormulaRuns;
+
 typedef struct CompactTable_AttachedObject {
   struct CompactTable_AttachedObject *next;
   int32_t firstRow, firstColumn, lastRow, lastColumn;
@@ -506,6 +522,9 @@ struct CompactTable {
   // Of CompactTable_CellFormat, by address: the values the cells do not hold.
   ArrayListPtr *cellFormats;
   ArrayListPtr *formulas;    // of CompactTable_Formula, by address
+  // Formulas of cells held in runs, beside the list (formula_list.h: code
+  // that walks or changes the list gives them records first).
+  CompactTable_FormulaRuns formulaRuns;
   int32_t displayFlags;      // bit 0 show zeros, bit 1 the 1904 date system
   CompactTable_AttachedKind *attached;
   CompactTable_TableDestructorFn tableDestructor[2];

@@ -3,10 +3,12 @@
 #include <string.h>
 
 #include "libraries/excel/table_styles.h"
+#include "libraries/platform/error.h"
 #include "libraries/formula/ssheet_bytecode.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/strings/containers/arraylist.h"
 
 namespace {
@@ -144,7 +146,9 @@ int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *for
 }
 
 int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Formula *, void *), void *data) {
-  if (table == nullptr || fn == nullptr || table->formulas == nullptr) return 0;
+  if (table == nullptr || fn == nullptr) return 0;
+  if (CompactTable_unpackFormulaRuns(table) != 0) return Error_OutOfMemory;
+  if (table->formulas == nullptr) return 0;
   int n = ArrayListPtr_size(table->formulas);
   for (int i = 0; i < n; i++) {
     void *p = nullptr;
@@ -157,7 +161,13 @@ int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Form
 }
 
 CompactTable_Formula *CompactTable_findCellFormula(const CompactTable *table, const CompactTable_CellAddress *a) {
-  if (table == nullptr || a == nullptr || table->formulas == nullptr) return nullptr;
+  if (table == nullptr || a == nullptr) return nullptr;
+  // A cell of a run is given its record (the formulas the sheet holds stay
+  // as they are; only their form changes).
+  if (CompactTable_findFormulaRun(table, a->row, a->column) != nullptr &&
+      CompactTable_unpackFormulaRuns(const_cast<CompactTable *>(table)) != 0)
+    return nullptr;
+  if (table->formulas == nullptr) return nullptr;
   int at = lowerBound(table->formulas, a->row, a->column);
   if (at >= ArrayListPtr_size(table->formulas)) return nullptr;
   void *p = nullptr;
@@ -195,14 +205,150 @@ void CompactTable_ChangeFormulaRef(uint8_t *tokens, uint32_t *position, const Co
   *position += size > 0 ? size : 1;
 }
 
+void CompactTable_Formula_moveTokens(uint8_t *tokens, uint32_t length, const CompactTable_Formula *from,
+                                     const CompactTable_Formula *to) {
+  uint32_t position = 0;
+  while (tokens != nullptr && position < length) {
+    uint8_t code = 0;
+    if (SSheet_findCellRef(tokens, length, &position, &code) != 0 || position >= length) break;
+    CompactTable_ChangeFormulaRef(tokens, &position, from, to, code);
+  }
+}
+
+/* ---- formula runs ---- */
+
+int CompactTable_FormulaRun_accepts(const CompactTable_Formula *f) {
+  if (f == nullptr || f->bytecode == nullptr || f->tokenLength < 2 || f->totalLength < f->tokenLength ||
+      f->range != nullptr || f->input != nullptr ||
+      (f->kind != CompactTable_Formula_Normal && f->kind != CompactTable_Formula_Shared))
+    return 0;
+  const uint8_t *tokens = (const uint8_t *)f->bytecode;
+  for (uint32_t position = 0; position < f->tokenLength;) {
+    uint32_t size = SSheet_tokenSize(tokens + position, f->tokenLength - position);
+    uint8_t code = SSheet_getTokenCode(tokens[position]);
+    // Only references to cells of the sheet move with the cell.
+    if (size == 0 || code == SSheet_tExp || code == SSheet_tRefN || code == SSheet_tAreaN ||
+        (code >= SSheet_tRef3d && code <= SSheet_tAreaErr3d))
+      return 0;
+    position += size;
+  }
+  return 1;
+}
+
+int CompactTable_FormulaRun_continues(const CompactTable_Formula *model, const CompactTable_Formula *f, int sameKind,
+                                      uint8_t *scratch) {
+  if (model == nullptr || f == nullptr || model->tokenLength != f->tokenLength ||
+      model->totalLength != f->totalLength || f->column != model->column)
+    return 0;
+  if (sameKind && (model->kind != f->kind || model->sharedIndex != f->sharedIndex || model->flags != f->flags))
+    return 0;
+  memcpy(scratch, model->bytecode, model->totalLength);
+  CompactTable_Formula_moveTokens(scratch, model->tokenLength, model, f);
+  return memcmp(scratch, f->bytecode, f->totalLength) == 0;
+}
+
+void CompactTable_FormulaRun_formulaAt(const CompactTable_FormulaRun *run, int32_t row, CompactTable_Formula *out,
+                                       uint8_t *code) {
+  *out = *run->model;
+  out->row = row;
+  out->bytecode = code;
+  memcpy(code, run->model->bytecode, run->model->totalLength);
+  CompactTable_Formula_moveTokens(code, out->tokenLength, run->model, out);
+}
+
+const CompactTable_FormulaRun *CompactTable_findFormulaRun(const CompactTable *t, int32_t row, int32_t column) {
+  if (t == nullptr || t->formulaRuns.count == 0) return nullptr;
+  const CompactTable_FormulaRun *runs = t->formulaRuns.runs;
+  // The last run that starts at or before the cell.
+  int32_t lo = 0, hi = t->formulaRuns.count;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (runs[mid].column < column || (runs[mid].column == column && runs[mid].firstRow <= row)) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) return nullptr;
+  const CompactTable_FormulaRun *r = &runs[lo - 1];
+  return r->column == column && row >= r->firstRow && row <= r->lastRow ? r : nullptr;
+}
+
+int64_t CompactTable_FormulaRuns_cells(const CompactTable_FormulaRuns *runs) {
+  int64_t n = 0;
+  for (int32_t i = 0; runs != nullptr && i < runs->count; i++)
+    n += (int64_t)runs->runs[i].lastRow - runs->runs[i].firstRow + 1;
+  return n;
+}
+
+void CompactTable_FormulaRuns_sort(CompactTable_FormulaRuns *runs) {
+  if (runs == nullptr || runs->count < 2) return;
+  Pal_qsort(runs->runs, (size_t)runs->count, sizeof(CompactTable_FormulaRun), [](const void *a, const void *b) {
+    auto *x = (const CompactTable_FormulaRun *)a;
+    auto *y = (const CompactTable_FormulaRun *)b;
+    if (x->column != y->column) return x->column < y->column ? -1 : 1;
+    return x->firstRow < y->firstRow ? -1 : x->firstRow > y->firstRow ? 1 : 0;
+  });
+}
+
+int CompactTable_FormulaRuns_expand(CompactTable_FormulaRuns *runs, CompactTable_Formula **out) {
+  int64_t made = 0;
+  for (int32_t i = 0; runs != nullptr && i < runs->count; i++) {
+    const CompactTable_FormulaRun *run = &runs->runs[i];
+    for (int32_t row = run->firstRow; row <= run->lastRow; row++) {
+      CompactTable_Formula *f = CompactTable_Formula_createWithCode(run->model->bytecode, run->model->totalLength);
+      if (f == nullptr) {
+        while (made > 0) CompactTable_Formula_destroy(out[--made]);
+        return 1;
+      }
+      CompactTable_FormulaRun_formulaAt(run, row, f, (uint8_t *)f->bytecode);
+      out[made++] = f;
+    }
+  }
+  CompactTable_FormulaRuns_destroy(runs);
+  return 0;
+}
+
+void CompactTable_FormulaRuns_destroy(CompactTable_FormulaRuns *runs) {
+  if (runs == nullptr) return;
+  for (int32_t i = 0; i < runs->count; i++) CompactTable_Formula_destroy(runs->runs[i].model);
+  Pal_Mem_free(runs->runs);
+  memset(runs, 0, sizeof *runs);
+}
+
+int CompactTable_unpackFormulaRuns(CompactTable *t) {
+  if (t == nullptr || t->formulaRuns.count == 0) return 0;
+  int64_t cells = CompactTable_FormulaRuns_cells(&t->formulaRuns);
+  int32_t held = t->formulas != nullptr ? ArrayListPtr_size(t->formulas) : 0;
+  if (cells + held > 0x7FFFFFFF / (int64_t)sizeof(void *)) return 1;
+  int32_t total = (int32_t)(cells + held);
+  auto **all = (CompactTable_Formula **)Pal_Mem_malloc((size_t)total * sizeof(CompactTable_Formula *));
+  if (all == nullptr || (t->formulas == nullptr && CompactTable_createFormulaList(&t->formulas, 0) != 0) ||
+      CompactTable_FormulaRuns_expand(&t->formulaRuns, all + held) != 0) {
+    Pal_Mem_free(all);
+    return 1;
+  }
+  // The list's records and the runs' in one array by address (no address
+  // is in both), which the list takes over.
+  if (held > 0) memcpy(all, t->formulas->storage, (size_t)held * sizeof(CompactTable_Formula *));
+  Pal_qsort(all, (size_t)total, sizeof(CompactTable_Formula *), compareFormulas);
+  Pal_Mem_free(t->formulas->storage);
+  t->formulas->storage = (void **)all;
+  t->formulas->count = total;
+  t->formulas->capacity = total;
+  return 0;
+}
+
 /* ---- list upkeep ---- */
 
 int CompactTable_numCellFormulas(const CompactTable *sheet) {
-  return sheet != nullptr && sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0;
+  if (sheet == nullptr) return 0;
+  int64_t n = (sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0) +
+              CompactTable_FormulaRuns_cells(&sheet->formulaRuns);
+  return n < 0x7FFFFFFF ? (int)n : 0x7FFFFFFF;
 }
 
 void CompactTable_destroyFormulaList(CompactTable *sheet) {
-  if (sheet != nullptr) CompactTable_cleanupCellFormula(&sheet->formulas);
+  if (sheet == nullptr) return;
+  CompactTable_cleanupCellFormula(&sheet->formulas);
+  CompactTable_FormulaRuns_destroy(&sheet->formulaRuns);
 }
 
 namespace {
@@ -245,7 +391,8 @@ void electMaster(ArrayListPtr *list, int32_t group) {
 
 int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group) {
   if (group != nullptr) *group = -1;
-  if (sheet == nullptr || sheet->formulas == nullptr) return 0;
+  // A group's other cells may lie in runs.
+  if (sheet == nullptr || CompactTable_unpackFormulaRuns(sheet) != 0 || sheet->formulas == nullptr) return 0;
   int at = lowerBound(sheet->formulas, row, column);
   CompactTable_Formula *f = formulaAt(sheet->formulas, at);
   if (f == nullptr || f->row != row || f->column != column) return 0;
@@ -706,7 +853,9 @@ int CompactTable_readsTable(const CompactTable *reader, CompactTable *table) {
 int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
                                   void *data) {
-  if (sheet == nullptr || callback == nullptr || sheet->formulas == nullptr) return 0;
+  if (sheet == nullptr || callback == nullptr) return 0;
+  if (CompactTable_unpackFormulaRuns(sheet) != 0) return Error_OutOfMemory;
+  if (sheet->formulas == nullptr) return 0;
   Dependents range = {firstRow, firstColumn, lastRow, lastColumn};
   for (int i = 0; i < ArrayListPtr_size(sheet->formulas); i++) {
     CompactTable_Formula *f = formulaAt(sheet->formulas, i);
@@ -729,6 +878,7 @@ void moveOwn(int32_t *index, int32_t position, int32_t delta) {
 int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition, int32_t columnDelta,
                 int32_t rowPosition, int32_t rowDelta) {
   if (sheet == nullptr || sheet->workbook == nullptr) return 16;
+  if (CompactTable_unpackFormulaRuns(sheet) != 0) return 1;
   const CompactTable_Workbook *wb = sheet->workbook;
   LineEdit rows = {rowDelta < 0 ? rowPosition + rowDelta : rowPosition, rowDelta, (int64_t)wb->lastRow};
   LineEdit columns = {columnDelta < 0 ? columnPosition + columnDelta : columnPosition, columnDelta,

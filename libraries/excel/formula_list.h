@@ -2,6 +2,9 @@
 // in an ArrayListPtr that owns them (their tokens, ranges and data-table
 // inputs with them), the walk over it, and the shift that turns a shared
 // formula's tokens into those of a cell below or beside its first cell.
+// Beside the list, the runs: cells down a column whose formulas are one
+// formula moved row by row, held as the first cell's record; code that
+// walks or changes the list gives them records first.
 #pragma once
 
 #include <stdint.h>
@@ -49,11 +52,13 @@ int CompactTable_createFormulaList(ArrayListPtr **list, int32_t count);
 // there, 1 out of memory.
 int CompactTable_adoptFormulaList(ArrayListPtr **list, CompactTable_Formula **formulas, int32_t count,
                                   int32_t capacity);
-// Calls fn for each formula of the table in address order until one
-// returns non-zero, which is the result.
+// Calls fn for each formula of the table in address order (those held in
+// runs given records first) until one returns non-zero, which is the
+// result; 1 when memory for the records runs out.
 int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Formula *formula, void *data),
                                 void *data);
-// The formula at the address, or null.
+// The formula at the address, or null (also when the address lies in a
+// run, whose formulas are then given records, and memory runs out).
 CompactTable_Formula *CompactTable_findCellFormula(const CompactTable *table, const CompactTable_CellAddress *address);
 // Frees a formula list and clears the slot.
 void CompactTable_cleanupCellFormula(ArrayListPtr **list);
@@ -65,6 +70,45 @@ void CompactTable_cleanupCellFormula(ArrayListPtr **list);
 // sheet's limits (0xFFFFF, 0x3FFF). token is the base code found there.
 void CompactTable_ChangeFormulaRef(uint8_t *tokens, uint32_t *position, const CompactTable_Formula *master,
                                    const CompactTable_Formula *dependent, uint8_t token);
+
+// Moves the relative references of a formula's tokens (length bytes, in
+// place), written for the cell of from, to the cell of to, as a shared
+// formula's first cell's tokens are moved to its other cells.
+void CompactTable_Formula_moveTokens(uint8_t *tokens, uint32_t length, const CompactTable_Formula *from,
+                                     const CompactTable_Formula *to);
+
+/* ---- formula runs ---- */
+
+// Whether a formula may stand in a run (the record's fields and tokens
+// alone make it, moved row by row): a plain formula or a shared formula's
+// other cell, of tokens naming no other sheet, without range or inputs.
+int CompactTable_FormulaRun_accepts(const CompactTable_Formula *formula);
+// Whether formula's code is model's moved from model's cell to formula's
+// (model may stand for a run's cells, formula's of the same kind, flags and
+// group). scratch has room for model->totalLength bytes.
+int CompactTable_FormulaRun_continues(const CompactTable_Formula *model, const CompactTable_Formula *formula,
+                                      int sameKind, uint8_t *scratch);
+// The formula of the run's cell in row (in the run): the model's fields,
+// the cell's address and code (in code, room for run->model->totalLength
+// bytes) filled into *out, which owns nothing.
+void CompactTable_FormulaRun_formulaAt(const CompactTable_FormulaRun *run, int32_t row, CompactTable_Formula *out,
+                                       uint8_t *code);
+// The run of the sheet holding the cell, or null.
+const CompactTable_FormulaRun *CompactTable_findFormulaRun(const CompactTable *sheet, int32_t row, int32_t column);
+// The cells the runs hold.
+int64_t CompactTable_FormulaRuns_cells(const CompactTable_FormulaRuns *runs);
+// Sorts the runs by column, then first row.
+void CompactTable_FormulaRuns_sort(CompactTable_FormulaRuns *runs);
+// Gives every cell of the runs a record of its own into out (room for
+// CompactTable_FormulaRuns_cells records, in no order) and empties the
+// runs. 0, or 1 out of memory (out and the runs as they were).
+int CompactTable_FormulaRuns_expand(CompactTable_FormulaRuns *runs, CompactTable_Formula **out);
+// Frees the runs and their models.
+void CompactTable_FormulaRuns_destroy(CompactTable_FormulaRuns *runs);
+// Puts the formulas of the sheet's runs into its formula list, each a
+// record, for code that walks or changes the list. 0, or 1 out of memory
+// (nothing changed).
+int CompactTable_unpackFormulaRuns(CompactTable *sheet);
 
 // The number of formulas of the sheet (0 for a null sheet).
 int CompactTable_numCellFormulas(const CompactTable *sheet);

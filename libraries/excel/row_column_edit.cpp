@@ -103,6 +103,7 @@ void removeAllCellsFromRowOrColumn(CompactTable *sheet, int32_t row, int32_t col
     if (err != 0) Error_setIgnoreErrOom();
   }
   // Formulas of the line go one by one, so that a master hands its role on.
+  if (CompactTable_unpackFormulaRuns(sheet) != 0) Error_setIgnoreErrOom();
   for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
     void *p = nullptr;
     ArrayListPtr_get(sheet->formulas, i, &p);

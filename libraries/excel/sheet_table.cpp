@@ -5,6 +5,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_format.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/table_styles.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -270,6 +271,7 @@ void CompactTable_destroy(CompactTable *t) {
     Pal_Mem_free(t->defaults);
   }
   ArrayListPtr_destroy(&t->formulas);
+  CompactTable_FormulaRuns_destroy(&t->formulaRuns);
   ArrayListPtr_destroy(&t->cellFormats);
   for (CompactTable_AttachedKind *k = t->attached; k != nullptr;) {
     CompactTable_AttachedKind *nextKind = k->next;
@@ -909,6 +911,8 @@ int CompactTable_FillContentArray(CompactTable *t) {
   if (t == nullptr || t->sizes == nullptr) return 16;
   // Each factor on its own: their product wraps to 0 at the large limits.
   if (t->sizes->rowCount == 0 || t->sizes->columnCount == 0) return 0;
+  // Each formula gets an entry of its own.
+  if (CompactTable_unpackFormulaRuns(t) != 0) return 1;
   dropContent(t);
   CompactTable_cellXfChanged(t); // the entries hand out every cell
   // The cell entries in one block, the list sized for them: a sheet of many

@@ -770,6 +770,9 @@ void ContentWalk_finish(ContentWalk *w) {
 int ContentWalk_start(ContentWalk *w, const CompactTable *t) {
   memset(w, 0, sizeof *w);
   w->store = t->store;
+  // The walk hands out each formula's record (the sheet's formulas stay as
+  // they are; only their form changes).
+  if (CompactTable_unpackFormulaRuns(const_cast<CompactTable *>(t)) != 0) return 1;
   int err = placeAll<CompactTable_Formula>(t->formulas, &w->formulas, &w->formulaCount);
   if (err == 0) err = placeAll<CompactTable_CellFormat>(t->cellFormats, &w->formats, &w->formatCount);
   if (err != 0) ContentWalk_finish(w);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "libraries/excel/numfmt/number_format.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_printer.h"
@@ -20,13 +21,7 @@ namespace {
 const double Tiny = 2.220446049250313e-16; // 2^-52
 
 const CompactTable_Formula *formulaAt(const CompactTable *sheet, const CompactTable_CellAddress *at) {
-  for (int i = 0; i < ArrayListPtr_size(sheet->formulas); i++) {
-    void *e = nullptr;
-    ArrayListPtr_get(sheet->formulas, i, &e);
-    auto *f = (const CompactTable_Formula *)e;
-    if (f != nullptr && f->row == at->row && f->column == at->column) return f;
-  }
-  return nullptr;
+  return CompactTable_findCellFormula(sheet, at);
 }
 
 uint16_t *widenWithEquals(const char *utf8) {

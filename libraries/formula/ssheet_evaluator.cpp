@@ -1901,6 +1901,12 @@ void SSheet_usedExtent(const CompactTable *sheet, int32_t *lastRow, int32_t *las
         if (at[1] > column) column = at[1];
       }
     }
+    // Formulas held in runs.
+    for (int32_t i = 0; i < sheet->formulaRuns.count; i++) {
+      const CompactTable_FormulaRun &run = sheet->formulaRuns.runs[i];
+      if (run.lastRow > row) row = run.lastRow;
+      if (run.column > column) column = run.column;
+    }
     // Values the cells hold.
     for (int32_t i = 0; sheet->store != nullptr && i < sheet->store->count; i++) {
       CompactTable_CellData copy;

@@ -5,6 +5,7 @@
 
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/formula/ssheet_compiler.h"
@@ -281,6 +282,8 @@ int SSheet_buildDependencyList(SSheet_DependencyRequest *rq) {
   rq->list = nullptr;
   rq->count = 0;
   CompactTable *sheet = rq->sheet;
+  // Each formula is ordered on its own.
+  if (CompactTable_unpackFormulaRuns(sheet) != 0) return 1;
   int n = sheet != nullptr && sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0;
   if (n == 0) return 0;
   Builder b = {};
@@ -465,7 +468,7 @@ int SSheet_storeFormatError(Kelda_Context *context, CompactTable *sheet, int num
 }
 
 int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_CellPos *edited, int edit, int mode) {
-  if (sheet == nullptr || sheet->formulas == nullptr) return 0;
+  if (sheet == nullptr || (sheet->formulas == nullptr && sheet->formulaRuns.count == 0)) return 0;
   SSheet_DependencyRequest rq = {};
   rq.edited = edited;
   rq.context = context;

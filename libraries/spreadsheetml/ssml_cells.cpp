@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -40,7 +41,9 @@ int32_t lowerBound(Kelda_Context *ctx, const CompactTable_CellStore *cells, int3
 // array formula's range (first and last cell addresses) holding it.
 void formulaAt(const CompactTable *table, int32_t row, int32_t column, bool *own, bool *inArray) {
   *own = *inArray = false;
-  if (table == nullptr || table->formulas == nullptr) return;
+  if (table == nullptr) return;
+  *own = CompactTable_findFormulaRun(table, row, column) != nullptr;
+  if (table->formulas == nullptr) return;
   int n = ArrayListPtr_size(table->formulas);
   CompactTable_CellAddress cell = {row, column};
   for (int i = 0; i < n && !*inArray; i++) {

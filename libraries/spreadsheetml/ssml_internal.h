@@ -376,6 +376,19 @@ typedef struct Ssml_Worksheet {
   struct CompactTable_Formula **formulas;
   int32_t formulaCount, formulaCapacity;
   int formulasUnsorted;
+  // The address of the last formula read (anyFormula set once one was).
+  int32_t lastFormulaRow, lastFormulaColumn;
+  int anyFormula;
+  // Formulas of valued cells held in runs down their columns as they are
+  // read (the table takes them); for each column the run it may grow (-1
+  // none) and its last formula kept as a record (null none); room for a
+  // formula's code to compare.
+  CompactTable_FormulaRuns formulaRuns;
+  int32_t *columnRun;
+  struct CompactTable_Formula **columnLast;
+  int32_t columnSlots;
+  uint8_t *foldCode;
+  uint32_t foldCodeSize;
   // Whether the open cell got a formula and a value element.
   int cellFormula, cellValue;
   // Formula cells read without a value (their results are worked out when
@@ -390,6 +403,11 @@ typedef struct Ssml_Worksheet {
   struct CompactTable *table;
   struct CompactTable_Worksheet *entry;
 } Ssml_Worksheet;
+
+// Gives the formulas of the worksheet reader's runs records of their own,
+// after the records kept (which are then out of order). 0 or 1 out of
+// memory (nothing changed).
+int Ssml_Worksheet_expandRuns(Ssml_Worksheet *ws);
 
 // The value type of a cell packed as it was read (its value held, its
 // rule derived): only a merge area met later changes it.

@@ -154,6 +154,22 @@ int writeCols(Ssml_SaveContext *ctx) {
 
 /* ---- cells ---- */
 
+// Grows the box of the shared group by the cells of column from row first
+// to row last.
+void addToBox(Ssml_SaveContext *ctx, int32_t index, int32_t first, int32_t last, int32_t column) {
+  uint32_t h = ((uint32_t)index * 2654435761u) & (uint32_t)(ctx->boxCapacity - 1);
+  while (ctx->boxes[h].index != -1 && ctx->boxes[h].index != index) h = (h + 1) & (uint32_t)(ctx->boxCapacity - 1);
+  Ssml_SharedBox &b = ctx->boxes[h];
+  if (b.index == -1) {
+    b = {index, first, column, last, column};
+    return;
+  }
+  if (first < b.firstRow) b.firstRow = first;
+  if (last > b.lastRow) b.lastRow = last;
+  if (column < b.firstColumn) b.firstColumn = column;
+  if (column > b.lastColumn) b.lastColumn = column;
+}
+
 // Shared-formula boxes and array ranges of the sheet, in one pass.
 int collectFormulaBoxes(Ssml_SaveContext *ctx, CompactTable *table) {
   Pal_Mem_free(ctx->boxes);
@@ -161,18 +177,22 @@ int collectFormulaBoxes(Ssml_SaveContext *ctx, CompactTable *table) {
   ctx->boxes = nullptr;
   ctx->arrays = nullptr;
   ctx->boxCapacity = ctx->arrayCount = 0;
-  if (table->formulas == nullptr) return 0;
-  int n = ArrayListPtr_size(table->formulas);
+  int n = table->formulas != nullptr ? ArrayListPtr_size(table->formulas) : 0;
+  const CompactTable_FormulaRuns *runs = &table->formulaRuns;
+  auto inGroup = [](const CompactTable_Formula *f) {
+    return (f->kind == CompactTable_Formula_SharedMaster || f->kind == CompactTable_Formula_Shared) &&
+           f->sharedIndex >= 0;
+  };
   int32_t shared = 0, arrays = 0;
   for (int i = 0; i < n; i++) {
     void *p = nullptr;
     ArrayListPtr_get(table->formulas, i, &p);
     auto *f = (CompactTable_Formula *)p;
     if (f == nullptr) continue;
-    if ((f->kind == CompactTable_Formula_SharedMaster || f->kind == CompactTable_Formula_Shared) && f->sharedIndex >= 0)
-      shared++;
+    if (inGroup(f)) shared++;
     if (f->kind == CompactTable_Formula_Array && f->range != nullptr) arrays++;
   }
+  for (int32_t i = 0; i < runs->count; i++) shared += inGroup(runs->runs[i].model);
   if (arrays > 0) {
     ctx->arrays = (CompactTable_MergeArea *)Pal_Mem_malloc((size_t)arrays * sizeof(CompactTable_MergeArea));
     if (ctx->arrays == nullptr) return Error_OutOfMemory;
@@ -194,21 +214,11 @@ int collectFormulaBoxes(Ssml_SaveContext *ctx, CompactTable *table) {
       const auto *r = (const CompactTable_CellAddress *)f->range;
       ctx->arrays[ctx->arrayCount++] = {r[0].column, r[0].row, r[1].column, r[1].row};
     }
-    if (!((f->kind == CompactTable_Formula_SharedMaster || f->kind == CompactTable_Formula_Shared) &&
-          f->sharedIndex >= 0))
-      continue;
-    uint32_t h = ((uint32_t)f->sharedIndex * 2654435761u) & (uint32_t)(ctx->boxCapacity - 1);
-    while (ctx->boxes[h].index != -1 && ctx->boxes[h].index != f->sharedIndex)
-      h = (h + 1) & (uint32_t)(ctx->boxCapacity - 1);
-    Ssml_SharedBox &b = ctx->boxes[h];
-    if (b.index == -1) {
-      b = {f->sharedIndex, f->row, f->column, f->row, f->column};
-      continue;
-    }
-    if (f->row < b.firstRow) b.firstRow = f->row;
-    if (f->row > b.lastRow) b.lastRow = f->row;
-    if (f->column < b.firstColumn) b.firstColumn = f->column;
-    if (f->column > b.lastColumn) b.lastColumn = f->column;
+    if (inGroup(f)) addToBox(ctx, f->sharedIndex, f->row, f->row, f->column);
+  }
+  for (int32_t i = 0; i < runs->count; i++) {
+    const CompactTable_FormulaRun &run = runs->runs[i];
+    if (inGroup(run.model)) addToBox(ctx, run.model->sharedIndex, run.firstRow, run.lastRow, run.column);
   }
   return 0;
 }
@@ -432,6 +442,17 @@ int openRow(Ssml_SaveContext *ctx, int32_t row, const Ssml_RowData *info, int64_
   return err;
 }
 
+// Room for size bytes of code in *code (of *capacity bytes): 0 or 1 out of
+// memory.
+int growCode(uint8_t **code, uint32_t *capacity, uint32_t size) {
+  if (size <= *capacity) return 0;
+  auto *grown = (uint8_t *)Pal_Mem_realloc(*code, size);
+  if (grown == nullptr) return Error_OutOfMemory;
+  *code = grown;
+  *capacity = size;
+  return 0;
+}
+
 int writeSheetData(Ssml_SaveContext *ctx) {
   int err = Ssml_Save_open(ctx, "sheetData", nullptr);
   CompactTable *table = Ssml_Save_table(ctx->currentSheet);
@@ -447,6 +468,8 @@ int writeSheetData(Ssml_SaveContext *ctx) {
   int32_t ci = 0, ri = 0, fi = 0, vi = 0;
   int formulaCount = table->formulas != nullptr ? ArrayListPtr_size(table->formulas) : 0;
   int valueCount = table->cellFormats != nullptr ? ArrayListPtr_size(table->cellFormats) : 0;
+  uint8_t *code = nullptr;
+  uint32_t codeCapacity = 0;
   for (int32_t r = 0; r < sizes->rowCount && err == 0; r++) {
     // A row object may stand for a run of rows alike.
     while (ri < rowInfoCount && rows[ri]->lastRow < r) ri++;
@@ -485,6 +508,16 @@ int writeSheetData(Ssml_SaveContext *ctx) {
         if (cmp == 0) formula = f;
         break;
       }
+      // A formula of a run is made for its cell.
+      const CompactTable_FormulaRun *run = formula == nullptr ? CompactTable_findFormulaRun(table, at.row, at.column)
+                                                               : nullptr;
+      CompactTable_Formula made;
+      if (run != nullptr) {
+        err = growCode(&code, &codeCapacity, run->model->totalLength);
+        if (err != 0) break;
+        CompactTable_FormulaRun_formulaAt(run, at.row, &made, code);
+        formula = &made;
+      }
       const CompactTable_CellFormat *value = nullptr;
       while (vi < valueCount) {
         void *p = nullptr;
@@ -506,6 +539,7 @@ int writeSheetData(Ssml_SaveContext *ctx) {
     }
     if (err == 0 && open) err = Ssml_Save_close(ctx);
   }
+  Pal_Mem_free(code);
   for (int32_t i = 0; i < rowInfoCount && err == 0; i++) {
     const auto *info = (const Ssml_RowData *)CompactTable_attachedObjectData(rows[i]);
     bool withHeight = info->height > 0 && info->height != sizes->defaultRowHeight;

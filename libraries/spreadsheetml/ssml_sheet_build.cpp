@@ -966,6 +966,17 @@ int compactCells(Build *b) {
 // their array.
 int handFormulas(Build *b) {
   Ssml_Worksheet *ws = &b->c->ws;
+  // Runs past the sheet's size are dropped with the records.
+  for (int32_t i = 0; i < ws->formulaRuns.count; i++) {
+    const CompactTable_FormulaRun &run = ws->formulaRuns.runs[i];
+    if (run.lastRow < b->rows && run.column < b->columns) continue;
+    int err = Ssml_Worksheet_expandRuns(ws);
+    if (err != 0) return err;
+    break;
+  }
+  CompactTable_FormulaRuns_sort(&ws->formulaRuns);
+  b->table->formulaRuns = ws->formulaRuns;
+  memset(&ws->formulaRuns, 0, sizeof ws->formulaRuns);
   int32_t n = ws->formulaCount;
   if (ws->formulasUnsorted && n > 1) {
     int err = stableSort(ws->formulas, n, [](const CompactTable_Formula *x, const CompactTable_Formula *y) {

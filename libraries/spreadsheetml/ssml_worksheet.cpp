@@ -623,18 +623,72 @@ void endInlineString(Ssml_Context *c) {
   if (err != 0) Ssml_fail(c, err);
 }
 
+// The cell's formula, the last kept, into a run when it is the formula of
+// the cell above it moved down a row: the run that cell lies in grows, or
+// a run starts with it. 0 or 1 out of memory.
+int foldFormula(Ssml_Worksheet *ws, const CompactTable_CellData *cell) {
+  if (ws->formulaCount == 0 || ws->formulasUnsorted) return 0;
+  CompactTable_Formula *f = ws->formulas[ws->formulaCount - 1];
+  if (f->row != cell->row || f->column != cell->column || f->column < 0) return 0;
+  int32_t column = f->column;
+  if (column >= ws->columnSlots) {
+    int32_t slots = column + 1 > 2 * ws->columnSlots ? column + 1 : 2 * ws->columnSlots;
+    auto *runs = (int32_t *)Pal_Mem_realloc(ws->columnRun, (size_t)slots * sizeof(int32_t));
+    if (runs == nullptr) return Error_OutOfMemory;
+    ws->columnRun = runs;
+    auto *last = (CompactTable_Formula **)Pal_Mem_realloc(ws->columnLast, (size_t)slots * sizeof(CompactTable_Formula *));
+    if (last == nullptr) return Error_OutOfMemory;
+    ws->columnLast = last;
+    for (int32_t i = ws->columnSlots; i < slots; i++) ws->columnRun[i] = -1, ws->columnLast[i] = nullptr;
+    ws->columnSlots = slots;
+  }
+  if (f->totalLength > ws->foldCodeSize) {
+    auto *code = (uint8_t *)Pal_Mem_realloc(ws->foldCode, f->totalLength);
+    if (code == nullptr) return Error_OutOfMemory;
+    ws->foldCode = code;
+    ws->foldCodeSize = f->totalLength;
+  }
+  CompactTable_FormulaRuns *runs = &ws->formulaRuns;
+  int32_t r = ws->columnRun[column];
+  // A formula that may not stand in a run (a shared group's first cell,
+  // say) may still be the one the cells below it follow.
+  bool accepted = CompactTable_FormulaRun_accepts(f) != 0;
+  if (accepted && r >= 0 && runs->runs[r].lastRow == f->row - 1 &&
+      CompactTable_FormulaRun_continues(runs->runs[r].model, f, 1, ws->foldCode)) {
+    runs->runs[r].lastRow = f->row;
+    ws->formulaCount--;
+    CompactTable_Formula_destroy(f);
+    return 0;
+  }
+  const CompactTable_Formula *above = ws->columnLast[column];
+  if (accepted && above != nullptr && above->row == f->row - 1 &&
+      CompactTable_FormulaRun_continues(above, f, 0, ws->foldCode)) {
+    if (growArray(&runs->runs, &runs->capacity, (int64_t)runs->count + 1, 16) != 0) return Error_OutOfMemory;
+    runs->runs[runs->count] = {column, f->row, f->row, f};
+    ws->columnRun[column] = runs->count++;
+    ws->columnLast[column] = nullptr;
+    ws->formulaCount--;
+    return 0;
+  }
+  ws->columnRun[column] = -1;
+  ws->columnLast[column] = f->tokenLength >= 2 ? f : nullptr;
+  return 0;
+}
+
 void endCell(Ssml_Context *c) {
   if (top(c) != Ssml_El_C) return;
   Ssml_Utils_popElement(&c->stack);
   CompactTable_CellData *cell = currentCell(c);
   Ssml_Worksheet *ws = &c->ws;
+  bool unvalued = false;
   if (cell != nullptr && cell->text == nullptr &&
       (cell->type == CompactTable_CellType_Unicode || cell->type == CompactTable_CellType_SharedString)) {
     // An empty value element of a text result is an empty text; any other
     // formula without a value gets its result when the table is built.
     bool emptyText = ws->cellValue && ws->valueTypes[ws->current] == CompactTable_Value_String &&
                      cell->type == CompactTable_CellType_Unicode;
-    if (ws->cellFormula && !emptyText) {
+    unvalued = ws->cellFormula && !emptyText;
+    if (unvalued) {
       int32_t capacity = ws->unvaluedCapacity;
       if (growArray(&ws->unvalued, &capacity, (int64_t)ws->unvaluedCount + 1, 16) != 0)
         return Ssml_fail(c, Error_OutOfMemory);
@@ -643,6 +697,12 @@ void endCell(Ssml_Context *c) {
     }
     cell->type = CompactTable_CellType_Empty;
     cell->sharedString = -1;
+  }
+  // A formula cell with its value may be held in a run (its result is read,
+  // not worked out).
+  if (cell != nullptr && ws->cellFormula && !unvalued) {
+    int err = foldFormula(ws, cell);
+    if (err != 0) return Ssml_fail(c, err);
   }
   ws->current = -1;
 }
@@ -709,6 +769,23 @@ void startFormula(Ssml_Context *c, const char **attributes) {
   Ssml_Utils_pushElement(&c->stack, Ssml_El_F);
 }
 
+} // namespace
+
+int Ssml_Worksheet_expandRuns(Ssml_Worksheet *ws) {
+  int64_t cells = CompactTable_FormulaRuns_cells(&ws->formulaRuns);
+  if (cells == 0) return 0;
+  int32_t capacity = ws->formulaCapacity;
+  if (growArray(&ws->formulas, &capacity, (int64_t)ws->formulaCount + cells + 1, 16) != 0) return Error_OutOfMemory;
+  ws->formulaCapacity = capacity;
+  if (CompactTable_FormulaRuns_expand(&ws->formulaRuns, ws->formulas + ws->formulaCount) != 0) return Error_OutOfMemory;
+  ws->formulaCount += (int32_t)cells;
+  ws->formulasUnsorted = 1;
+  for (int32_t i = 0; i < ws->columnSlots; i++) ws->columnRun[i] = -1, ws->columnLast[i] = nullptr;
+  return 0;
+}
+
+namespace {
+
 int keepFormula(Ssml_Context *c, CompactTable_Formula *f) {
   Ssml_Worksheet *ws = &c->ws;
   int32_t capacity = ws->formulaCapacity;
@@ -718,10 +795,20 @@ int keepFormula(Ssml_Context *c, CompactTable_Formula *f) {
     return err;
   }
   ws->formulaCapacity = capacity;
-  if (ws->formulaCount > 0) {
-    const CompactTable_Formula *last = ws->formulas[ws->formulaCount - 1];
-    if (last->row > f->row || (last->row == f->row && last->column >= f->column)) ws->formulasUnsorted = 1;
+  if (ws->anyFormula && !ws->formulasUnsorted &&
+      (ws->lastFormulaRow > f->row || (ws->lastFormulaRow == f->row && ws->lastFormulaColumn >= f->column))) {
+    // Out of order or an address again: the records are sorted (stably)
+    // once read, so the runs' cells, read before this one, go in first.
+    ws->formulasUnsorted = 1;
+    err = Ssml_Worksheet_expandRuns(ws);
+    if (err != 0) {
+      CompactTable_Formula_destroy(f);
+      return err;
+    }
   }
+  ws->anyFormula = 1;
+  ws->lastFormulaRow = f->row;
+  ws->lastFormulaColumn = f->column;
   ws->formulas[ws->formulaCount++] = f;
   ws->cellFormula = 1;
   return 0;
@@ -847,17 +934,9 @@ int storeSharedDependent(Ssml_Context *c, const CompactTable_CellData *cell) {
   f->kind = CompactTable_Formula_Shared;
   f->sharedIndex = ws->formulaShared;
   f->flags = ws->formulaFlags;
-  uint8_t *tokens = (uint8_t *)f->bytecode;
   f->tokenLength = master->tokenLength;
   f->totalLength = master->totalLength;
-  if (master->tokenLength != 1) {
-    uint32_t position = 0;
-    while (position < f->tokenLength) {
-      uint8_t code = 0;
-      if (SSheet_findCellRef(tokens, f->tokenLength, &position, &code) != 0 || position >= f->tokenLength) break;
-      CompactTable_ChangeFormulaRef(tokens, &position, master, f, code);
-    }
-  }
+  if (master->tokenLength != 1) CompactTable_Formula_moveTokens((uint8_t *)f->bytecode, f->tokenLength, master, f);
   return keepFormula(c, f);
 }
 
@@ -1281,6 +1360,10 @@ void Ssml_Worksheet_reset(Ssml_Context *c, int destroyTable) {
   Pal_Mem_free(ws->masters);
   for (int32_t i = 0; i < ws->formulaCount; i++) CompactTable_Formula_destroy(ws->formulas[i]);
   Pal_Mem_free(ws->formulas);
+  CompactTable_FormulaRuns_destroy(&ws->formulaRuns);
+  Pal_Mem_free(ws->columnRun);
+  Pal_Mem_free(ws->columnLast);
+  Pal_Mem_free(ws->foldCode);
   Pal_Mem_free(ws->unvalued);
   if (destroyTable && ws->table != nullptr) CompactTable_destroy(ws->table);
   memset(ws, 0, sizeof *ws);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/formula/ssheet_evaluator.h"
@@ -130,6 +131,8 @@ TEST_F(SsmlRecalcCorpus, FormulasGiveTheirCachedResults) {
       for (CompactTable_Worksheet *w = c->workbook->sheets; w != nullptr; w = w->next) {
         if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) continue;
         auto *t = (CompactTable *)w->content;
+        // Every formula, those held in runs too.
+        EXPECT_EQ(CompactTable_unpackFormulaRuns(t), 0) << name;
         int n = t->formulas != nullptr ? ArrayListPtr_size(t->formulas) : 0;
         for (int i = 0; i < n; i++) {
           void *e = nullptr;

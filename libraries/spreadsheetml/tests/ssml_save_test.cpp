@@ -28,6 +28,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/strings/containers/arraylist.h"
 
 namespace {
 
@@ -897,6 +898,158 @@ TEST_F(SsmlSave, CellsHeldInRunsAreSavedWithoutUnpackingThem) {
                         "<c r=\"G600\" t=\"s\"><v>1</v></c><c r=\"H600\"><v>4807</v></c><c r=\"K600\" t=\"b\"><v>0</v></c>"})
     EXPECT_NE(sheet.find(e), std::string::npos) << e;
   EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/runs.xlsx"), "OK\n");
+}
+
+// Formulas of valued cells down a column, one formula moved row by row (a
+// shared group's cells, or cells with a formula each as other writers store
+// them), are held as runs, not a record a cell; breaks in a column (another
+// formula, a formula without a value, a gap, text results, an absolute
+// reference that does not move) end or skip a run. Saved as read, the sheet
+// part is that of the same cells given records first, byte for byte: a
+// plain formula stays plain with its own text, a shared group shared. A cell
+// typed over in a run, one typed into a shared group, and a value the run's
+// formulas read all save and recalculate as the records would.
+class SsmlSaveFormulas : public SsmlSave {
+protected:
+  // The formula language compiles what is read and typed.
+  void SetUp() override {
+    SsmlSave::SetUp();
+    run([this] { ASSERT_EQ(SSheet_initialise(ctx), 0); });
+  }
+  void TearDown() override {
+    run([this] { SSheet_finalise(ctx); });
+    SsmlSave::TearDown();
+  }
+};
+
+TEST_F(SsmlSaveFormulas, FormulasHeldInRunsAreSavedAsRead) {
+  const int Rows = 40;
+  std::string rows;
+  for (int r = 1; r <= Rows; r++) {
+    std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>";
+    rows += "<c r=\"B" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
+    if (r == 1) rows += "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C40\" si=\"0\">A1+$A$1</f><v>2</v></c>";
+    else rows += "<c r=\"C" + n + "\"><f t=\"shared\" si=\"0\"/><v>" + std::to_string(r + 1) + "</v></c>";
+    // Row 21 reads A1, not A21: a break.
+    rows += "<c r=\"D" + n + "\"><f>A" + (r == 21 ? std::string("1") : n) + "+1</f><v>" +
+            std::to_string(r == 21 ? 2 : r + 1) + "</v></c>";
+    // E10 without a value (worked out), E20 missing.
+    if (r == 10) rows += "<c r=\"E10\"><f>A10*3</f></c>";
+    else if (r != 20) rows += "<c r=\"E" + n + "\"><f>A" + n + "*3</f><v>" + std::to_string(3 * r) + "</v></c>";
+    rows += "<c r=\"F" + n + "\" t=\"str\"><f>\"x\"&amp;A" + n + "</f><v>x" + n + "</v></c>";
+    rows += "<c r=\"G" + n + "\"><f>$A$1*" + n + "</f><v>" + n + "</v></c>";
+    rows += "</row>";
+  }
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet(rows)}});
+  addOverrides();
+  const int Formulas = 6 * Rows - 1;
+  for (const char *name : {"runs.xlsx", "records.xlsx"}) {
+    SCOPED_TRACE(name);
+    bool records = std::string(name) == "records.xlsx";
+    int save = -1;
+    ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+                CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+                ASSERT_NE(wb, nullptr);
+                auto *t = (CompactTable *)wb->sheets->content;
+                EXPECT_EQ(CompactTable_numCellFormulas(t), Formulas);
+                if (records) {
+                  ASSERT_EQ(CompactTable_unpackFormulaRuns(t), 0);
+                  EXPECT_EQ(t->formulaRuns.count, 0);
+                  EXPECT_EQ(ArrayListPtr_size(t->formulas), Formulas);
+                } else {
+                  // B, C and F: a first cell and a run each; D: D1, D21
+                  // and D22 with two runs; E: E1, E10 (no value), E11 and
+                  // E21 with three runs; G's formulas differ cell by cell.
+                  EXPECT_EQ(ArrayListPtr_size(t->formulas), 10 + Rows);
+                  EXPECT_EQ(t->formulaRuns.count, 8);
+                }
+                save = saveAs(doc, name);
+              }),
+              0);
+    ASSERT_EQ(save, 0);
+  }
+  std::string sheet = member("runs.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet, member("records.xlsx", "xl/worksheets/sheet1.xml"));
+  for (const char *e : {"<c r=\"B7\"><f>A7*2</f><v>14</v></c>",
+                        "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C40\" si=\"0\">A1+$A$1</f><v>2</v></c>",
+                        "<c r=\"C40\"><f t=\"shared\" si=\"0\"/><v>41</v></c>",
+                        "<c r=\"D20\"><f>A20+1</f><v>21</v></c><c r=\"F",
+                        "<c r=\"D21\"><f>A1+1</f><v>2</v></c>",
+                        "<c r=\"D22\"><f>A22+1</f><v>23</v></c>",
+                        "<c r=\"E10\"><f>A10*3</f><v>30</v></c>",
+                        "<c r=\"E21\"><f>A21*3</f><v>63</v></c>",
+                        "<c r=\"F9\" t=\"str\"><f>&quot;x&quot;&amp;A9</f><v>x9</v></c>",
+                        "<c r=\"G33\"><f>$A$1*33</f><v>33</v></c>"})
+    EXPECT_NE(sheet.find(e), std::string::npos) << e;
+  EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/runs.xlsx"), "OK\n");
+
+  // Edits: A5 typed (B5, C5, D5, E5 follow), B8 typed over with another
+  // formula, C12 in the shared group typed over with a number.
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              auto *t = (CompactTable *)wb->sheets->content;
+              CompactTable_CellAddress a5 = {4, 0}, b8 = {7, 1}, c12 = {11, 2};
+              EXPECT_EQ(CompactTable_setCellContent(ctx, t, &a5, 0, 0, (const uint16_t *)u"100", 0), 0);
+              EXPECT_EQ(CompactTable_setCellContent(ctx, t, &b8, 0, 0, (const uint16_t *)u"=A8*5", 0), 0);
+              EXPECT_EQ(CompactTable_setCellContent(ctx, t, &c12, 0, 0, (const uint16_t *)u"7", 0), 0);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "edited.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string edited = member("edited.xlsx", "xl/worksheets/sheet1.xml");
+  for (const char *e : {"<c r=\"A5\"><v>100</v></c><c r=\"B5\"><f>A5*2</f><v>200</v></c>"
+                        "<c r=\"C5\"><f t=\"shared\" si=\"0\"/><v>101</v></c><c r=\"D5\"><f>A5+1</f><v>101</v></c>"
+                        "<c r=\"E5\"><f>A5*3</f><v>300</v></c>",
+                        "<c r=\"B8\"><f>A8*5</f><v>40</v></c>", "<c r=\"B9\"><f>A9*2</f><v>18</v></c>",
+                        "<c r=\"C12\"><v>7</v></c>", "<c r=\"C13\"><f t=\"shared\" si=\"0\"/><v>14</v></c>",
+                        "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C40\" si=\"0\">A1+$A$1</f>"})
+    EXPECT_NE(edited.find(e), std::string::npos) << e << "\n" << edited.substr(0, 3000);
+}
+
+// Every corpus workbook read with its formulas compiled saves the same
+// sheet parts, byte for byte, whether its formulas stay in the runs the
+// reader made or are each given a record first, and reads back equal.
+TEST_F(SsmlSaveFormulas, CorpusFormulasSaveAsTheirRecordsWould) {
+  std::vector<std::string> files = corpus();
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  int compared = 0, withRuns = 0;
+  for (const std::string &f : files) {
+    SCOPED_TRACE(f);
+    copyPackage(std::string(KELDA_CORPUS_DIR) + "/xlsx/" + f);
+    Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+    int runs = 0, loaded = 0;
+    for (const char *name : {"runs.xlsx", "records.xlsx"}) {
+      int save = -1;
+      loaded = withWorkbook("in.xlsx", [&](Edr *doc) {
+        CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+        for (CompactTable_Worksheet *w = wb != nullptr ? wb->sheets : nullptr; w != nullptr; w = w->next) {
+          if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) continue;
+          auto *t = (CompactTable *)w->content;
+          runs += t->formulaRuns.count;
+          if (name[1] == 'e') EXPECT_EQ(CompactTable_unpackFormulaRuns(t), 0);
+        }
+        save = saveAs(doc, name);
+      });
+      if (loaded != 0) break; // not a workbook our reader reads
+      ASSERT_EQ(save, 0) << name;
+    }
+    if (loaded != 0) continue;
+    compared++;
+    withRuns += runs > 0;
+    std::istringstream parts(shell("unzip -Z1 '" + dir + "/runs.xlsx' 'xl/worksheets/*.xml'"));
+    int sheets = 0;
+    for (std::string part; std::getline(parts, part); sheets++)
+      EXPECT_EQ(member("runs.xlsx", part), member("records.xlsx", part)) << part;
+    EXPECT_GT(sheets, 0);
+    if (runs > 0) EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/runs.xlsx"), "OK\n");
+  }
+  printf("%d corpus workbooks saved both ways, %d with formulas in runs\n", compared, withRuns);
+  EXPECT_GT(withRuns, 0);
 }
 
 // Each font's family class, character set and theme scheme, and each shared

@@ -1067,6 +1067,47 @@ TEST_F(SsmlFormulaValues, StoredResultsStand) {
   EXPECT_EQ(facts, "B1=99|n:99\nC1=100|n:100\nD1=|-\nE1=stale|s:stale\nF1=4|n:4\n");
 }
 
+// Formulas held in runs down a column keep what the file says in the order
+// it says it: rows in order make one run; a cell written again later keeps
+// its last formula (the run read before it gives its cells records); rows
+// written backwards make no run. Each cell's content,
+// as it would be typed, and value are its own.
+TEST_F(SsmlFormulaValues, FormulasHeldInRunsKeepTheOrderRead) {
+  const int Rows = 12;
+  struct Case {
+    const char *name;
+    bool backwards, again;
+    int32_t runs;
+  } cases[] = {{"in order", false, false, 1}, {"B5 again", false, true, 0}, {"backwards", true, false, 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string rows;
+    for (int i = 1; i <= Rows; i++) {
+      std::string n = std::to_string(k.backwards ? Rows + 1 - i : i);
+      rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><f>A" + n +
+              "*2</f><v>" + std::to_string(2 * std::stoi(n)) + "</v></c></row>";
+    }
+    if (k.again) rows += "<row r=\"5\"><c r=\"A5\"><v>5</v></c><c r=\"B5\"><f>A5*7</f><v>35</v></c></row>";
+    writeSheet("<sheetData>" + rows + "</sheetData>");
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                EXPECT_EQ(t->formulaRuns.count, k.runs);
+                EXPECT_EQ(CompactTable_numCellFormulas(t), Rows);
+                for (int32_t r = 0; r < Rows; r++) {
+                  CompactTable_CellAddress at = {r, 1};
+                  uint16_t *text = nullptr;
+                  ASSERT_EQ(CompactTable_getCellContent(ctx, t, &at, &text), 0);
+                  std::string n = std::to_string(r + 1);
+                  bool seven = k.again && r == 4;
+                  EXPECT_EQ(text != nullptr ? Utf8Of(text) : "", "=A" + n + (seven ? "*7" : "*2"));
+                  Pal_Mem_free(text);
+                  std::string v = std::to_string((r + 1) * (seven ? 7 : 2));
+                  EXPECT_EQ(CellFacts(t, {"B" + n}), "B" + n + "=" + v + "|n:" + v + "\n");
+                }
+              }),
+              0);
+  }
+}
+
 // The cells of constants (numbers, truth values, errors, shared strings,
 // formulas' cached results of those kinds) hold their values: only strings
 // of their own take records. Edits, recalculation and inserted lines see
