@@ -240,9 +240,11 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   const CompactTable_BorderLists *lists = table->borders;
   int32_t h = 0, v = 0, sl = 0;
   int32_t lastLine = band->last + 1 < s->rowCount ? band->last + 1 : s->rowCount;
-  for (int32_t r = band->first; r <= lastLine; r++)
-    for (int32_t i = 0; i < CompactTable_BorderLists_row(lists, r)->count; i++)
-      if (CompactTable_BorderLists_row(lists, r)->segments[i].style != 0) h++;
+  for (int32_t r = band->first; r <= lastLine; r++) {
+    const CompactTable_BorderLine *line = CompactTable_BorderLists_row(lists, r);
+    for (int32_t i = 0; i < line->count; i++)
+      if (line->segments[i].style != 0) h++;
+  }
   for (int32_t c = 0; c <= s->columnCount; c++)
     for (int32_t i = firstSegmentIn(&lists->vertical[c], band); i < lists->vertical[c].count; i++) {
       const CompactTable_BorderSegment &g = lists->vertical[c].segments[i];
