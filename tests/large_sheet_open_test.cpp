@@ -1022,7 +1022,7 @@ bool yellow(uint32_t p) { return (p >> 16) > 200 && ((p >> 8) & 255) > 200 && (p
 // over three columns without stored values over a column whose last cell
 // is the sheet's last row: each opens in the application within the
 // engine's memory, its first screen painted with its fill, and the sums
-// show their values.
+// show their values. The bordered sheet holds its row lines in a few MiB.
 TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
   char dir[] = "/tmp/far-fill-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -1129,6 +1129,19 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
       }
   EXPECT_EQ(differ, 0) << "between " << x0 << "," << y0 << " and " << x1 << "," << y1;
+  // The bordered sheet's million row lines, alike, are held as runs of
+  // them: once its screen shows, the engine holds a few MiB, not 16 MiB
+  // more for a line of each row (the test viewer says its memory).
+  OpenHarness_Options framed;
+  framed.framework = true;
+  OpenHarness_Result framedRun = OpenHarness_open(std::string(dir) + "/borders-XFD1048576.xlsx", framed);
+  EXPECT_EQ(framedRun.loadCode, 0) << framedRun.output;
+  long inUse = -1, peak = -1;
+  size_t at = framedRun.output.find("ViewGlue: memory idle ");
+  if (at != std::string::npos) sscanf(framedRun.output.c_str() + at, "ViewGlue: memory idle %ld %ld", &inUse, &peak);
+  EXPECT_GE(inUse, 0) << framedRun.output;
+  EXPECT_LT(inUse, 8l << 20);
+  EXPECT_LT(peak, 10l << 20);
   fs::remove_all(dir);
 }
 
