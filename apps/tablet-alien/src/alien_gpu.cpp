@@ -180,11 +180,32 @@ static void takeScreenshot(Alien_Context *ac) {
   TabletPlatform_screenshotWritten();
 }
 
+// Set while Tablet_showScreenBuffer shows a buffer: it reports the frame
+// from the buffer's own pixels.
+static bool frameFromBuffer = false;
+
+// While a wait for idle runs, the frame about to be shown is read back and
+// reported (TabletPlatform_frameShown), so that the wait sees a window's
+// pixels change or hold as it sees a memory screen's; the read costs a
+// frame's copy, and only then.
+static void reportFrame(Alien_Context *ac) {
+  if (frameFromBuffer || TabletPlatform_idleTicket() == 0) return;
+  int width = ac->screenWidth, height = ac->screenHeight;
+  unsigned char *pixels =
+      width > 0 && height > 0 ? (unsigned char *)malloc((size_t)width * (size_t)height * 4) : nullptr;
+  if (pixels == nullptr) return;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  TabletPlatform_frameShown(TabletPlatform_hashPixels(pixels, width * 4, height, width * 4));
+  free(pixels);
+}
+
 void AlienGpu_endRendering(Alien_Context *ac) {
   if (ac == nullptr || ac->glContext == nullptr) return;
   OpenGLContext *gl = ac->glContext;
   if (gl->eglSurface == EGL_NO_SURFACE) return;
   takeScreenshot(ac);
+  reportFrame(ac);
   eglSwapBuffers(gl->eglDisplay, gl->eglSurface);
   releaseEGLContext(gl);
   TabletPlatform_flush();
@@ -227,7 +248,9 @@ void Tablet_showScreenBuffer(Alien_Context *ac, const void *buffer, QuarelScreen
     AlienGpu_setModelTexture(ac, 0);
     AlienGpu_destroyImage(ac, image);
   }
+  frameFromBuffer = true;
   AlienGpu_endRendering(ac);
+  frameFromBuffer = false;
   TabletPlatform_frameShown(TabletPlatform_hashPixels(rows, width * bytes, height, width * bytes));
   free(packed);
 }

@@ -12,6 +12,7 @@
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "apps/tablet-alien/src/tests/gl_test_support.h"
 #include "apps/tablet-alien/src/tests/engine_double.h"
+#include "apps/tablet-alien/src/tests/script_platform.h"
 #include "libraries/core/tests/support/test_support.h"
 
 namespace {
@@ -74,6 +75,33 @@ TEST_F(AlienGpuTest, TexturedQuadReadsBack) {
   AlienGpu_beginImageUpdates(ac);
   AlienGpu_destroyImage(ac, texture);
   AlienGpu_endImageUpdates(ac);
+}
+
+// A frame drawn on the GPU while a script's wait for idle runs counts as a
+// change of the screen when its pixels differ from the frame before, and
+// not when they are the same: the wait sees a window's frames as it sees a
+// memory screen's. Outside a wait no frame is read back.
+TEST_F(AlienGpuTest, FramesDrawnWhileAWaitRunsTellTheWaitWhetherTheScreenChanged) {
+  auto frame = [&](Quarel_ColourRgba colour) {
+    AlienGpu_beginRendering(ac);
+    AlienGpu_clearScreen(ac, colour);
+    AlienGpu_endRendering(ac);
+  };
+  frame(0xFF0000FF);
+  EXPECT_EQ(TabletPlatform_screenChanges(), 0) << "a frame read back outside a wait";
+  TabletPlatform_finalise();
+  ASSERT_EQ(TestPlatform_startOnScript("0 wait idle 60000\n", 64, 48), 0);
+  TabletEvent event;
+  ASSERT_EQ(TabletPlatform_getEvent(&event, 0), 1); // the wait's first question
+  ASSERT_NE(TabletPlatform_idleTicket(), 0);
+  const struct {
+    Quarel_ColourRgba colour;
+    long changes;
+  } frames[] = {{0xFF0000FF, 1}, {0x00FF00FF, 2}, {0x00FF00FF, 2}, {0xFF0000FF, 3}};
+  for (const auto &k : frames) {
+    frame(k.colour);
+    EXPECT_EQ(TabletPlatform_screenChanges(), k.changes) << std::hex << k.colour;
+  }
 }
 
 TEST_F(AlienGpuTest, ImageRefusalsLeaveNoError) {

@@ -15,6 +15,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
+#include "apps/tablet-alien/src/tests/script_platform.h"
 #include "apps/tablet-alien/src/tests/engine_double.h"
 #include "apps/tablet-alien/src/tests/gl_test_support.h"
 #include "libraries/core/tests/support/test_support.h"
@@ -205,18 +206,7 @@ TEST(FrameHash, EveryPixelByteCountsAndThePaddingDoesNot) {
 // not at the redraws after it that show them again with other bytes in the
 // rows' padding, as every idle question redraws.
 TEST_F(MemoryScreenTest, AnIdleAnswerSaysWhenTheScreenLastChanged) {
-  std::string script = "/tmp/memory-screen-" + std::to_string(getpid()) + "-script.txt";
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs("0 wait idle 600000\n0 exit\n", f);
-  fclose(f);
-  TabletPlatform_Options options = {};
-  options.backend = TabletPlatform_Backend_Headless;
-  options.scriptPath = script.c_str();
-  options.width = 4;
-  options.height = 2;
-  ASSERT_EQ(TabletPlatform_initialise(&options), 0);
-  unlink(script.c_str());
+  ASSERT_EQ(TestPlatform_startOnScript("0 wait idle 600000\n0 exit\n", 4, 2), 0);
   ASSERT_EQ(Tablet_initialiseMemoryScreen(ac), 0);
   TabletEvent ev;
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
