@@ -385,16 +385,19 @@ SSHEET_HANDLER(SSheet_Lookup_offset) {
   (void)entry;
   int n = args->slotCount;
   const SSheet_Value *s = args->slots;
+  // The height and width are taken as numbers too: past 65,535 a formula
+  // holds them so (an .xlsx sheet has a million rows).
   if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || !numeric(&s[1]) || !numeric(&s[2]) ||
-      (n > 3 && s[3].kind != SSheet_Kind_Integer) || (n > 4 && s[4].kind != SSheet_Kind_Integer) ||
-      (args->areas != nullptr && args->areas->count > 1))
+      (n > 3 && !numeric(&s[3])) || (n > 4 && !numeric(&s[4])) || (args->areas != nullptr && args->areas->count > 1))
     return SSheet_Err_Value;
   const SSheet_Rect &ref = s[0].u.ref;
-  int32_t rows = 0, columns = 0;
+  int32_t rows = 0, columns = 0, height32 = 0, width32 = 0;
   if (SSheet_toInt32(SSheet_Value_getValue(&s[1]), &rows) != 0 ||
-      SSheet_toInt32(SSheet_Value_getValue(&s[2]), &columns) != 0)
+      SSheet_toInt32(SSheet_Value_getValue(&s[2]), &columns) != 0 ||
+      (n > 3 && SSheet_toInt32(SSheet_Value_getValue(&s[3]), &height32) != 0) ||
+      (n > 4 && SSheet_toInt32(SSheet_Value_getValue(&s[4]), &width32) != 0))
     return SSheet_Err_Value;
-  int64_t height = n > 3 ? s[3].u.integer : rowsOf(ref), width = n > 4 ? s[4].u.integer : columnsOf(ref);
+  int64_t height = n > 3 ? height32 : rowsOf(ref), width = n > 4 ? width32 : columnsOf(ref);
   if (height < 1 || width < 1) return SSheet_Err_Ref;
   int64_t row = (int64_t)ref.firstRow + rows, column = (int64_t)ref.firstColumn + columns;
   // The whole rectangle lies inside the sheet.

@@ -339,6 +339,9 @@ TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
                {"SUM((A:A,B:B,C:C))", "num 2999990"},
                {"COUNT((A:C,A:A))", "int 400000"},
                {"SUM(OFFSET(A1:C100000,0,0))", "num 2999990"},
+               {"SUM(OFFSET(A1,0,0,100000,3))", "num 2999990"}, // a height past 65,535, held as a number
+               {"SUM(OFFSET(A1,0,0,100000.5,3))", "num 2999990"},
+               {"SUM(OFFSET(A1,0,0,0.5,3))", "code 0x6702"},
                {"COUNT(OFFSET(A1:C100000,0,0))", "int 300000"},
                {"NPV(0.0001,OFFSET(A1:C100000,0,0))", npvByRows}};
   for (auto &c : cases) expectValue(c.formula, c.want, Cap, t, ctx);
