@@ -256,6 +256,8 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   int32_t lost = insert ? (grows ? -1 : count - 1) : at;
   if (t->store != nullptr && CompactTable_CellStore_unpackLines(t->store, rows, lost, !rows && insert ? at : 0) != 0)
     return 1;
+  // Every formula's references follow the edit: each is given a record.
+  if (CompactTable_unpackFormulaRuns(t) != 0) return 1;
   // Rows below the stored ones are of
   // the default height: an inserted row is stored (with those above it)
   // unless it lies below them and is of the default height as well.

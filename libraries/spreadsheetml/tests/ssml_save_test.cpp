@@ -900,15 +900,6 @@ TEST_F(SsmlSave, CellsHeldInRunsAreSavedWithoutUnpackingThem) {
   EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/runs.xlsx"), "OK\n");
 }
 
-// Formulas of valued cells down a column, one formula moved row by row (a
-// shared group's cells, or cells with a formula each as other writers store
-// them), are held as runs, not a record a cell; breaks in a column (another
-// formula, a formula without a value, a gap, text results, an absolute
-// reference that does not move) end or skip a run. Saved as read, the sheet
-// part is that of the same cells given records first, byte for byte: a
-// plain formula stays plain with its own text, a shared group shared. A cell
-// typed over in a run, one typed into a shared group, and a value the run's
-// formulas read all save and recalculate as the records would.
 class SsmlSaveFormulas : public SsmlSave {
 protected:
   // The formula language compiles what is read and typed.
@@ -922,6 +913,16 @@ protected:
   }
 };
 
+// Formulas of valued cells down a column, one formula moved row by row (a
+// shared group's cells, or cells with a formula each as other writers store
+// them), are held as runs, not a record a cell; breaks in a column (another
+// formula, a formula without a value, a gap, text results, an absolute
+// reference that does not move) end or skip a run. Saved as read, the sheet
+// part is that of the same cells given records first, byte for byte: a
+// plain formula stays plain with its own text, a shared group shared. A cell
+// typed over in a run, one typed into a shared group, and a value the run's
+// formulas read all save and recalculate as the records would, also where an
+// allocation of the entry, or of a row inserted above the runs, fails.
 TEST_F(SsmlSaveFormulas, FormulasHeldInRunsAreSavedAsRead) {
   const int Rows = 40;
   std::string rows;
@@ -993,6 +994,43 @@ TEST_F(SsmlSaveFormulas, FormulasHeldInRunsAreSavedAsRead) {
               CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
               auto *t = (CompactTable *)wb->sheets->content;
               CompactTable_CellAddress a5 = {4, 0}, b8 = {7, 1}, c12 = {11, 2};
+              // Each allocation of typing 7 into C12 failing in turn: an
+              // error with the cell as it was (its formula, in its run or a
+              // record, and its value), or the entry made whole.
+              auto formulaAtC12 = [&] {
+                if (CompactTable_findFormulaRun(t, 11, 2) != nullptr) return true;
+                for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+                  void *p = nullptr;
+                  ArrayListPtr_get(t->formulas, i, &p);
+                  auto *f = (const CompactTable_Formula *)p;
+                  if (f->row == 11 && f->column == 2) return true;
+                }
+                return false;
+              };
+              auto valueAtC12 = [&] {
+                CompactTable_CellFormat scratch;
+                const CompactTable_CellFormat *held = CompactTable_getCellValue(t, &c12, &scratch);
+                return held != nullptr && held->type == CompactTable_Value_Int ? held->value.integer : -1;
+              };
+              int entered = 1;
+              for (unsigned long n = 1; entered != 0 && n < 400; n++) {
+                Pal_Mem_Test_failAllocation(n, 1);
+                entered = CompactTable_setCellContent(ctx, t, &c12, 0, 0, (const uint16_t *)u"7", 0);
+                Pal_Mem_Test_disarm();
+                EXPECT_EQ(formulaAtC12(), entered != 0) << n;
+                EXPECT_EQ(valueAtC12(), entered != 0 ? 13 : 7) << n;
+              }
+              EXPECT_EQ(entered, 0);
+              // A formula typed into C13 so: one formula at the address.
+              CompactTable_CellAddress c13 = {12, 2};
+              entered = 1;
+              for (unsigned long n = 1; entered != 0 && n < 400; n++) {
+                Pal_Mem_Test_failAllocation(n, 1);
+                entered = CompactTable_setCellContent(ctx, t, &c13, 0, 0, (const uint16_t *)u"=A13*5", 0);
+                Pal_Mem_Test_disarm();
+              }
+              EXPECT_EQ(entered, 0);
+              EXPECT_EQ(CompactTable_numCellFormulas(t), Formulas - 1);
               EXPECT_EQ(CompactTable_setCellContent(ctx, t, &a5, 0, 0, (const uint16_t *)u"100", 0), 0);
               EXPECT_EQ(CompactTable_setCellContent(ctx, t, &b8, 0, 0, (const uint16_t *)u"=A8*5", 0), 0);
               EXPECT_EQ(CompactTable_setCellContent(ctx, t, &c12, 0, 0, (const uint16_t *)u"7", 0), 0);
@@ -1006,9 +1044,42 @@ TEST_F(SsmlSaveFormulas, FormulasHeldInRunsAreSavedAsRead) {
                         "<c r=\"C5\"><f t=\"shared\" si=\"0\"/><v>101</v></c><c r=\"D5\"><f>A5+1</f><v>101</v></c>"
                         "<c r=\"E5\"><f>A5*3</f><v>300</v></c>",
                         "<c r=\"B8\"><f>A8*5</f><v>40</v></c>", "<c r=\"B9\"><f>A9*2</f><v>18</v></c>",
-                        "<c r=\"C12\"><v>7</v></c>", "<c r=\"C13\"><f t=\"shared\" si=\"0\"/><v>14</v></c>",
+                        "<c r=\"C12\"><v>7</v></c>", "<c r=\"C13\"><f>A13*5</f><v>65</v></c>",
+                        "<c r=\"C14\"><f t=\"shared\" si=\"0\"/><v>15</v></c>",
                         "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C40\" si=\"0\">A1+$A$1</f>"})
     EXPECT_NE(edited.find(e), std::string::npos) << e << "\n" << edited.substr(0, 3000);
+
+  // A row inserted above the runs with each of its allocations failing in
+  // turn (a failure late in an insert leaves the row in): the cells and
+  // their formulas move together, each B cell's formula reading the A cell
+  // beside it, whatever failed.
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              auto *t = (CompactTable *)CompactTable_Workbook_retrieveFromEdrLocked(doc)->sheets->content;
+              int inserted = 1;
+              for (unsigned long n = 1; inserted != 0 && n < 2000; n++) {
+                Pal_Mem_Test_failAllocation(n, 1);
+                inserted = CompactTable_insertRowAt(ctx, t, 0, 1);
+                Pal_Mem_Test_disarm();
+              }
+              EXPECT_EQ(inserted, 0);
+              int32_t cells = 0;
+              for (int32_t row = 0; row < t->sizes->rowCount; row++) {
+                CompactTable_CellAddress a = {row, 0}, b = {row, 1};
+                CompactTable_CellFormat scratch;
+                const CompactTable_CellFormat *value = CompactTable_getCellValue(t, &a, &scratch);
+                int32_t number = value != nullptr && value->type == CompactTable_Value_Int ? value->value.integer : -1;
+                uint16_t *text = nullptr;
+                EXPECT_EQ(CompactTable_getCellContent(ctx, t, &b, &text), 0);
+                std::string formula = text != nullptr ? Utf8Of(text) : "";
+                Pal_Mem_free(text);
+                cells += number > 0;
+                EXPECT_EQ(formula, number > 0 ? "=A" + std::to_string(row + 1) + "*2" : "") << row;
+              }
+              EXPECT_EQ(cells, Rows);
+              Edr_writeUnlockDocument(doc);
+            }),
+            0);
 }
 
 // Every corpus workbook read with its formulas compiled saves the same
