@@ -1,5 +1,6 @@
 #include "libraries/strings/containers/collection.h"
 
+#include <stdint.h>
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -12,6 +13,13 @@ struct Collection {
   int descending;
   int synchronised;
   Pal_Thread_Mutex mutex; // initialised only when synchronised
+  // The item last reached by its index, so that a walk by index goes on
+  // from there: written by readers under a sequence count (odd while
+  // written; readers of an unsynchronised collection may run side by
+  // side), cleared by every change that moves items.
+  uint32_t cursorSeq;
+  int32_t cursorIndex;
+  List_Item *cursor;
 };
 
 namespace {
@@ -34,6 +42,40 @@ List_Item *findItem(const Collection *c, const void *pointer, int *index) {
   }
   if (index != nullptr) *index = -1;
   return nullptr;
+}
+
+// The item at index: from the cursor when it lies at or before index, else
+// from the head; the cursor then holds the item found.
+List_Item *itemAt(Collection *c, int index) {
+  if (index < 0 || index >= List_getSize(c->list)) return nullptr;
+  uint32_t seq = __atomic_load_n(&c->cursorSeq, __ATOMIC_ACQUIRE);
+  List_Item *it = nullptr;
+  int at = 0;
+  if ((seq & 1) == 0) {
+    List_Item *kept = __atomic_load_n(&c->cursor, __ATOMIC_RELAXED);
+    int32_t keptIndex = __atomic_load_n(&c->cursorIndex, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    if (__atomic_load_n(&c->cursorSeq, __ATOMIC_RELAXED) == seq && kept != nullptr && keptIndex <= index) {
+      it = kept;
+      at = keptIndex;
+    }
+  }
+  if (it == nullptr) it = List_getNext(c->list, nullptr);
+  for (; it != nullptr && at < index; at++) it = List_getNext(c->list, it);
+  if (it != nullptr && (seq & 1) == 0 &&
+      __atomic_compare_exchange_n(&c->cursorSeq, &seq, seq + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+    __atomic_store_n(&c->cursor, it, __ATOMIC_RELAXED);
+    __atomic_store_n(&c->cursorIndex, index, __ATOMIC_RELAXED);
+    __atomic_store_n(&c->cursorSeq, seq + 2, __ATOMIC_RELEASE);
+  }
+  return it;
+}
+
+// Items moved or removed: the cursor no longer holds. Called by the one
+// who changes the collection, with no reader beside it.
+void forgetCursor(Collection *c) {
+  __atomic_store_n(&c->cursor, nullptr, __ATOMIC_RELAXED);
+  __atomic_add_fetch(&c->cursorSeq, 2, __ATOMIC_RELEASE);
 }
 
 Collection *make(Kelda_Context *ctx, int synchronised) {
@@ -64,6 +106,7 @@ Collection *Collection_createSynched(Kelda_Context *ctx) { return make(ctx, 1); 
 void Collection_destroy(Collection *collection) {
   if (collection == nullptr) return;
   lock(collection);
+  forgetCursor(collection);
   List_destroy(&collection->list);
   unlock(collection);
   if (collection->synchronised) Pal_Thread_doMutexDestroy(&collection->mutex);
@@ -81,7 +124,7 @@ int Collection_getCount(Collection *collection) {
 void *Collection_get(Collection *collection, int index) {
   if (collection == nullptr) return nullptr;
   lock(collection);
-  List_Item *it = List_getByIndex(collection->list, index);
+  List_Item *it = itemAt(collection, index);
   void *item = it != nullptr ? List_getData(it) : nullptr;
   unlock(collection);
   return item;
@@ -118,8 +161,8 @@ int Collection_insertByIndex(Collection *collection, int index, void *item) {
   } else {
     List_Item *it = index == count
                         ? List_add(collection->list, item, nullptr, List_Placement_Tail)
-                        : List_add(collection->list, item, List_getByIndex(collection->list, index),
-                                   List_Placement_Before);
+                        : List_add(collection->list, item, itemAt(collection, index), List_Placement_Before);
+    if (index < count) forgetCursor(collection);
     r = it != nullptr ? 0 : 1;
   }
   unlock(collection);
@@ -134,6 +177,7 @@ int Collection_insert(Collection *collection, void *item, const void *existing, 
   if (ref == nullptr) {
     r = 8;
   } else {
+    forgetCursor(collection);
     List_Item *it =
         List_add(collection->list, item, ref, before ? List_Placement_Before : List_Placement_After);
     r = it != nullptr ? 0 : 1;
@@ -145,7 +189,7 @@ int Collection_insert(Collection *collection, void *item, const void *existing, 
 int Collection_set(Collection *collection, int index, void *item) {
   if (collection == nullptr) return 0;
   lock(collection);
-  List_Item *it = List_getByIndex(collection->list, index);
+  List_Item *it = itemAt(collection, index);
   if (it != nullptr) List_overwriteData(it, item);
   unlock(collection);
   return it != nullptr;
@@ -155,7 +199,7 @@ int Collection_replace(Collection *collection, int index, void *item, void **old
   if (old != nullptr) *old = nullptr;
   if (collection == nullptr) return 0;
   lock(collection);
-  List_Item *it = List_getByIndex(collection->list, index);
+  List_Item *it = itemAt(collection, index);
   if (it != nullptr) {
     if (old != nullptr) *old = List_getData(it);
     List_overwriteData(it, item);
@@ -167,8 +211,13 @@ int Collection_replace(Collection *collection, int index, void *item, void **old
 int Collection_swapByIndex(Collection *collection, int a, int b) {
   if (collection == nullptr) return 0;
   lock(collection);
-  List_Item *x = List_getByIndex(collection->list, a);
-  List_Item *y = List_getByIndex(collection->list, b);
+  List_Item *x = itemAt(collection, a < b ? a : b);
+  List_Item *y = itemAt(collection, a < b ? b : a);
+  if (b < a) {
+    List_Item *t = x;
+    x = y;
+    y = t;
+  }
   if (x != nullptr && y != nullptr) {
     void *t = List_getData(x);
     List_overwriteData(x, List_getData(y));
@@ -183,6 +232,7 @@ int Collection_remove(Collection *collection, const void *item) {
   lock(collection);
   List_Item *it = findItem(collection, item, nullptr);
   int found = it != nullptr;
+  if (found) forgetCursor(collection);
   if (found) (void)kelda_List_remove(collection->list, &it); // an item of the list: cannot fail
   unlock(collection);
   return found;
@@ -192,9 +242,10 @@ void *Collection_removeByIndex(Collection *collection, int index) {
   if (collection == nullptr) return nullptr;
   lock(collection);
   void *item = nullptr;
-  List_Item *it = List_getByIndex(collection->list, index);
+  List_Item *it = itemAt(collection, index);
   if (it != nullptr) {
     item = List_getData(it);
+    forgetCursor(collection);
     (void)kelda_List_remove(collection->list, &it); // an item of the list: cannot fail
   }
   unlock(collection);
@@ -204,6 +255,7 @@ void *Collection_removeByIndex(Collection *collection, int index) {
 void Collection_clear(Collection *collection) {
   if (collection == nullptr) return;
   lock(collection);
+  forgetCursor(collection);
   for (List_Item *it = List_getNext(collection->list, nullptr); it != nullptr;
        it = List_getNext(collection->list, nullptr))
     (void)kelda_List_remove(collection->list, &it); // an item of the list: cannot fail
@@ -224,6 +276,7 @@ int Collection_sort(Collection *collection) {
   if (collection == nullptr) return 16;
   lock(collection);
   int r = 16;
+  forgetCursor(collection);
   if (collection->list != nullptr && collection->compare != nullptr &&
       List_sort(collection->list, collection->compare, collection->descending) == 0)
     r = 0;
@@ -236,6 +289,7 @@ int Collection_addSorted(Collection *collection, void *item) {
   lock(collection);
   int count = 0;
   if (collection->compare != nullptr) {
+    forgetCursor(collection);
     List_addOrdered(collection->list, item, collection->compare, collection->descending);
     count = List_getSize(collection->list);
   }

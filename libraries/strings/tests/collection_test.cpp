@@ -113,6 +113,51 @@ TEST_P(CollectionTest, ForeachContinuesOnNonzero) {
   EXPECT_EQ(Collection_foreach(nullptr, all, &calls), 0);
 }
 
+// A walk by index goes on from the item last reached: every change that
+// moves items must be seen by the next read, wherever that read starts.
+TEST_P(CollectionTest, IndexReadsAfterEachKindOfChange) {
+  struct Case {
+    const char *name;
+    void (*change)(Collection *);
+    std::vector<int> expected;
+  } cases[] = {
+      {"insert by index before", [](Collection *k) { Collection_insertByIndex(k, 2, &items[9]); }, {0, 1, 9, 2, 3, 4, 5, 6, 7}},
+      {"insert by index after", [](Collection *k) { Collection_insertByIndex(k, 7, &items[9]); }, {0, 1, 2, 3, 4, 5, 6, 9, 7}},
+      {"insert before an item", [](Collection *k) { Collection_insert(k, &items[9], &items[1], 1); }, {0, 9, 1, 2, 3, 4, 5, 6, 7}},
+      {"remove by index", [](Collection *k) { Collection_removeByIndex(k, 1); }, {0, 2, 3, 4, 5, 6, 7}},
+      {"remove the item reached", [](Collection *k) { Collection_removeByIndex(k, 5); }, {0, 1, 2, 3, 4, 6, 7}},
+      {"remove by identity", [](Collection *k) { Collection_remove(k, &items[3]); }, {0, 1, 2, 4, 5, 6, 7}},
+      {"swap", [](Collection *k) { Collection_swapByIndex(k, 7, 1); }, {0, 7, 2, 3, 4, 5, 6, 1}},
+      {"set", [](Collection *k) { Collection_set(k, 5, &items[9]); }, {0, 1, 2, 3, 4, 9, 6, 7}},
+      {"append", [](Collection *k) { Collection_add(k, &items[9]); }, {0, 1, 2, 3, 4, 5, 6, 7, 9}},
+      {"sort", [](Collection *k) {
+         Collection_setSorting(k, compareInts, -1);
+         Collection_sort(k);
+       }, {7, 6, 5, 4, 3, 2, 1, 0}},
+      {"add sorted", [](Collection *k) {
+         Collection_setSorting(k, compareInts, 1);
+         Collection_addSorted(k, &items[2]);
+       }, {0, 1, 2, 2, 3, 4, 5, 6, 7}},
+      {"clear and refill", [](Collection *k) {
+         Collection_clear(k);
+         for (int v : {8, 9}) Collection_add(k, &items[v]);
+       }, {8, 9}},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    Collection_clear(c);
+    for (int i = 0; i < 8; i++) Collection_add(c, &items[i]);
+    ASSERT_EQ(Collection_get(c, 5), &items[5]); // the walk stands at 5
+    t.change(c);
+    ASSERT_EQ(Collection_getCount(c), (int)t.expected.size());
+    // At the place last reached, forwards from it and backwards to the head.
+    int last = (int)t.expected.size() - 1;
+    if (last >= 5) EXPECT_EQ(*(int *)Collection_get(c, 5), t.expected[5]);
+    for (int i = 0; i <= last; i++) EXPECT_EQ(*(int *)Collection_get(c, i), t.expected[i]) << "forwards at " << i;
+    for (int i = last; i >= 0; i--) EXPECT_EQ(*(int *)Collection_get(c, i), t.expected[i]) << "backwards at " << i;
+    EXPECT_EQ(Collection_get(c, last + 1), nullptr);
+  }
+}
 INSTANTIATE_TEST_SUITE_P(PlainAndSynched, CollectionTest, ::testing::Bool());
 
 TEST(CollectionNull, NullArguments) {
