@@ -48,6 +48,19 @@ void countIn(Edr *doc, int32_t n) {
   vd->pagesVersion++;
 }
 
+// One page joins or leaves the list at position: the cursor still holds
+// when it lies before that place, so that pages added one after another
+// at the end do not send each lookup back to the list's head. Under the
+// write lock, with no reader beside it.
+void countOneAt(Edr *doc, int32_t n, int32_t position) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd == nullptr) return;
+  bool holds = (vd->pageCursorSeq & 1) == 0 && vd->pageCursor != nullptr &&
+               vd->pageCursorVersion == vd->pagesVersion && vd->pageCursorIndex < position;
+  countIn(doc, n);
+  if (holds) __atomic_store_n(&vd->pageCursorVersion, vd->pagesVersion, __ATOMIC_RELAXED);
+}
+
 // A place in the list to walk on from: the page there (null for the list's
 // head) and its index.
 struct Place {
@@ -114,7 +127,13 @@ Edr_Layout_Page *pageAt(Edr *doc, int32_t index) {
 // before; null when the list has none. The list is in the order of its
 // sections and pages (Edr_Layout_addPage keeps it so).
 Edr_Layout_Page *pageOf(Edr *doc, int32_t section, int32_t page, int32_t *index) {
-  Place at = placeBefore(doc, [&](const Edr_Layout_Page *p) { return precedes(p, section, page); });
+  Place at = placeBefore(doc, [&](const Edr_Layout_Page *p) {
+    return precedes(p, section, page) || (p->section == section && p->page == page);
+  });
+  if (at.page != nullptr && at.page->section == section && at.page->page == page) {
+    *index = at.index;
+    return at.page;
+  }
   int32_t i = at.index + 1;
   for (Edr_Layout_Page *p = after(doc, at); p != nullptr && !(p->section > section || (p->section == section && p->page > page)); p = p->next, i++) {
     if (p->section == section && p->page == page) {
@@ -704,7 +723,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       p->next = nullptr;
       removed = p;
       if (p->outdated) vd->outdatedPages--;
-      countIn(doc, -1);
+      countOneAt(doc, -1, position);
     }
   } else if (!same) {
     Edr_Layout_Page *n = (Edr_Layout_Page *)Pal_Mem_calloc(1, sizeof(Edr_Layout_Page));
@@ -725,7 +744,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
     n->next = p;
     *link = n;
     inserted = 1;
-    countIn(doc, 1);
+    countOneAt(doc, 1, position);
     if (placeholder && vd->passDepth > 0) {
       // Announced when the pass ends.
       if (vd->heldAdded == 0 || position + 1 < vd->heldAdded) vd->heldAdded = position + 1;

@@ -401,6 +401,26 @@ TEST_F(EdrTest, SectionsByPlaceStayRightAsSectionsComeAndGo) {
     ASSERT_NE(Edr_Object_getSectionGroup(doc, 5), nullptr);
     ASSERT_EQ(Edr_deleteSection(doc, 5), 0); // the cursor's own
     expectOrder("deleted the last found");
+    // The next lookups from the last found, after a section appended (the
+    // places before it stay) and after sections added and deleted in front.
+    auto expectFrom = [&](int from, const char *step) {
+      std::vector<Edr_Obj> tree;
+      for (Edr_Obj c = Edr_getGroupData(root)->first; c != nullptr; c = c->next) tree.push_back(c);
+      for (size_t i = (size_t)from; i < tree.size(); i++)
+        EXPECT_EQ(Edr_Object_getSectionGroup(doc, (int)i), tree[i]) << step << " " << i;
+      expectOrder(step);
+    };
+    for (int i = 0; i < 3; i++) {
+      ASSERT_NE(Edr_Object_getSectionGroup(doc, 3), nullptr);
+      Edr_Obj_releaseHandle(doc, group(doc, root, 20 + i));
+      expectFrom(3, "appended");
+    }
+    ASSERT_NE(Edr_Object_getSectionGroup(doc, 3), nullptr);
+    ASSERT_EQ(Edr_addSection(doc, 1), 0);
+    expectFrom(3, "added before the last found");
+    ASSERT_NE(Edr_Object_getSectionGroup(doc, 3), nullptr);
+    ASSERT_EQ(Edr_deleteSection(doc, 2), 0);
+    expectFrom(3, "deleted before the last found");
   });
 }
 

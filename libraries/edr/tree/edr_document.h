@@ -80,7 +80,8 @@ struct Edr {
   void *updateQueue;
   uint16_t structureCounter;
   // The root's children change only under the write lock, and each change
-  // counts in sectionsVersion. The cursor remembers the section last found
+  // that moves a section from its place (any but an addition after the
+  // last) counts in sectionsVersion. The cursor remembers the section last found
   // by its place, for readers that go through the sections in order; it is
   // written by readers under a sequence count (odd while written), and a
   // reader that finds it being written or out of date walks from the start.

@@ -451,7 +451,9 @@ int Edr_insertObjectInternal(Edr *doc, Edr_Obj ref, int position, Edr_Obj first,
     if (position != Edr_InsertPosition_After) Edr_Object_markChanged(parent);
     else Edr_Object_markSectionChanged(parent);
     doc->structureCounter++;
-    if (parent == doc->root) doc->sectionsVersion++;
+    // Sections added after the last leave the places of the others as
+    // they were: the section cursor holds on.
+    if (parent == doc->root && position != Edr_InsertPosition_LastChild) doc->sectionsVersion++;
   }
 
   if (out != nullptr) {

@@ -227,6 +227,36 @@ TEST_F(PageList, LookupsFollowTheListAsPagesComeAndGo) {
     check("pruned again");
     ASSERT_EQ(Edr_Layout_pruneSections(doc, 4), 0);
     check("sections pruned");
+    // A change behind the page last found, in front of it or at it, and the
+    // next lookups starting there: page by place, then place by page.
+    for (int32_t section = 5; section < 9; section++)
+      ASSERT_EQ(Edr_Layout_addPage(doc, section, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    struct Change {
+      const char *name;
+      int32_t found; // the place looked up before the change
+      int32_t section, page;
+      bool add;
+    } changes[] = {
+        {"added after the last found", 2, 9, 0, true},   {"added before the last found", 3, 0, 0, true},
+        {"the last found removed", 3, 6, 0, false},      {"removed after the last found", 2, 8, 0, false},
+        {"removed before the last found", 4, 0, 0, false}, {"added after the last found again", 3, 9, 1, true},
+    };
+    for (const Change &c : changes) {
+      int32_t section = -1, number = -1, index = -1;
+      ASSERT_EQ(Edr_Layout_getSectionAndPage(&section, &number, doc, c.found), 0) << c.name;
+      ASSERT_EQ(Edr_Layout_getDocumentPageNumber(&index, doc, section, number), 0) << c.name;
+      ASSERT_EQ(Edr_Layout_addPage(doc, c.section, c.page, 0, c.add ? root(doc, 1, 1) : nullptr, 0, 0, 0, 0, nullptr), 0);
+      std::vector<std::pair<int, int>> list = pages(doc);
+      for (size_t i = (size_t)c.found; i < list.size(); i++) {
+        ASSERT_EQ(Edr_Layout_getSectionAndPage(&section, &number, doc, (int32_t)i), 0) << c.name;
+        EXPECT_EQ(std::make_pair((int)section, (int)number), list[i]) << c.name << " " << i;
+      }
+      for (size_t i = (size_t)c.found; i < list.size(); i++) {
+        ASSERT_EQ(Edr_Layout_getDocumentPageNumber(&index, doc, list[i].first, list[i].second), 0) << c.name;
+        EXPECT_EQ(index, (int32_t)i) << c.name;
+      }
+      check(c.name);
+    }
     Edr_Layout_destroyPageList(doc);
     drain();
   });
