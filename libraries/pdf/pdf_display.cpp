@@ -124,6 +124,14 @@ void dropLeaf(PDFFile *pdf, PDFObject *kid) {
     PDFFile_clearXref(pdf, kid);
 }
 
+// An inner node of the tree stays read for the file's life: each page is
+// reached again from the root through the nodes' /Kids, and a node read
+// anew for every page would cost the whole of its /Kids each time (a flat
+// tree of n pages would be read n times over).
+void keepNode(PDFObject *node) {
+  if (node->entry != nullptr && node->entry->cached == node) PDFObject_lock(node);
+}
+
 // Walks the tree under root, depth first, into the index until limit pages
 // are found; a fault that stops the walk is kept in index->error (the
 // pages found before it stay usable).
@@ -145,6 +153,7 @@ int walkTree(PDFFile *pdf, PDFPageIndex *index, PDFObject *root) {
     err = PDFLookup_ContainerNumber(pdf, root, &number, &generation);
     return err == 0 ? addEntry(&index->pages, &index->count, &index->capacity, PDFPageIndexEntry{-1, 0, number}) : err;
   }
+  if (err == 0) keepNode(root);
   if (err == 0) err = lookupRequired(pdf, root, PDFName_Kids, &stack[0].kids);
   if (err == 0 && (stack[0].kids == nullptr || PDFObject_Length(pdf, stack[0].kids, &stack[0].count) != 0))
     err = PDF_Error_ArrayMissing;
@@ -193,6 +202,7 @@ int walkTree(PDFFile *pdf, PDFPageIndex *index, PDFObject *root) {
     if ((err = addEntry(&index->nodes, &index->nodeCount, &index->nodeCapacity, PDFPageIndexEntry{f->nodeIndex, i, -1})) !=
         0)
       break;
+    keepNode(kid);
     stack[++depth] = Frame{kid, kids, index->nodeCount - 1, 0, count};
   }
   if (err == Error_OutOfMemory || err == Error_Shutdown) return err;

@@ -792,8 +792,10 @@ TEST_F(PdfPages, PageTreeFaults) {
 
 // The page tree is read once: building the last page of a long flat tree
 // keeps no page object loaded but that page's (the walk to page n read
-// and kept every page before it, for every page), and a damaged kid stops
-// only the pages from it on.
+// and kept every page before it, for every page), the inner node stays
+// read after each page's clean-up (read again, its /Kids of every page
+// would be read for every page), and a damaged kid stops only the pages
+// from it on.
 TEST_F(PdfPages, ThePageTreeIsReadOnceAndKeepsNoPageObjects) {
   const int count = 600;
   std::vector<std::string> objects = {catalog, "", stream("", "0 0 m 10 10 l S")};
@@ -814,6 +816,8 @@ TEST_F(PdfPages, ThePageTreeIsReadOnceAndKeepsNoPageObjects) {
       EXPECT_EQ(PDFDisplay_PageNumber(pdf, n), 0);
       EXPECT_LT(pdf->loadedCount, 10);
       PDFFile_Cleanup(pdf, doc, 0);
+      EXPECT_NE(PDFFile_findEntry(pdf, 2, 0)->cached, nullptr);
+      EXPECT_EQ(PDFFile_findEntry(pdf, 3 + n, 0)->cached, nullptr);
     }
     EXPECT_EQ(PDFDisplay_PageNumber(pdf, count + 1), PDF_Error_PageBeyondTree);
     PDFFile_Close(pdf, doc);
