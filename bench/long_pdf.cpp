@@ -25,6 +25,20 @@
 // 4.12 MiB at 2,002, not measured -> 8.06 MiB at 10,010: 663 / 674 / 548 B
 // a page above the 14-page file's. Load reported after 53 / 54 / 337 /
 // 2,582 ms, first screen settled after 24 / 24 / 56 / 166 ms.
+//
+// Figures on the lanes' shared machine (load average about 30), before ->
+// after a flat page tree's root stayed read between pages, container
+// children were read by index from the last one reached, and the page
+// and section cursors held through additions after them. In the
+// application (BM_LongPdfProgram, the release viewer): "loading" to
+// "loaded" 236 -> 197 ms at 2,002 pages and 1,307 -> 328 ms at 10,010
+// (10010_over_2002_load 5.5 -> 1.7); processor time of the whole run,
+// every page read, 5.43 -> 5.43 s and 37.7 -> 28.2 s (10010_over_2002_cpu
+// 6.9 -> 5.2); End, Home and End reached the pages asked for at every
+// size, no allocation refused, no memory warning. In the view
+// (BM_LongPdf): heap once settled at 10,010 pages 8.22 -> 11.17 MiB (564
+// -> 874 B a page above the 14-page file's: the root's /Kids kept), load
+// reported after 3.3 -> 1.7 s, every page read after 11.9 -> 9.9 s.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/product_open.h"
 #include "bench/view_open.h"
 
 namespace fs = std::filesystem;
@@ -121,5 +136,55 @@ void BM_LongPdf(benchmark::State &state) {
 }
 
 BENCHMARK(BM_LongPdf)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same files in the application itself (its page selector and page
+// list fed as the load goes), End, Home and End pressed and each waited on:
+// <pages>_load_ms ("loading" to "loaded"), <pages>_done_ms ("loading" to
+// the process's end, every page read on the way; each wait until idle
+// lasts some 2.5 s at the least, so a short file's figure is those waits),
+// <pages>_cpu_ms (the process's processor time: every page read, less
+// sensitive to a busy machine), <pages>_refused (engine allocations
+// refused), <pages>_warned (memory ran out on screen), <pages>_ok (exit 0,
+// End reached the last page, Home the first and End the last again);
+// 10010_over_2002_load, _done and _cpu, which a load linear in pages keeps
+// near 5.
+void BM_LongPdfProgram(benchmark::State &state) {
+  std::string folder = madeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("the files could not be made (no qpdf or no corpus)");
+    return;
+  }
+  std::vector<ProductOpen_Result> results;
+  for (auto _ : state) {
+    results.clear();
+    for (int n : Repeats) {
+      std::string name = "long-" + std::to_string(14 * n) + ".pdf";
+      results.push_back(ProductOpen_run(KELDA_PRODUCT_VIEWER, KELDA_RESOURCE_DIR, fs::path(folder) / name,
+                                        fs::path(folder) / ("work-" + std::to_string(n)), {"0xF057", "0xF050", "0xF057"},
+                                        600000));
+    }
+    const ProductOpen_Result &last = results.back();
+    state.SetIterationTime(last.doneMs > 0 ? last.doneMs / 1000.0 : 0.001);
+  }
+  for (size_t i = 0; i < results.size(); i++) {
+    const ProductOpen_Result &r = results[i];
+    int pages = 14 * Repeats[i];
+    std::string p = std::to_string(pages);
+    size_t k = r.pages.size();
+    bool paged = k >= 3 && r.pages[k - 3] == pages && r.pages[k - 2] == 1 && r.pages[k - 1] == pages;
+    state.counters[p + "_ok"] = r.exitStatus == 0 && r.pageCount == pages && (pages == 14 || paged);
+    state.counters[p + "_load_ms"] = r.loadMs;
+    state.counters[p + "_done_ms"] = r.doneMs;
+    state.counters[p + "_cpu_ms"] = r.cpuMs;
+    state.counters[p + "_refused"] = (double)r.refused;
+    state.counters[p + "_warned"] = r.memoryWarning;
+  }
+  const ProductOpen_Result &a = results[2], &b = results[3];
+  state.counters["10010_over_2002_load"] = a.loadMs > 0 && b.loadMs > 0 ? b.loadMs / a.loadMs : -1;
+  state.counters["10010_over_2002_done"] = a.doneMs > 0 && b.doneMs > 0 ? b.doneMs / a.doneMs : -1;
+  state.counters["10010_over_2002_cpu"] = a.exitStatus == 0 && b.exitStatus == 0 ? b.cpuMs / a.cpuMs : -1;
+}
+
+BENCHMARK(BM_LongPdfProgram)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
