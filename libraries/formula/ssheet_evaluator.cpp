@@ -814,9 +814,9 @@ int acceptsAreas(int f) {
 // the cells the area holds.
 int readsByPlace(int f) { return f == 28 || f == 101 || f == 102 || f == 129; }
 
-// The functions that take an area as one item: the reducers, the lookups
-// (but ISBLANK) and MATCH.
-int streams(int f) { return SSheet_Reduce_isReducer(f) || f == 28 || f == 101 || f == 102 || f == 64; }
+// The functions that take an area as one item: the reducers, the lookups,
+// ISBLANK and MATCH.
+int streams(int f) { return SSheet_Reduce_isReducer(f) || f == 28 || f == 101 || f == 102 || f == 64 || f == 129; }
 
 // The walk of the areas a function takes. The cells of a multi-area value
 // are read in order: a consumer reading them by place takes every address

@@ -205,6 +205,10 @@ SSHEET_HANDLER(SSheet_Lookup_address);
 // area reaches beyond the extent). Null past the walk's items.
 const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, int32_t first, int64_t k,
                                              SSheet_Value *scratch);
+// The same slot of a placed area or of a streamed one (its cells read from
+// the sheet), copied into *out, which the caller finalises. 0, 0x6705 past
+// the walk's items or where slot first holds no such area, 1 out of memory.
+int SSheet_Lookup_slotOfArea(const SSheet_FunctionArgs *args, int32_t first, int64_t k, SSheet_Value *out);
 // Give the text "Not supported"; the function map lists none of them.
 SSHEET_HANDLER(SSheet_Lookup_match);
 SSHEET_HANDLER(SSheet_Lookup_index);

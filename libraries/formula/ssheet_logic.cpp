@@ -121,27 +121,33 @@ SSHEET_HANDLER(SSheet_Logic_not) {
 SSHEET_HANDLER(SSheet_Information_isBlank) {
   (void)entry;
   int n = args->slotCount;
-  SSheet_Value scratch;
-  if (n > 0 && SSheet_Lookup_placedSlot(args, 0, 0, &scratch) != nullptr) {
-    // A placed area: its slots as a walk of every address gives them (the
-    // row read by its place in the first area listed, as below).
+  SSheet_Value a;
+  int err = n > 0 ? SSheet_Lookup_slotOfArea(args, 0, 0, &a) : SSheet_Err_NA;
+  if (err != 0 && err != SSheet_Err_NA) return err;
+  if (err == 0) {
+    // A placed or streamed area: its slots as a walk of every address
+    // gives them, the three it needs read alone (the row read by its place
+    // in the first area listed, as below).
     const SSheet_AreaEntry *own = &args->areas->entries[args->places[0].area], *area = &args->areas->entries[0];
     int64_t slots = (int64_t)own->walkedRows * own->walkedColumns +
                     (own->cells > (int64_t)own->walkedRows * own->walkedColumns ? 1 : 0);
-    const SSheet_Value *a = SSheet_Lookup_placedSlot(args, 0, 0, &scratch);
-    if (slots == 1) return SSheet_setBoolean(out, a->kind == SSheet_Kind_Empty);
-    int blank = 0;
-    if (SSheet_Value_getValue(a) == 1) {
-      const SSheet_Value *b = SSheet_Lookup_placedSlot(args, 0, 1, &scratch);
-      if (b != nullptr && SSheet_Value_getValue(b) == 1 && args->formula != nullptr) {
+    int blank = slots == 1 && a.kind == SSheet_Kind_Empty;
+    SSheet_Value b, c;
+    if (slots > 1 && SSheet_Value_getValue(&a) == 1 &&
+        (err = SSheet_Lookup_slotOfArea(args, 0, 1, &b)) != SSheet_Err_NA) {
+      if (err == 0 && SSheet_Value_getValue(&b) == 1 && args->formula != nullptr) {
         int32_t row = args->formula->row;
         if (row >= area->walk.firstRow && row <= area->walk.lastRow) {
           int64_t index = 3 + (int64_t)(row - area->walk.firstRow);
-          const SSheet_Value *c = SSheet_Lookup_placedSlot(args, 0, index, &scratch);
-          blank = c != nullptr && c->kind == SSheet_Kind_Empty;
+          err = SSheet_Lookup_slotOfArea(args, 0, index, &c);
+          if (err == 0) blank = c.kind == SSheet_Kind_Empty;
+          if (err != SSheet_Err_NA) SSheet_Value_finalise(&c);
         }
       }
+      SSheet_Value_finalise(&b);
     }
+    SSheet_Value_finalise(&a);
+    if (err != 0 && err != SSheet_Err_NA) return err;
     return SSheet_setBoolean(out, blank);
   }
   if (n == 0) return SSheet_Err_Value;

@@ -507,3 +507,21 @@ const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, in
   if (!placedArea(args, first, &p)) return nullptr;
   return placedSlot(p, k, scratch);
 }
+
+int SSheet_Lookup_slotOfArea(const SSheet_FunctionArgs *args, int32_t first, int64_t k, SSheet_Value *out) {
+  memset(out, 0, sizeof *out);
+  out->kind = SSheet_Kind_Empty;
+  SSheet_Value scratch;
+  const SSheet_Value *placed = SSheet_Lookup_placedSlot(args, first, k, &scratch);
+  if (placed != nullptr) return SSheet_Value_copy(placed, out) != 0 ? 1 : 0;
+  const SSheet_AreaEntry *e = streamedAt(args, first);
+  if (e == nullptr || k < 0 || k >= gridItems(e)) return SSheet_Err_NA;
+  int64_t R = e->walkedRows, inside = R * e->walkedColumns;
+  if (k < inside)
+    return args->reader->cell(args->reader->state, e, e->walk.firstRow + (int32_t)(k % R),
+                              e->walk.firstColumn + (int32_t)(k / R), out);
+  int64_t rest = (int64_t)e->cells - inside;
+  out->u.empty = rest > INT32_MAX ? INT32_MAX : (int32_t)rest;
+  out->flags = SSheet_Flag_AreaCell;
+  return 0;
+}

@@ -345,6 +345,8 @@ TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
                {"COUNT(OFFSET(A1:C100000,0,0))", "int 300000"},
                {"NPV(0.0001,OFFSET(A1:C100000,0,0))", npvByRows}};
   for (auto &c : cases) expectValue(c.formula, c.want, Cap, t, ctx);
+  // ISBLANK reads its cells by their place as it needs them, not gathered.
+  expectValue("ISBLANK(A:C)", "bool FALSE", 16384, t, ctx);
   // Memory that runs out while the cells are gathered is said as such,
   // whichever growth of the stack it stops.
   for (unsigned long n : {1ul, 4ul, 9ul}) {
