@@ -196,6 +196,7 @@ typedef struct Walk {
   int root; // a root document
   int32_t mode;
   int32_t viewWidth;
+  int stylesChanged; // the style sheets changed since the last walk
 } Walk;
 
 int hypertextLike(int32_t type) { return type == 208 || type == 302; }
@@ -412,7 +413,12 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
     int32_t direction = 0;
     Layout_Style_getValue(style, Edr_StyleP_Direction, &direction);
     if (direction == Edr_StyleV_Rtl) first->flags |= Layout_Flag_Rtl;
-    Edr_Layout_Table_dropCache(doc, section);
+    // A page made again while nothing in its section changed since the
+    // section's last layout keeps the measures of its tables: letting go of
+    // them walks the whole section, for every page laid out again.
+    if (w->request == nullptr || first->mode != 0 || w->stylesChanged || Edr_isObjectChanged(section) ||
+        section->changedBelow)
+      Edr_Layout_Table_dropCache(doc, section);
     // The page sequence.
     seq->sectionStyle = style;
     seq->section = index;
@@ -509,6 +515,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   int pass = Edr_Layout_beginPass(doc) == 0;
   int changed = 0;
   Edr_StyleSheets_lock(doc, &changed);
+  w.stylesChanged = changed;
   Pal_Thread_doMutexLock(&w.layout->mutex);
   Edr_Obj root = doc->root;
   Edr_Style_Context *rootStyle = nullptr;

@@ -525,8 +525,8 @@ int wrapWalk(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *blockSt
 
 int Layout_handleWrappingObjects(Layout_State **state, Edr_Style_Context *style, Edr_Obj block,
                                  int32_t x, int32_t y) {
-  if (!Edr_isWrappingGroup(block)) return 0;
   Layout_State *s = *state;
+  if (!Edr_isWrappingGroupOf(s->doc, block)) return 0;
   Layout_Iter *iter = nullptr;
   int err = Layout_Iter_create(&iter, s, block, style, s->mode == 2);
   if (err != 0) return err;

@@ -349,6 +349,39 @@ TEST_F(GroupStyle, AWrappingGroupHasAWrappingGroupBelowIt) {
   });
 }
 
+// The answer kept for a large group follows every change below it: a
+// wrapping rule set on, changed and taken off its last paragraph's run.
+TEST_F(GroupStyle, TheWrappingAnswerKeptForALargeGroupFollowsItsChanges) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Obj body = nullptr, paragraph = nullptr, run = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 1, &body), 0);
+    for (int i = 0; i < 400; i++) {
+      for (Edr_Obj o : {paragraph, run})
+        if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
+      ASSERT_EQ(Edr_Primitive_group(doc, body, Edr_InsertPosition_LastChild, 2, &paragraph), 0);
+      ASSERT_EQ(Edr_Primitive_group(doc, paragraph, Edr_InsertPosition_LastChild, 3, &run), 0);
+    }
+    EXPECT_EQ(Edr_isWrappingGroupOf(doc, body), 0);
+    EXPECT_EQ(Edr_isWrappingGroupOf(doc, body), 0) << "kept";
+    for (auto [wrapping, expected] : {std::pair{Edr_StyleV_Square, 1}, {Edr_StyleV_Inline, 0}, {Edr_StyleV_Tight, 1}}) {
+      Edr_StyleRule *r = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaTextWrapping, wrapping);
+      Edr_StyleRule_addProperty(r, &p);
+      ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, run, r), 0);
+      EXPECT_EQ(Edr_isWrappingGroupOf(doc, body), expected) << Edr_Style_valueString(wrapping);
+      EXPECT_EQ(Edr_isWrappingGroupOf(doc, body), Edr_isWrappingGroup(body));
+    }
+    // A group taken out of the body takes its wrapping with it.
+    ASSERT_EQ(Edr_Obj_destroy(doc, paragraph), 0);
+    EXPECT_EQ(Edr_isWrappingGroupOf(doc, body), 0);
+    Edr_Obj_releaseHandle(doc, run);
+    Edr_Obj_releaseHandle(doc, body);
+  });
+}
+
 TEST_F(GroupStyle, ShapeGroupsCarryTheirAnchorAndArrowhead) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);

@@ -201,6 +201,70 @@ TEST_F(Iterator, FoldedStylesReachTheFollowingSiblingsOnly) {
   });
 }
 
+// A restart's walk in a long section goes from the section's start to the
+// block of the lineage at once, its style made on arrival; a walk already
+// past that block does not go back to it but on to the section's end.
+TEST_F(Iterator, ALineageFarDownALongSectionIsReachedFromItsStartOnly) {
+  withDoc([&](Edr *&d, Edr_Obj root) {
+    doc = d;
+    styleSheet();
+    Edr_Obj section = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &section), 0);
+    std::string text = "'a' #c";
+    for (int i = 0; i < 300; i++) text += " (blk 'x" + std::to_string(i) + "')";
+    build(section, text.c_str());
+    Edr_Obj target = Edr_getFirstObjectInGroup(section);
+    for (int i = 0; i < 2 + 250; i++) target = Edr_getNextObjectInGroup(target);
+    Edr_Lineage *lineage = nullptr;
+    ASSERT_EQ(Edr_Obj_findLineage(doc, Edr_getFirstObjectInGroup(target), &lineage), 0);
+    Edr_StyleSheets_lock(doc, nullptr);
+    Edr_Style_Context *base = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &base, nullptr, section), 0);
+    // The object and display the walk hands out after itemsBefore items and
+    // an advance to the lineage l, and whether it is done.
+    auto landing = [&](const Edr_Lineage *l, int itemsBefore, uint16_t *display, int *done) {
+      Edr_Iterator *it = nullptr;
+      EXPECT_EQ(Edr_Iterator_create(doc, section, base, &it), 0);
+      Edr_IteratorItem item = {};
+      int separated = 0;
+      for (int i = 0; i < itemsBefore; i++) EXPECT_EQ(Edr_Iterator_next(it, &item, &separated, done), 0);
+      EXPECT_EQ(Edr_Iterator_advanceToObjectLineage(it, l), 0);
+      EXPECT_EQ(Edr_Iterator_next(it, &item, &separated, done), 0);
+      *display = 0;
+      if (item.style != nullptr) Edr_Style_getProperty(item.style, Edr_StyleP_Display, display, nullptr);
+      Edr_Obj found = item.object;
+      Edr_Iterator_destroy(it);
+      return found;
+    };
+    // 'a', then the first block: the target is after both.
+    for (int itemsBefore : {0, 1, 2}) {
+      uint16_t display = 0;
+      int done = 0;
+      EXPECT_EQ(landing(lineage, itemsBefore, &display, &done), target) << itemsBefore;
+      EXPECT_EQ(display, Edr_StyleV_Block) << "its style is made on arrival";
+    }
+    // Past the target, far down the section or near its start: the walk
+    // runs out.
+    Edr_Obj early = Edr_getFirstObjectInGroup(section);
+    for (int i = 0; i < 2 + 3; i++) early = Edr_getNextObjectInGroup(early);
+    Edr_Lineage *earlyLineage = nullptr;
+    Edr_StyleSheets_unlock(doc);
+    ASSERT_EQ(Edr_Obj_findLineage(doc, early, &earlyLineage), 0);
+    Edr_StyleSheets_lock(doc, nullptr);
+    for (auto [l, itemsBefore] : {std::pair{lineage, 2 + 260}, {earlyLineage, 2 + 10}}) {
+      uint16_t display = 0;
+      int done = 0;
+      EXPECT_EQ(landing(l, itemsBefore, &display, &done), nullptr) << itemsBefore;
+      EXPECT_EQ(done, 1);
+    }
+    Edr_Style_Context_destroy(base);
+    Edr_StyleSheets_unlock(doc);
+    Pal_Mem_free(lineage);
+    Pal_Mem_free(earlyLineage);
+    Edr_Obj_releaseHandle(doc, section);
+  });
+}
+
 TEST_F(Iterator, LineagesAndAncestorBlocks) {
   withDoc([&](Edr *&d, Edr_Obj root) {
     doc = d;

@@ -36,6 +36,15 @@ typedef struct Edr_SharedRule {
   struct Edr_StyleRule *rule;
 } Edr_SharedRule;
 
+// Whether a group wraps text, as found while the document's write locks
+// counted writes (the group is only compared, never followed).
+enum { Edr_WrapAnswers = 4 };
+typedef struct Edr_WrapAnswer {
+  Edr_Obj group;
+  uint32_t writes;
+  int wrapping;
+} Edr_WrapAnswer;
+
 // Called at destruction with the plug-in record to free it; the record
 // starts with the address of this function.
 typedef void (*Edr_PluginFreeFn)(void *plugin);
@@ -47,6 +56,12 @@ struct Edr {
   int32_t framesRefCount;
   // Everything from docLock on is cleared in the husk.
   RWLock docLock;
+  // The write locks taken of docLock so far: what a reader found under the
+  // read lock holds while the count is unchanged.
+  uint32_t writes;
+  // Edr_isWrappingGroupOf's last answers (under mutex).
+  Edr_WrapAnswer wrapAnswers[Edr_WrapAnswers];
+  int32_t wrapAnswerNext;
   int dying;   // the last strong reference is being released
   int closing; // destruction under way: object queries answer 0x60a
   uint32_t id;

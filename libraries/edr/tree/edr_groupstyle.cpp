@@ -803,11 +803,16 @@ int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, con
   return 0;
 }
 
-int Edr_isWrappingGroup(Edr_Obj group) {
+namespace {
+
+// Whether a group below group wraps text, looked for in pre-order without a
+// stack: 1 or 0; -1 once budget groups and objects were passed over with
+// none found (budget < 0: no end).
+int findWrapping(Edr_Obj group, int32_t budget) {
   if (group == nullptr || Edr_getObjectType(group) != Edr_ObjectType_Group) return 0;
-  // Pre-order over the groups below group, without a stack.
   Edr_Obj o = Edr_getFirstObjectInGroup(group);
   while (o != nullptr) {
+    if (budget >= 0 && budget-- == 0) return -1;
     if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
       const Edr_GroupOptional *opt = Edr_getGroupData(o)->optional;
       uint16_t code = opt == nullptr ? 0 : Edr_StyleRule_getPropertyValue(opt->attrStyleRule, Edr_StyleP_KeldaTextWrapping);
@@ -822,4 +827,32 @@ int Edr_isWrappingGroup(Edr_Obj group) {
     o = o == nullptr || o == group ? nullptr : Edr_getNextObjectInGroup(o);
   }
   return 0;
+}
+
+// Groups with no more objects below them than this are looked through each
+// time: only the answers for larger ones are kept.
+enum { WrapScanKept = 256 };
+
+} // namespace
+
+int Edr_isWrappingGroup(Edr_Obj group) { return findWrapping(group, -1); }
+
+int Edr_isWrappingGroupOf(Edr *doc, Edr_Obj group) {
+  int found = findWrapping(group, WrapScanKept);
+  if (found >= 0 || doc == nullptr) return found >= 0 ? found : Edr_isWrappingGroup(group);
+  Pal_Thread_doMutexLock(&doc->mutex);
+  for (const Edr_WrapAnswer &a : doc->wrapAnswers)
+    if (a.group == group && a.writes == doc->writes) {
+      found = a.wrapping;
+      break;
+    }
+  Pal_Thread_doMutexUnlock(&doc->mutex);
+  if (found >= 0) return found;
+  found = Edr_isWrappingGroup(group);
+  Pal_Thread_doMutexLock(&doc->mutex);
+  Edr_WrapAnswer &slot = doc->wrapAnswers[doc->wrapAnswerNext];
+  doc->wrapAnswerNext = (doc->wrapAnswerNext + 1) % Edr_WrapAnswers;
+  slot = Edr_WrapAnswer{group, doc->writes, found};
+  Pal_Thread_doMutexUnlock(&doc->mutex);
+  return found;
 }

@@ -116,3 +116,8 @@ int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, con
 // 1 when some group below group has an attr style rule whose
 // KeldaTextWrapping is neither None nor Inline. No lock.
 int Edr_isWrappingGroup(Edr_Obj group);
+// As Edr_isWrappingGroup, for a group of doc with the document's read lock
+// held: the answers for the last few large groups asked about are kept
+// until the document is next write-locked, so that a layout that starts
+// again in a long body does not look through all of it each time.
+int Edr_isWrappingGroupOf(Edr *doc, Edr_Obj group);

@@ -306,6 +306,29 @@ int Edr_Iterator_next(Edr_Iterator *it, Edr_IteratorItem *item, int *separated, 
   return 0;
 }
 
+namespace {
+
+// The child of group in the lineage, or null.
+Edr_Obj childInLineage(const Edr_Lineage *lineage, Edr_Obj group) {
+  if (lineage == nullptr || group == nullptr) return nullptr;
+  for (int32_t i = 0; i + 1 < lineage->count; i++)
+    if (lineage->objects[i] == group) return lineage->objects[i + 1];
+  return nullptr;
+}
+
+// 1 when object is among the first few children of its group and other,
+// a child of the same group, is not before it.
+int startsGroup(Edr_Obj object, Edr_Obj other) {
+  Edr_Obj o = Edr_getFirstObjectInGroup(Edr_getParentObject(object));
+  for (int32_t i = 0; i < 64 && o != nullptr; i++, o = Edr_getNextObjectInGroup(o)) {
+    if (o == object) return 1;
+    if (o == other) return 0;
+  }
+  return 0;
+}
+
+} // namespace
+
 int Edr_Iterator_advanceToObjectLineage(Edr_Iterator *it, const Edr_Lineage *lineage) {
   Edr_Style_Context_destroy(it->lastStyle);
   it->lastStyle = nullptr;
@@ -323,6 +346,17 @@ int Edr_Iterator_advanceToObjectLineage(Edr_Iterator *it, const Edr_Lineage *lin
       }
       if (err == 0) classify(it); // as the walk sees it, without moving
       break;
+    }
+    // At the start of a group of the lineage (a walk made for a restart is
+    // there), its child in the lineage comes at or after the entry: the walk
+    // goes there at once rather than past every child before it, which in
+    // lineage mode does nothing but move on.
+    Edr_Obj child = e->object != nullptr ? childInLineage(lineage, Edr_getParentObject(e->object)) : nullptr;
+    if (child != nullptr && startsGroup(e->object, child)) {
+      Edr_Style_Context_destroy(e->style);
+      e->style = nullptr;
+      e->object = child;
+      continue;
     }
     err = step(it);
     if (err == 0) err = findLeaf(it);

@@ -8,9 +8,16 @@ void Edr_readLockDocument(Edr *doc) { RWLock_readLockDebug(&doc->docLock, __FILE
 
 void Edr_readUnlockDocument(Edr *doc) { RWLock_readUnlock(&doc->docLock); }
 
-int Edr_writeLockDocument(Edr *doc) { return RWLock_writeLockDebug(&doc->docLock, 1, __FILE__, __LINE__); }
+int Edr_writeLockDocument(Edr *doc) {
+  int err = RWLock_writeLockDebug(&doc->docLock, 1, __FILE__, __LINE__);
+  if (err == 0) doc->writes++;
+  return err;
+}
 
-void Edr_writeLockDocumentNonInterruptible(Edr *doc) { RWLock_writeLockNonInterruptible(&doc->docLock); }
+void Edr_writeLockDocumentNonInterruptible(Edr *doc) {
+  RWLock_writeLockNonInterruptible(&doc->docLock);
+  doc->writes++;
+}
 
 void Edr_writeUnlockDocument(Edr *doc) { RWLock_writeUnlock(&doc->docLock); }
 
