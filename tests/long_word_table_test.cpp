@@ -224,13 +224,28 @@ std::string tallRowsTable(int rows, int marked) {
   return body + "</w:tbl><w:p/>";
 }
 
+// count paragraphs of two dozen words; each of the last marked begins with
+// LASTCELL.
+std::string longBook(int count, int marked) {
+  static const char *words[] = {"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "while"};
+  std::string body;
+  for (int p = 0; p < count; p++) {
+    body += "<w:p><w:r><w:t xml:space=\"preserve\">";
+    body += p >= count - marked ? "LASTCELL" : std::to_string(p) + ".";
+    for (int w = 0; w < 24; w++) body += std::string(" ") + words[(p + w) % 10];
+    body += "</w:t></w:r></w:p>";
+  }
+  return body;
+}
+
 // A search through the application over a document whose layout does not
 // fit in the engine's memory whole, the word in its last three tables or
 // rows: the search lays out, reads and gives back one page after another
 // (a search that kept every page laid out said memory ran out on both),
 // finds the first of them on one of the last pages, Next steps to the
 // second and the third, Previous back to the second, within the engine's
-// heap: the memory warning never shows.
+// heap: the memory warning never shows. In a book of 100,000 paragraphs
+// each page laid out again once walked the document from its start.
 struct LongSearchCase {
   const char *name;
   std::string body;
@@ -240,8 +255,9 @@ struct LongSearchCase {
 class LongWordTableSearch : public testing::TestWithParam<int> {};
 
 TEST_P(LongWordTableSearch, FindsTheLastWordsAndStepsThroughThem) {
-  const LongSearchCase c = GetParam() == 0 ? LongSearchCase{"5,000 small tables", smallTables(5000, 3), 400}
-                                           : LongSearchCase{"10,000 rows", tallRowsTable(10000, 3), 300};
+  const LongSearchCase c = GetParam() == 0   ? LongSearchCase{"5,000 small tables", smallTables(5000, 3), 400}
+                           : GetParam() == 1 ? LongSearchCase{"10,000 rows", tallRowsTable(10000, 3), 300}
+                                             : LongSearchCase{"100,000 paragraphs", longBook(100000, 3), 3000};
   SCOPED_TRACE(c.name);
   char dir[] = "/tmp/kelda-longtable-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -315,7 +331,7 @@ TEST_P(LongWordTableSearch, FindsTheLastWordsAndStepsThroughThem) {
   EXPECT_EQ(hits[1].first, 0x10000);
   EXPECT_EQ(hits[2].first, 0x10000);
   EXPECT_EQ(hits[3].first, 0x10001);
-  EXPECT_GT(hits[0].second, c.minPage) << r.output; // of some 439 and 334 pages
+  EXPECT_GT(hits[0].second, c.minPage) << r.output; // of some 439, 334 and 3,300 pages
   EXPECT_LE(hits[0].second, hits[1].second);
   EXPECT_LE(hits[1].second, hits[2].second);
   EXPECT_EQ(hits[3].second, hits[1].second);
@@ -342,7 +358,7 @@ TEST_P(LongWordTableSearch, FindsTheLastWordsAndStepsThroughThem) {
   EXPECT_GT(lit, 100) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, LongWordTableSearch, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Documents, LongWordTableSearch, testing::Values(0, 1, 2));
 
 // The heap a cell of small tables costs while the document is open, the
 // peak above that of ten tables over the extra cells: a short text stays
