@@ -798,13 +798,14 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndOnAWorkbookAndTheNextOne) {
   EXPECT_GE(resizeEachFromOutsideAfterEnd(files), 1);
 }
 
-// Over every corpus document of the paged formats (the one that asks for a
-// password left out), the outside resize after End draws the page of each
-// that shows more than one, in one viewer for each share of them (every
-// Shares-th from the share-th on), the shares side by side.
+// Over every corpus document of the formats that show pages (feeds and 3D
+// scenes among them; the one that asks for a password left out), the
+// outside resize after End draws the page of each that shows more than
+// one, in one viewer for each share of them (every Shares-th from the
+// share-th on), the shares side by side.
 class LongDocumentCorpusResize : public LongDocumentKeys, public ::testing::WithParamInterface<int> {
 public:
-  static const int Shares = 6;
+  static const int Shares = 8;
 };
 
 TEST_P(LongDocumentCorpusResize, AResizeFromOutsideAfterEndDrawsEveryMultiPageDocument) {
@@ -812,7 +813,7 @@ TEST_P(LongDocumentCorpusResize, AResizeFromOutsideAfterEndDrawsEveryMultiPageDo
   if (!fs::is_regular_file(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
   if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
     GTEST_SKIP() << "Xvfb, xdotool or import missing";
-  const std::vector<std::string> formats = {"pdf", "doc", "docx", "ppt", "pptx", "hwp", "xls", "xlsx", "txt"};
+  const std::vector<std::string> formats = {"atom", "dae", "pdf", "doc", "docx", "ppt", "pptx", "hwp", "xls", "xlsx", "txt"};
   std::vector<std::string> files;
   std::ifstream in(corpus / "MANIFEST.tsv");
   int n = 0;
