@@ -512,6 +512,46 @@ TEST_F(LongDocumentKeys, MemoryRunningOutAsEndDrawsTheLastPageIsSaidAndSurvived)
   EXPECT_NE(end.find("Page " + std::to_string(d.pages)), std::string::npos) << end;
 }
 
+// Memory that runs out by itself: a real paper repeated into 280 pages
+// under a host cap lowered to 12 MiB, End, Home and End. Memory runs out
+// while far pages are read and drawn; nothing crashes or reads freed
+// memory, and the run either reaches the pages asked for or says the
+// document is too large and exits 3.
+TEST_F(LongDocumentKeys, ALowMemoryCapRunningOutAsFarPagesAreDrawnIsSurvived) {
+  fs::path paper = fs::path(KELDA_CORPUS_DIR) / "pdf/tracemonkey.pdf";
+  if (!fs::exists(paper) || system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no corpus or no qpdf";
+  std::string command = "qpdf --empty --pages";
+  for (int i = 0; i < 20; i++) command += " '" + paper.string() + "'";
+  command += " -- '" + (folder / "paper.pdf").string() + "' > /dev/null 2>&1";
+  ASSERT_EQ(system(command.c_str()), 0);
+  const std::string End = "0xF057", Home = "0xF050";
+  ViewerScript s("wait idle 300000");
+  for (const std::string &key : {End, Home, End}) {
+    s.at(10, "key down " + key);
+    s.at(10, "key up " + key);
+    s.at(10, "wait idle 300000");
+  }
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "paper.pdf"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(), "KELDA_START_MEMORY_CAP=12",
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: error 65544"), std::string::npos) << "memory did not run out\n" << run.out;
+  if (WEXITSTATUS(run.status) == 0) {
+    // Home and End at the end (the first End may meet a count still
+    // growing, or pages given back and counted again).
+    std::vector<std::string> pages = pagesAfterLoad(run.out);
+    ASSERT_GE(pages.size(), 3u) << run.out;
+    EXPECT_EQ(std::vector<std::string>(pages.end() - 2, pages.end()), (std::vector<std::string>{"1/280", "280/280"}))
+        << run.out;
+  } else {
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.out;
+    EXPECT_NE(run.out.find("Error_OutOfMemory"), std::string::npos) << run.out;
+  }
+}
+
 // In a real window, a resize after End draws the last page: its number on
 // the screen, and no black where the page stands.
 TEST_F(LongDocumentKeys, AResizeAfterEndDrawsTheLastPageInARealWindow) {

@@ -93,6 +93,7 @@
 #include "app/fileviewer/document/fileviewer_slideshow.h"
 #include "app/fileviewer/pages/scrollbar.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "apps/tablet-alien/src/viewer_product.h"
@@ -211,7 +212,11 @@ int plainNewApp(UE2ClientContext *) {
 }
 
 // The run's seams go on its engine, which exists before the bring-up runs.
+// KELDA_START_MEMORY_CAP (MiB) lowers the host's memory cap for the run,
+// so that memory runs out sooner (while far pages are drawn, say).
 void setSeams(Kelda_Context *engine) {
+  if (const char *mib = getenv("KELDA_START_MEMORY_CAP"); mib != nullptr && atoi(mib) > 0)
+    Tablet_Memory_lowerCap((unsigned long)atoi(mib) << 20);
   const char *step = getenv("KELDA_START_FAIL_STEP");
   const char *code = getenv("KELDA_START_FAIL_CODE");
   int err = 0;

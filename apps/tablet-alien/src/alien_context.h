@@ -72,6 +72,9 @@ unsigned long Tablet_Memory_currentAllocation(void);
 // Allocations refused since the start (the cap reached or the system out
 // of memory).
 unsigned long Tablet_Memory_refusals(void);
+// Lowers the cap to bytes for the rest of the run (a higher value changes
+// nothing): for test harnesses that make memory run out sooner.
+void Tablet_Memory_lowerCap(unsigned long bytes);
 
 // The host clock's difference from UTC at `instant`: standard time's, in
 // seconds east of UTC, and the daylight-saving shift in force then, in

@@ -38,6 +38,7 @@
 #include "libraries/platform/alien_services.h"
 
 static std::atomic<unsigned long> currentAllocation{0};
+static std::atomic<unsigned long> cap{ALIEN_MEMORY_CAP};
 static std::atomic<unsigned long> refusals{0};
 
 static const unsigned long HugePage = 2ul << 20;
@@ -84,9 +85,9 @@ static void freeBlock(unsigned char *block, unsigned long need) {
 static void *allocate(unsigned int *size, bool zeroed) {
   if (size == nullptr) return nullptr;
   unsigned long need = (unsigned long)*size + ALIEN_MEMORY_HEADER;
-  unsigned long now = currentAllocation.load();
+  unsigned long now = currentAllocation.load(), limit = cap.load(std::memory_order_relaxed);
   do {
-    if (need > ALIEN_MEMORY_CAP || now > ALIEN_MEMORY_CAP - need) {
+    if (need > limit || now > limit - need) {
       refusals++;
       return nullptr;
     }
@@ -133,3 +134,7 @@ void AlienMemory_freeStack(void *mem) { free(mem); }
 unsigned long Tablet_Memory_currentAllocation(void) { return currentAllocation.load(); }
 
 unsigned long Tablet_Memory_refusals(void) { return refusals.load(); }
+
+void Tablet_Memory_lowerCap(unsigned long bytes) {
+  if (bytes < cap.load()) cap.store(bytes);
+}
