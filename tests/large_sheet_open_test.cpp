@@ -1247,8 +1247,10 @@ TEST(LargeSheet, AMergeAddedToManyRowsIsSaved) {
   s.at(0, "screenshot " + d + "/merged.png");
   s.at(0, "exit");
   s.at(0, "wait idle 20000");
-  tap(394, 763);
-  s.at(0, "wait idle 120000");
+  // The save of 300,000 rows takes about two minutes on two busy cores.
+  s.at(60, "touch down 0 394 763");
+  s.at(60, "touch up 0 394 763");
+  s.at(40, "wait idle 300000");
   ASSERT_TRUE(s.write(d + "/script"));
   ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", d + "/script", "--size", "480x800", "rows.xlsx"},
                                  {"KELDA_DIRECTORY=" + d, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
