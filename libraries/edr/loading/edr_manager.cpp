@@ -473,8 +473,13 @@ void Edr_manager(void *data) {
         // pages that never came.
         bool loadFails = err == Error_OutOfMemory && doc->loadingState != 2 && !doc->loadFailed;
         if (loadFails) doc->loadFailed = 1;
+        // Memory refused once the document has loaded (a pass after an
+        // edit): the pages it could not make keep their last layout, and
+        // the refusal is said now, not first at the next save.
+        bool sayNow = err == Error_OutOfMemory && doc->loadingState == 2;
         Pal_Thread_doMutexUnlock(&doc->managerMutex);
         if (loadFails) Error_signalOomIfOom(Edr_Event_dispatchErrorActual(doc, doc->context, 3, err, nullptr));
+        if (sayNow) Error_setIgnoreErrOom();
       }
 
       Pal_Thread_doMutexLock(&doc->managerMutex);

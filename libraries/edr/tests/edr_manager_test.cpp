@@ -409,7 +409,8 @@ void recordError(Kelda_Context *, Event *e, void *, int *) {
 
 // A pass refused memory while its document loads: the load fails with that
 // cause (error 3 with code 1, then completion 16). Another failure, or
-// memory refused once the load has completed, is no load error.
+// memory refused once the load has completed, is no load error; the
+// latter is said as memory running out.
 TEST_F(Manager, APassOutOfMemoryWhileLoadingFailsTheLoad) {
   errors.clear();
   run([this] { ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Error, recordError, nullptr), 0); });
@@ -432,6 +433,7 @@ TEST_F(Manager, APassOutOfMemoryWhileLoadingFailsTheLoad) {
   at(4000);
   run([&] { Edr_DocManager_activityCompleted(c); });
   EXPECT_EQ(count(c, 15), 1);
+  (void)Error_readIgnoreErrOom(); // what earlier refusals left
   layoutSpy.walkResults = {1};
   run([&] {
     EXPECT_EQ(Edr_notifyDocManager(c), 0);
@@ -440,6 +442,16 @@ TEST_F(Manager, APassOutOfMemoryWhileLoadingFailsTheLoad) {
   EXPECT_EQ(layoutSpy.walks, 4);
   EXPECT_EQ(count(c, 34), 1);
   EXPECT_EQ(errors.size(), 1u);
+  // That refusal is said at once (the host is told memory ran out), not
+  // first when a save asks for the pages; another failure is not.
+  EXPECT_NE(Error_readIgnoreErrOom(), 0);
+  layoutSpy.walkResults = {7};
+  run([&] {
+    EXPECT_EQ(Edr_notifyDocManager(c), 0);
+    Edr_doPendingLayout(c);
+  });
+  EXPECT_EQ(count(c, 34), 2);
+  EXPECT_EQ(Error_readIgnoreErrOom(), 0);
   run([this] { Event_deregisterHandler(ctx->events, Event_Type_Error, recordError, nullptr); });
 }
 
