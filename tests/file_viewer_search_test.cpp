@@ -355,11 +355,16 @@ std::string pagesWithWordOn(int pages, int lines, int wordPage) {
 }
 
 // The script's taps on the top bar, its file popup's search and the
-// question's field on the tablet layout, the word typed and Return.
-void searchFor(ViewerScript &s, const std::string &word) {
+// question's field on the tablet layout, erased backspaces, the word typed
+// and Return.
+void searchFor(ViewerScript &s, const std::string &word, int erased = 0) {
   for (auto [x, y] : {std::pair{650, 20}, {144, 20}, {282, 84}, {512, 643}}) {
     s.tap(100, x, y);
     s.at(0, "wait idle 30000");
+  }
+  for (int i = 0; i < erased; i++) {
+    s.at(0, "key down 61448");
+    s.at(50, "key up 61448");
   }
   for (char c : word) {
     s.at(0, std::string("key down ") + c);
@@ -415,6 +420,58 @@ TEST(FileViewerSearch, AMatchOnALaterPageStaysInViewOnceThePanEnds) {
       if (dark(found.at(x, y))) letters++, kept += dark(later.at(x, y));
   EXPECT_GT(letters, 20);
   EXPECT_GE(kept * 10, letters * 9) << kept << " of " << letters << " dark pixels kept";
+  KeldaTest_dropFolder(folder);
+}
+
+// The corpus's drawing.docx (20 pages, drawings among them), opened and
+// handed over again (the pages far from the first screen give their content
+// back as the load ends), searched for a word of its eighth page's table,
+// and the search left with the blade's Done while its pan runs: pages whose
+// content was given back are laid out again while the pan goes on, and each
+// of those layouts once made the page at the screen's centre current under
+// the pan, which then carried the view a page further, to the document's
+// end (where a word double tapped was another paragraph's). The page
+// reported last is the eighth, each of the times the document is opened
+// so (the pages' layout runs beside the pan, at no set time: before the
+// current page waited for the pan's end, about one time in six ran on, the
+// viewer alone on the machine).
+TEST(FileViewerSearch, AMatchStaysInViewWhilePagesAreLaidOutUnderThePan) {
+  const fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx/drawing.docx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(source, folder / "drawing.docx");
+  const int times = 5;
+  ViewerScript s("wait idle 120000");
+  for (int i = 0; i < times; i++) {
+    s.at(0, "invoke " + (folder / "drawing.docx").string());
+    s.at(0, "wait idle 60000");
+    // The question keeps the word asked last: emptied first.
+    searchFor(s, "Cbonds", i == 0 ? 0 : 8);
+    s.at(0, "wait idle 30000");
+    s.tap(100, 852, 676);
+    s.at(0, "wait idle 30000");
+    s.at(1500, "wait idle 30000");
+  }
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "drawing.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The page reported last before each opening after the first two (the
+  // start and the first hand-over), and at the end.
+  std::vector<std::string> last;
+  std::string page;
+  int openings = 0;
+  for (const std::string &line : OpenHarness_linesWith(run.out, {"FileViewer: page ", "FileViewer: loading "})) {
+    if (line.find("FileViewer: page ") != std::string::npos) page = line.substr(line.find("FileViewer: page "));
+    else if (++openings > 2) last.push_back(page);
+  }
+  last.push_back(page);
+  EXPECT_EQ(last, std::vector<std::string>(times, "FileViewer: page 8/20")) << run.out;
   KeldaTest_dropFolder(folder);
 }
 

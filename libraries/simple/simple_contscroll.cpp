@@ -51,11 +51,18 @@ void updateWidest(ContScroll_Record *r) {
   updateZoomedWidest(r);
 }
 
-// Makes the page at the screen centre the current page.
+// Makes the page at the screen centre the current page. Not while an
+// animated pan runs: the animation takes the page to places it reckoned
+// from the page it began on, so a page changed under it (with the pan that
+// keeps the view where it is) would be undone by its next step, and the
+// page changed again at each check, the view running a page further each
+// time (a page laid out during the pan checks again). Its end checks.
 void checkLimits(SimpleDocument *doc) {
   ContScroll_Record *r = doc != nullptr ? doc->contScroll : nullptr;
   SimpleLib *lib = libOf(doc);
-  if (r == nullptr || viewOf(doc) == nullptr || lib == nullptr || doc->currentPage < 0 || r->busy) return;
+  if (r == nullptr || viewOf(doc) == nullptr || lib == nullptr || doc->currentPage < 0 || r->busy ||
+      r->panAnimating)
+    return;
   BoundingBox box;
   AppSimple_getPageBoundingBox(doc, &box);
   if (SimpleDocument_checkFlags(doc, SimpleDoc_Loading) && emptyBox(box)) return;
@@ -224,11 +231,19 @@ UnidispDocView *ContScroll_getDocView(SimpleDocument *doc, int flag) { return fl
 void ContScroll_pan(SimpleDocument *doc, int dx, int dy, intptr_t, int kind, int flag) {
   ContScroll_Record *r = doc != nullptr ? doc->contScroll : nullptr;
   if (r == nullptr) return;
-  if ((dx != 0 || dy != 0) && !(flag != 0 && r->redrawMode == 0x10004)) checkLimits(doc);
+  // The view has started the animation by now (kinds 9 and 10); the end of
+  // a move (3) or another move ends it, not the view's own shift (4).
+  bool moves = dx != 0 || dy != 0;
+  if ((moves && kind != 4) || kind == 3) r->panAnimating = moves && (kind == 9 || kind == 10);
+  if (moves && !(flag != 0 && r->redrawMode == 0x10004)) checkLimits(doc);
   if (kind == 3) checkLimits(doc);
 }
 
-void ContScroll_positionChanged(SimpleDocument *doc) { checkLimits(doc); }
+// Said as a pan ends (an animation's too) and as the view is moved.
+void ContScroll_positionChanged(SimpleDocument *doc) {
+  if (doc != nullptr && doc->contScroll != nullptr) doc->contScroll->panAnimating = 0;
+  checkLimits(doc);
+}
 
 void ContScroll_zoom(SimpleDocument *doc, int32_t zoom, int reason) {
   ContScroll_Record *r = doc != nullptr ? doc->contScroll : nullptr;

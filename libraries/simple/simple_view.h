@@ -268,6 +268,9 @@ typedef struct ContScroll_Record {
   int32_t zoomedPageWidth;
   int32_t redrawMode;
   int updatesBlocked;
+  // An animated pan runs (from its start until the view hears its end or
+  // another move): the page at the screen centre is chosen once it ends.
+  int panAnimating;
 } ContScroll_Record;
 
 typedef struct ContScroll_Ops {
