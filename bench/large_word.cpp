@@ -200,6 +200,23 @@
 // ms, cpu 790 ms; tables-5000 51.4 ms, cpu 1,906 ms (2.41x the cpu; a
 // second run 1.55x the settle time, 3.23x the cpu: the machine is shared);
 // in the release program with End pressed, cpu 2.12 s and 3.97 s (1.87x).
+// Counters <size>_laid_out, _relaid and _relaid_most: the pages the layout
+// handed over since the open, those it laid out again one by one since its
+// last pass, and the most times one page was ("ViewGlue: relaid"). Figures
+// of pages given back and asked for again laid out from the last one back
+// (a page's layout makes those between it and its start again too, and
+// those then need no layout of their own) with no pass over the whole
+// document after them (which laid every page out again, after which the
+// far ones gave theirs back and were asked for again, pass after pass):
+// in the release program (64 MiB cap, 800 x 600, End pressed), the pages
+// laid out until the screen settled, before -> after: tables-5000 (532
+// pages) 6,988 in 14 passes (513 pages 13 times, one 21 times; wall 28.5
+// s, cpu 22.2 s) -> 552 in 2 passes (none more than twice; wall 7.7 s, cpu
+// 2.3 s); tables-2000 (213 pages) 671 in 4 passes -> 234 in 2 (cpu 2.63 ->
+// 1.09 s). The load (loading to loaded) tables-2000 1,010 ms, tables-5000
+// 2,263 ms (2.24x). The test build's viewer, first screen settled (no End):
+// tables-2000 134 ms, 216 pages laid out; tables-5000 208 ms (1.55x), 1,022
+// (its load outlasts the 10 s between loading passes: two passes).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -226,6 +243,7 @@ using bench_process::median;
 struct Run {
   bool loaded = false, settled = false;
   double settleMs = -1, cpuMs = -1, peakBytes = -1;
+  double laidOut = -1, relaid = -1, relaidMost = -1;
 };
 
 Run openOnce(const fs::path &file, const fs::path &home) {
@@ -236,6 +254,7 @@ Run openOnce(const fs::path &file, const fs::path &home) {
   r.settleMs = v.settleMs;
   r.cpuMs = v.cpuMs;
   r.peakBytes = v.peakBytes;
+  r.laidOut = v.laidOut, r.relaid = v.relaid, r.relaidMost = v.relaidMost;
   return r;
 }
 
@@ -246,18 +265,20 @@ int runsAsked() {
 
 // The medians of runs of one document; not loaded when most runs did not.
 Run openMedian(const fs::path &file, const fs::path &home, int runs) {
-  std::vector<double> settle, cpu, peak;
+  std::vector<double> settle, cpu, peak, laidOut, relaid, most;
   int loaded = 0;
   for (int i = 0; i < runs; i++) {
     Run r = openOnce(file, home);
     if (!r.loaded || !r.settled) continue;
     loaded++;
     settle.push_back(r.settleMs), cpu.push_back(r.cpuMs), peak.push_back(r.peakBytes);
+    laidOut.push_back(r.laidOut), relaid.push_back(r.relaid), most.push_back(r.relaidMost);
   }
   Run m;
   if (loaded * 2 <= runs) return m;
   m.loaded = m.settled = true;
   m.settleMs = median(settle), m.cpuMs = median(cpu), m.peakBytes = median(peak);
+  m.laidOut = median(laidOut), m.relaid = median(relaid), m.relaidMost = median(most);
   return m;
 }
 
@@ -336,6 +357,9 @@ void largeWord(benchmark::State &state, const Kind *kind) {
     state.counters[p + "_settle_ms"] = r.loaded ? r.settleMs : -1;
     state.counters[p + "_cpu_ms"] = r.loaded ? r.cpuMs : -1;
     state.counters[p + "_heap_MiB"] = r.loaded ? r.peakBytes / (1024.0 * 1024.0) : -1;
+    state.counters[p + "_laid_out"] = r.loaded ? r.laidOut : -1;
+    state.counters[p + "_relaid"] = r.loaded ? r.relaid : -1;
+    state.counters[p + "_relaid_most"] = r.loaded ? r.relaidMost : -1;
     if (i > 0) {
       double units = (double)(kind->sizes[i] - kind->sizes[0]) * kind->unitsPerSize;
       state.counters[p + "_B_per_" + kind->unit] =

@@ -1,8 +1,9 @@
 // Opening one document in the test build of the viewer (headless, 800 x
 // 1000, KELDA_VIEW_OPEN) and reading what it says once the screen settled:
 // whether the document loaded, when the screen last changed, the
-// processor time, and the engine heap ("ViewGlue: memory idle <now>
-// <peak> <ms>"). KELDA_BENCH_VIEWER names another build of the viewer.
+// processor time, the engine heap ("ViewGlue: memory idle <now>
+// <peak> <ms>") and the pages laid out ("ViewGlue: relaid"). KELDA_BENCH_VIEWER
+// names another build of the viewer.
 #pragma once
 
 #include <stdio.h>
@@ -23,6 +24,10 @@ struct ViewOpen_Result {
   double settleMs = -1, cpuMs = -1;
   double nowBytes = -1, peakBytes = -1; // the heap once settled, and its peak
   double loadMs = -1, idleMs = -1;       // since the open: the load reported, the heap line once settled
+  // Pages the layout handed over since the open, those it laid out again one
+  // by one since its last pass, and the most times one page was ("ViewGlue:
+  // relaid"); -1 when not said.
+  double laidOut = -1, relaid = -1, relaidMost = -1;
 };
 
 inline long long ViewOpen_monotonicUs() {
@@ -72,6 +77,13 @@ inline ViewOpen_Result ViewOpen_once(const char *viewer, const std::filesystem::
     const char *loaded = strstr(l.c_str(), "ViewGlue: memory load ");
     if (loaded != nullptr && sscanf(loaded, "ViewGlue: memory load %ld %ld %ld", &now, &peak, &ms) == 3)
       r.loadMs = (double)ms;
+    long laidOut = 0, relaid = 0, most = 0;
+    const char *again = strstr(l.c_str(), "ViewGlue: relaid ");
+    if (again != nullptr && sscanf(again, "ViewGlue: relaid %ld %ld %ld", &laidOut, &relaid, &most) == 3) {
+      r.laidOut = (double)laidOut;
+      r.relaid = (double)relaid;
+      r.relaidMost = (double)most;
+    }
     if (noticed < 0 && strstr(l.c_str(), "ViewGlue: images idle") != nullptr) noticed = at;
   }, &cpu);
   r.settled = status != -1 && WIFEXITED(status) && noticed >= 0;

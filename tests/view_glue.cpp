@@ -74,7 +74,10 @@
 //
 // Opening a file also reports the engine heap once the load has ended and
 // once the screen first settles: "ViewGlue: memory <load|idle> <bytes in
-// use> <peak bytes> <milliseconds since the open began>", and then how many
+// use> <peak bytes> <milliseconds since the open began>", how many pages
+// the layout handed over since the open, how many it laid out again one by
+// one since its last pass and the most times one page was ("ViewGlue:
+// relaid <pages> <again> <most>"), and then how many
 // of the host's font folders have been read ("ViewGlue: font folders <n>":
 // they are read when the first font is opened), and how many moves of the
 // view the framework began until then ("ViewGlue: moves <n>": a fit, the
@@ -125,6 +128,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/simple/common_dispman_api.h"
 #include "libraries/simple/simple_internal.h"
+#include "libraries/simple/simple_lib.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/dataproviders/history/history.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
@@ -1016,6 +1020,14 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
       if (!g.idleSaid) {
         say("ViewGlue: images idle\n");
         if (g.opening) sayMemory("idle");
+        if (g.lib != nullptr) {
+          int32_t laidOut = 0, total = 0, most = 0;
+          Layout_relaidPages(SimpleLib_getDocument(g.lib), &laidOut, &total, &most);
+          char relaid[80];
+          usnprintfchar(relaid, sizeof relaid, "ViewGlue: relaid %ld %ld %ld\n", (long)laidOut, (long)total,
+                        (long)most);
+          say(relaid);
+        }
         char folders[64];
         usnprintfchar(folders, sizeof folders, "ViewGlue: font folders %d\n", HostFonts_foldersRead(g.ctx));
         say(folders);

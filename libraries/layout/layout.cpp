@@ -39,6 +39,45 @@ int Layout_initialiseDoc(Layout_Context **context) {
   return 0;
 }
 
+namespace {
+
+// Counts the pages first to last of section laid out again (the walk holds
+// the context's mutex).
+void noteRelaid(Layout_Context *lc, int32_t section, int32_t first, int32_t last) {
+  const int32_t kept = (int32_t)(sizeof lc->relaid / sizeof lc->relaid[0]);
+  for (int32_t page = first; page <= last; page++) {
+    int32_t i = 0;
+    while (i < lc->relaidCount && !(lc->relaid[i].section == section && lc->relaid[i].page == page)) i++;
+    if (i == lc->relaidCount) {
+      if (lc->relaidCount < kept) {
+        lc->relaidCount++;
+      } else {
+        i = lc->relaidNext; // the oldest goes
+        lc->relaidNext = (lc->relaidNext + 1) % kept;
+      }
+      lc->relaid[i].section = section;
+      lc->relaid[i].page = page;
+      lc->relaid[i].times = 0;
+    }
+    int32_t times = ++lc->relaid[i].times;
+    lc->relaidTotal++;
+    if (times > lc->relaidMost) lc->relaidMost = times;
+  }
+}
+
+} // namespace
+
+void Layout_relaidPages(Edr *doc, int32_t *laidOut, int32_t *total, int32_t *most) {
+  *laidOut = *total = *most = 0;
+  Layout_Context *lc = doc != nullptr ? Edr_getLayoutContext(doc) : nullptr;
+  if (lc == nullptr || !lc->hasMutex) return;
+  *laidOut = __atomic_load_n(&lc->laidOut, __ATOMIC_RELAXED);
+  Pal_Thread_doMutexLock(&lc->mutex);
+  *total = lc->relaidTotal;
+  *most = lc->relaidMost;
+  Pal_Thread_doMutexUnlock(&lc->mutex);
+}
+
 void Layout_finaliseDoc(Layout_Context *context) {
   if (context == nullptr) return;
   Layout_Font_finalise(&context->fonts);
@@ -121,6 +160,8 @@ int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_C
                           int status, int marquee, int blink, int placeholder,
                           int32_t highlightPage, const Edr_Layout_StartPosition *start) {
   Edr *doc = record->doc;
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  if (lc != nullptr) __atomic_add_fetch(&lc->laidOut, 1, __ATOMIC_RELAXED);
   unlockSheets(doc);
   int err = Edr_Layout_addPage(doc, record->section, record->page, mode, root, status, marquee,
                                blink, placeholder, start);
@@ -150,11 +191,14 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
     if (err == 1) Error_setIgnoreErrOom();
     return 1;
   }
+  // Made again already, by the layout of a page after it.
+  const bool holdsItsContent = mutation->givenBack && page->evicted == 0;
   Layout_RestartRequest restart = {};
   intptr_t *request = restart.words;
   request[Layout_Request_Section] = page->section;
   request[Layout_Request_LastPage] = mutation->lastPage > page->page ? mutation->lastPage : page->page;
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  if (holdsItsContent) return 4;
   // A page that begins inside a table is made by a layout from the start
   // of an earlier page, which lays out the pages between again too.
   int32_t firstPage = 0;
@@ -534,6 +578,12 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
       while (contentSection != nullptr && Edr_getParentObject(contentSection) != root)
         contentSection = Edr_getParentObject(contentSection);
     }
+  }
+  if (request == nullptr) {
+    w.layout->relaidCount = w.layout->relaidNext = w.layout->relaidTotal = w.layout->relaidMost = 0;
+  } else if (err == 0) {
+    noteRelaid(w.layout, (int32_t)request[Layout_Request_Section], (int32_t)request[Layout_Request_FirstPage],
+               (int32_t)request[Layout_Request_LastPage]);
   }
   int32_t index = -1;
   int onDemand = Edr_Internal_getOnDemandLoading(doc);

@@ -36,6 +36,15 @@ typedef struct Layout_Context {
   // for every box pointing at it, until the context is finalised.
   struct Layout_SharedSides *sharedSides;
   int32_t sharedSideSets;
+  // The pages laid out again one by one (restart requests) since the last
+  // pass over the document's changed sections, and how often each was:
+  // the latest 512 pages counted each, in a ring.
+  struct {
+    int32_t section, page, times;
+  } relaid[512];
+  int32_t relaidCount, relaidNext;
+  int32_t relaidTotal, relaidMost;
+  int32_t laidOut; // pages handed over by every walk since the document opened
 } Layout_Context;
 
 // The restart request: eight words.
@@ -70,6 +79,13 @@ void Layout_finaliseDoc(Layout_Context *context);
 int32_t Layout_Selection_notePage(int32_t selection[2], int32_t page, int holdsFirst,
                                   int holdsLast);
 
+// *laidOut the pages every walk has handed over since the document opened;
+// since the last pass over the document's changed sections, *total the
+// pages laid out again one by one (a page given back and taken again, an
+// edited page) and *most the most times one page was. Zeros without a
+// context.
+void Layout_relaidPages(Edr *doc, int32_t *laidOut, int32_t *total, int32_t *most);
+
 // Start of a pass: 16 for a null context, else 0.
 int Layout_openDoc(Layout_Context *context, Edr *doc);
 // End of a pass: drops unused cache entries. Null allowed.
@@ -82,7 +98,10 @@ void Layout_ObjData_destroy(void *data);
 int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *request);
 
 // Lays the page out again: 4 when done, 1 when it could not be (the page
-// was never laid out, or has no start to restart from).
+// was never laid out, or has no start to restart from). A page asked for
+// again because it gave its content back (mutation->givenBack) that holds
+// it again (the layout of a page after it made it on the way) is done
+// without a layout.
 int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation);
 void Layout_Mutation_release(Edr *doc);
 

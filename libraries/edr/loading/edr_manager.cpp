@@ -170,8 +170,11 @@ void removeLayoutTimer(Edr *doc) {
 
 } // namespace
 
-// With managerMutex held: arms the one-shot timer for a pass of kind.
+// With managerMutex held: arms the one-shot timer for a pass of kind. The
+// pages queued are no longer only pages given back (queuePageLayouts marks
+// its own again): the run ends with a pass.
 int Edr_rescheduleLayout(Edr *doc, int kind) {
+  doc->pageMutationsGivenBack = 0;
   uint32_t delay = kind == 1 ? (uint32_t)RetryDelay : doc->layoutDelay;
   removeLayoutTimer(doc);
   Event_Context *ec = events(doc);
@@ -344,6 +347,26 @@ void endRun(Edr *doc, bool retry) {
 
 } // namespace
 
+namespace {
+
+// A batch that only asks pages given back for again is laid out from each
+// section's last page back: a page's layout makes the pages between it and
+// its start again too, and those then need none of their own.
+void orderGivenBack(Layout_Mutation *pages, int32_t n) {
+  for (int32_t i = 0; i < n; i++)
+    if (!pages[i].givenBack) return;
+  for (int32_t i = 1; i < n; i++)
+    for (int32_t k = i; k > 0; k--) {
+      const Layout_Mutation &a = pages[k - 1], &b = pages[k];
+      if (a.section < b.section || (a.section == b.section && a.page >= b.page)) break;
+      const Layout_Mutation t = pages[k];
+      pages[k] = pages[k - 1];
+      pages[k - 1] = t;
+    }
+}
+
+} // namespace
+
 // The worker: turns until no run-now request is left.
 void Edr_manager(void *data) {
   Edr *doc = (Edr *)data;
@@ -369,26 +392,28 @@ void Edr_manager(void *data) {
     int32_t n = doc->pageMutationCount;
     bool forced = n > PageMutations;
     if (forced) n = PageMutations;
-    int32_t pages[PageMutations][2];
+    Layout_Mutation pages[PageMutations];
     for (int32_t i = 0; i < PageMutations; i++) {
-      if (i < n) {
-        pages[i][0] = doc->pageMutations[i][0];
-        pages[i][1] = doc->pageMutations[i][1];
-      }
+      if (i < n)
+        pages[i] = Layout_Mutation{doc->pageMutations[i][0], doc->pageMutations[i][1], 0,
+                                   (int32_t)((doc->pageMutationsGivenBack >> i) & 1)};
       doc->pageMutations[i][0] = doc->pageMutations[i][1] = -1;
     }
     doc->pageMutationCount = 0;
+    doc->pageMutationsGivenBack = 0;
     Pal_Thread_doMutexUnlock(&doc->managerMutex);
+    orderGivenBack(pages, n);
 
     bool retry = false;
     bool skipToEnd = false;
     if (n > 0) {
       int r = forced ? 3 : 2;
+      bool edited = false;
       for (int32_t i = 0; i < n; i++) {
         if ((r & 1) == 0) {
           dispatchInfoEvent(doc, Info_PassStarted);
-          Layout_Mutation m = {pages[i][0], pages[i][1], 0};
-          r |= layoutOf(doc)->applyMutation(doc, &m);
+          r |= layoutOf(doc)->applyMutation(doc, &pages[i]);
+          edited = edited || !pages[i].givenBack;
           dispatchInfoEvent(doc, Info_PassEnded);
           dispatchInfoEvent(doc, Info_PagesFinal);
         }
@@ -399,7 +424,16 @@ void Edr_manager(void *data) {
         doc->passInProgress = 0;
         Pal_Thread_doMutexUnlock(&doc->managerMutex);
         skipToEnd = true;
-        retry = r != 2;
+        // An edited page laid out alone is followed by a pass over its
+        // section; pages only made again as they were need none (it would
+        // lay out every page, and the far ones would give theirs back again).
+        retry = r != 2 && edited;
+        // With no pass to follow, an open search's hits are drawn again on
+        // the pages made anew here, as a pass's end draws them.
+        const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+        if (!retry && r != 2 && hooks != nullptr && hooks->searchInProgress != nullptr &&
+            hooks->searchRestoreHighlight != nullptr && hooks->searchInProgress(doc))
+          hooks->searchRestoreHighlight(doc);
       }
     } else if (forced) {
       // Only reachable with n > 0; kept for clarity.
@@ -524,6 +558,7 @@ void refreshLayout(Edr *doc, bool toggle) {
   }
   doc->layoutPending = 1;
   doc->requestKind = 2;
+  doc->pageMutationsGivenBack = 0;
   if (toggle && doc->toggleState == 0) doc->toggleState = 1;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   Error_signalOomIfOom(startDocMan(doc));
@@ -606,6 +641,7 @@ int Edr_initialiseDocManager(Edr *doc) {
   doc->passInProgress = 0;
   doc->passShownFirst = 0;
   doc->pageMutationCount = 0;
+  doc->pageMutationsGivenBack = 0;
   doc->pagesWantedCount = 0;
   doc->atomicDepth = 0;
   doc->changedDuringAtomic = 0;
@@ -687,6 +723,7 @@ int Edr_notifyDocManager(Edr *doc) {
   int err = 0;
   if (!doc->managerStopped && doc->managerInitialised) {
     doc->interruptedDuringAtomic = 0;
+    doc->pageMutationsGivenBack = 0; // a change: the run that takes the pages queued ends with a pass
     if (doc->atomicDepth > 0)
       doc->changedDuringAtomic = 1;
     else if (!(doc->layoutPending && doc->requestKind == 2))
@@ -745,6 +782,8 @@ int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count) {
       doc->layoutPending || doc->passInProgress || doc->atomicDepth != 0 || count <= 0)
     return 0;
   int32_t before = doc->pageMutationCount;
+  const uint32_t had = doc->pageMutationsGivenBack;
+  uint32_t added = 0;
   for (int32_t k = 0; k < count && doc->pageMutationCount < PageMutations; k++) {
     bool known = false;
     for (int32_t i = 0; i < doc->pageMutationCount; i++)
@@ -752,6 +791,7 @@ int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count) {
     if (known) continue;
     doc->pageMutations[doc->pageMutationCount][0] = pages[k][0];
     doc->pageMutations[doc->pageMutationCount][1] = pages[k][1];
+    added |= 1u << doc->pageMutationCount;
     doc->pageMutationCount++;
   }
   if (doc->pageMutationCount == before && before >= PageMutations) return 0;
@@ -760,7 +800,10 @@ int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count) {
   doc->layoutDelay = 1;
   int queued = Edr_rescheduleLayout(doc, 2) == 0;
   doc->layoutDelay = delay;
-  if (!queued) doc->pageMutationCount = before;
+  if (queued)
+    doc->pageMutationsGivenBack = had | added;
+  else
+    doc->pageMutationCount = before;
   return queued;
 }
 
@@ -796,7 +839,7 @@ int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page) {
 
 int Edr_DocManager_layOutPagesNow(Edr *doc, int32_t section, int32_t page, int32_t lastPage) {
   if (doc == nullptr) return 1;
-  Layout_Mutation m = {section, page, lastPage};
+  Layout_Mutation m = {section, page, lastPage, 0};
   int r = layoutOf(doc)->applyMutation(doc, &m);
   layoutOf(doc)->releaseMutation(doc);
   return (r & 1) == 0 ? 0 : 1;
@@ -907,6 +950,9 @@ void Edr_endAtomicUpdate(Edr *doc) {
   }
   int err = 0;
   if (doc->changedDuringAtomic) {
+    // Whatever the edit's page, the pages queued are laid out as edited,
+    // and a pass follows them.
+    doc->pageMutationsGivenBack = 0;
     int32_t section = doc->selectionPage[0], page = doc->selectionPage[1];
     if ((section != -1 || page != -1) && doc->pageMutations != nullptr) {
       if (doc->pageMutationCount >= PageMutations) {

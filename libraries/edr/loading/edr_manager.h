@@ -107,11 +107,13 @@ int32_t Edr_DocManager_getAnimatedContent(Edr *doc);
 typedef void (*Edr_DocManager_NotifyFn)(Edr *doc);
 void Edr_DocManager_setNotifyHandler(Edr *doc, Edr_DocManager_NotifyFn fn, int32_t width, int32_t height);
 
-// A laid-out page whose content changed.
+// A laid-out page whose content changed, or (givenBack 1) one that gave
+// its content back and is asked for again.
 typedef struct Layout_Mutation {
   int32_t section;
   int32_t page;
   int32_t lastPage; // a later page of the section the layout goes on to, else 0
+  int32_t givenBack;
 } Layout_Mutation;
 
 // The layout functions the manager drives. By default those of the layout

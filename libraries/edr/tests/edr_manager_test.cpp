@@ -206,8 +206,8 @@ TEST_F(Manager, PagesAskedForDuringAPassAreLaidOutWhenItEnds) {
   EXPECT_EQ(layoutSpy.mutationsApplied, 2);
   EXPECT_EQ(layoutSpy.walks, 1) << "no full pass for pages laid out again";
   ASSERT_GE(layoutSpy.applied.size(), 2u);
-  EXPECT_EQ(layoutSpy.applied[0].page, 1);
-  EXPECT_EQ(layoutSpy.applied[1].page, 2);
+  EXPECT_EQ(layoutSpy.applied[0].page, 2); // the last first
+  EXPECT_EQ(layoutSpy.applied[1].page, 1);
   // Idle (once what those runs asked for has run): queued at once.
   at(70000);
   int walks = layoutSpy.walks;
@@ -474,6 +474,58 @@ TEST_F(Manager, AnimationsReportTheFirstStartAndTheLastEnd) {
     doc->dying = 0;
   });
   EXPECT_EQ(kinds(doc), (std::vector<int>{22, 23, 22}));
+}
+
+// Pages that gave their content back and are asked for again are laid out
+// from the last back (a page's layout makes those before it back to its
+// start too) and need no pass over their section after them; an edited
+// page among them still has one.
+TEST_F(Manager, PagesAskedForAgainAreLaidOutLastFirstWithNoPassAfter) {
+  Edr *doc = make(40);
+  at(2000);
+  ASSERT_EQ(layoutSpy.walks, 1);
+  layoutSpy.mutationResult = 4;
+  // The first is taken at once; the others wait for its run and come together.
+  run([&] {
+    EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 0, 3), 1);
+    for (int page : {4, 6, 5}) EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 0, page), 0);
+  });
+  at(2100);
+  at(2200);
+  std::vector<std::pair<int, int>> applied;
+  for (const Layout_Mutation &m : layoutSpy.applied) applied.push_back({m.page, m.givenBack});
+  EXPECT_EQ(applied, (std::vector<std::pair<int, int>>{{3, 1}, {6, 1}, {5, 1}, {4, 1}}));
+  at(10000);
+  EXPECT_EQ(layoutSpy.walks, 1);
+
+  // A change noted while such a page waits: the page is laid out as edited
+  // and a pass follows, whether the edit's page is that one, another, one
+  // not known, or the change no edit's.
+  struct {
+    const char *change;
+    std::function<void()> make;
+    size_t applied;
+  } changes[] = {
+      {"an edit of the page", [&] { edit(doc, 0, 7); }, 1},
+      {"an edit of another page", [&] { edit(doc, 0, 9); }, 2},
+      {"an edit whose page is not known", [&] { edit(doc, -1, -1); }, 1},
+      {"a change outside an edit", [&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); }, 1},
+  };
+  uint32_t t = 10000;
+  for (const auto &c : changes) {
+    SCOPED_TRACE(c.change);
+    layoutSpy.applied.clear();
+    const int walks = layoutSpy.walks;
+    run([&] {
+      EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 0, 7), 1);
+      c.make();
+    });
+    at(t += 100);
+    ASSERT_EQ(layoutSpy.applied.size(), c.applied);
+    for (const Layout_Mutation &m : layoutSpy.applied) EXPECT_EQ(m.givenBack, 0) << m.page;
+    at(t += 10000);
+    EXPECT_EQ(layoutSpy.walks, walks + 1);
+  }
 }
 
 // An edited notice that memory refuses is sent again a little later, once,

@@ -144,6 +144,7 @@ struct Edr {
   int32_t animationCount;
   int32_t (*pageMutations)[2]; // 20 {section, page}, {-1, -1} when empty
   int32_t pageMutationCount;   // above 20: overflowed, a full pass is due
+  uint32_t pageMutationsGivenBack; // bit i: mutation i only asks a page given back for again
   // Pages asked to be laid out again while a pass was due or running
   // ({section, page}, the latest last): asked for once the run ends.
   int32_t pagesWanted[8][2];

@@ -2688,10 +2688,22 @@ TEST_F(Flow, RestartAndMutations) {
     }
     EXPECT_TRUE(Edr_isObjectChanged(first));
     EXPECT_TRUE(Edr_isObjectChanged(last));
-    // Mutations: a page laid out again gives 4, one never laid out 1.
-    Layout_Mutation m = {1, 1, 0};
+    // Mutations: a page laid out again gives 4, one never laid out 1; one
+    // asked for only because it gave its content back, which it holds
+    // again, is done without a layout.
+    int32_t laidOut = 0, again = 0, most = 0, before = 0, againBefore = 0;
+    Layout_relaidPages(doc, &before, &againBefore, &most);
+    Layout_Mutation m = {1, 1, 0, 0};
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
-    m.page = 7;
+    Layout_relaidPages(doc, &laidOut, &again, &most);
+    EXPECT_EQ(laidOut, before + 1);
+    EXPECT_EQ(again, againBefore + 1);
+    m.givenBack = 1;
+    EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
+    Layout_relaidPages(doc, &laidOut, &again, &most);
+    EXPECT_EQ(laidOut, before + 1);
+    EXPECT_EQ(again, againBefore + 1);
+    m = {1, 7, 0, 0};
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 1);
     EXPECT_EQ(FlowPages_count(doc), 5);
   });
