@@ -555,8 +555,8 @@ int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable
   CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, create);
   if (cell == nullptr) return create ? 1 : 0;
   CompactTable_Workbook *wb = sheet->workbook;
-  clearAllCellDataStrings(wb, cell);
 
+  // What can fail comes before the cell's old text goes.
   // Exclusive: no other cell of the sheet uses the XF.
   int exclusive = wb != nullptr && cell->xfIndex != wb->defaultXf;
   if (exclusive) {
@@ -620,6 +620,7 @@ int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable
     return 8;
   }
 
+  clearAllCellDataStrings(wb, cell);
   if (format->type == CompactTable_Value_String && format->sharedString != -1) {
     cell->type = CompactTable_CellType_SharedString;
     cell->sharedString = format->sharedString;
@@ -734,7 +735,19 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
   // A value the cell holds is taken out while the cell is made again; the
   // new value is held in its place when it can be, else it is a record.
   bool wasHeld = old == &scratch;
-  if (wasHeld) CompactTable_CellData_setNextRun(cellAt(sheet, &at), nullptr);
+  // Its packed cells are unpacked for the edit, which may run out of memory.
+  CompactTable_CellData *holder = wasHeld ? cellAt(sheet, &at) : nullptr;
+  // Room for a new record first: once the cell shows the new value, storing
+  // it cannot fail.
+  bool madeList = sheet->cellFormats == nullptr;
+  if ((wasHeld && holder == nullptr) ||
+      ((old == nullptr || wasHeld) &&
+       ((madeList && ArrayListPtr_create(8, 8, CompactTable_CellFormat_destroy, &sheet->cellFormats) != 0) ||
+        ArrayListPtr_reserve(sheet->cellFormats, 1) != 0))) {
+    CompactTable_CellFormat_destroy(format);
+    return Error_OutOfMemory;
+  }
+  if (holder != nullptr) CompactTable_CellData_setNextRun(holder, nullptr);
   int err = formatCell(ctx, format, sheet, 1);
   CompactTable_CellData *cell = wasHeld ? cellAt(sheet, &at) : nullptr;
   if (err != 0) {
@@ -748,6 +761,7 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
         CompactTable_appendFormat(&sheet->cellFormats, copy, nullptr);
       }
     }
+    if (madeList && ArrayListPtr_size(sheet->cellFormats) == 0) ArrayListPtr_destroy(&sheet->cellFormats);
     return err;
   }
   if (cell != nullptr && CompactTable_canHoldValue(cell, format)) {

@@ -409,6 +409,11 @@ int CompactTable_setCellFormula(CompactTable *sheet, CompactTable_Formula *recor
     CompactTable_Formula_destroy(record);
     return 16;
   }
+  // Room for the record before the old one goes: a failure changes nothing.
+  if (CompactTable_unpackFormulaRuns(sheet) != 0 || CompactTable_reserveCellFormula(sheet) != 0) {
+    CompactTable_Formula_destroy(record);
+    return 1;
+  }
   int32_t group = -1;
   if (CompactTable_removeCellFormula(sheet, record->row, record->column, &group) && changed != nullptr) *changed = 1;
   if (group >= 0) record->sharedIndex = group;
@@ -419,6 +424,12 @@ int CompactTable_setCellFormula(CompactTable *sheet, CompactTable_Formula *recor
   int err = CompactTable_addFormulaToList(&sheet->formulas, record);
   if (err == 0 && changed != nullptr) *changed = 1;
   return err;
+}
+
+int CompactTable_reserveCellFormula(CompactTable *sheet) {
+  if (sheet == nullptr) return 16;
+  if (sheet->formulas == nullptr && CompactTable_createFormulaList(&sheet->formulas, 0) != 0) return 1;
+  return ArrayListPtr_reserve(sheet->formulas, 1) != 0 ? 1 : 0;
 }
 
 /* ---- references and their adjustment ---- */

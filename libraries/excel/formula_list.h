@@ -121,8 +121,14 @@ int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t col
 // Replaces the formula of the record's cell with the record (taken over).
 // A record without tokens only deletes, unless it takes over a removed
 // master's group. *changed (may be null) tells whether the list changed.
-// 16 null argument, 1 out of memory.
+// 16 null argument, 1 out of memory (the record freed, the sheet's formulas
+// as they were).
 int CompactTable_setCellFormula(CompactTable *sheet, CompactTable_Formula *record, int *changed);
+// Makes room in the sheet's formula list (created when missing) for one
+// record more, so that the next CompactTable_setCellFormula, with the
+// sheet's runs already given records, cannot fail. 16 null sheet, 1 out of
+// memory.
+int CompactTable_reserveCellFormula(CompactTable *sheet);
 // Moves the formula's cell by delta rows (rows set) or columns, with its
 // relative references; a reference moved off the sheet becomes #REF!. A
 // formula kept as text keeps its text. 16 null record, 8 a cell moved off

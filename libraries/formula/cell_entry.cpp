@@ -165,27 +165,50 @@ int recogniseNotation(Kelda_Context *ctx, const CompactTable *sheet, const uint1
   return 0;
 }
 
-// The value record of a classified entry other than text, or null out of
-// memory: a formula's value comes from recalculation.
-CompactTable_CellFormat *entryRecord(const CellEntry *entry, const CompactTable_CellAddress *address,
-                                     const CompactTable_Workbook *wb) {
-  int type = CompactTable_Value_Empty;
-  if (entry->kind == CellEntry_Formula) type = CompactTable_Value_Int;
-  if (entry->kind == CellEntry_Bool) type = CompactTable_Value_Bool;
+// The value a classified entry other than text stores (its type and, for
+// numbers and booleans, the value): a formula's value comes from
+// recalculation.
+int entryType(const CellEntry *entry) {
+  if (entry->kind == CellEntry_Formula) return CompactTable_Value_Int;
+  if (entry->kind == CellEntry_Bool) return CompactTable_Value_Bool;
   if (entry->kind == CellEntry_Number) {
     double v = entry->value;
-    type = v != 0 && v == floor(v) && fabs(v) <= 65535 && entry->format != 49 ? CompactTable_Value_Int
-                                                                             : CompactTable_Value_Double;
+    return v != 0 && v == floor(v) && fabs(v) <= 65535 && entry->format != 49 ? CompactTable_Value_Int
+                                                                               : CompactTable_Value_Double;
   }
+  return CompactTable_Value_Empty;
+}
+int32_t entryInteger(const CellEntry *entry) { return entry->kind == CellEntry_Formula ? 0 : (int32_t)entry->value; }
+
+// The value record of a classified entry other than text, or null out of
+// memory.
+CompactTable_CellFormat *entryRecord(const CellEntry *entry, const CompactTable_CellAddress *address,
+                                     const CompactTable_Workbook *wb) {
+  int type = entryType(entry);
   CompactTable_CellFormat *f = CompactTable_createCellFormat(type, address->row, address->column, nullptr);
   if (f == nullptr) return nullptr;
   if (type == CompactTable_Value_Int || type == CompactTable_Value_Bool)
-    f->value.integer = entry->kind == CellEntry_Formula ? 0 : (int32_t)entry->value;
+    f->value.integer = entryInteger(entry);
   else if (type == CompactTable_Value_Double)
     f->value.number = entry->value;
   f->ifmt = (uint16_t)entry->format;
   f->xf = wb != nullptr ? wb->defaultXf : 0;
   return f;
+}
+
+// Whether the cell's value is the one the entry stores: storing it went
+// through though a later step (its colour, its column's width) failed.
+bool holdsEntry(const CompactTable *sheet, const CompactTable_CellAddress *address, const CellEntry *entry) {
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *v = CompactTable_getCellValue(sheet, address, &scratch);
+  if (entry->kind == CellEntry_Text)
+    return v != nullptr && v->type == CompactTable_Value_String && v->value.string.text != nullptr &&
+           ustrcmp(v->value.string.text, entry->text) == 0;
+  int type = entryType(entry);
+  if (v == nullptr || v->type != type) return v == nullptr && type == CompactTable_Value_Empty;
+  if (type == CompactTable_Value_Int || type == CompactTable_Value_Bool) return v->value.integer == entryInteger(entry);
+  if (type == CompactTable_Value_Double) return v->value.number == entry->value;
+  return true;
 }
 
 } // namespace
@@ -393,9 +416,28 @@ int CompactTable_setCellValue(Kelda_Context *ctx, CompactTable *sheet, const Com
   f->value.string.text = wb->sharedStrings[index].text;
   f->ifmt = (uint16_t)format;
   f->xf = wb->defaultXf;
-  CompactTable_removeCellValue(sheet, address);
+  // The typed text takes a record: a value the cell holds is taken out, and
+  // held again should storing the text fail; a record gives way only once
+  // the new one is stored.
+  CompactTable_CellFormat old;
+  const CompactTable_CellFormat *was = CompactTable_getCellValue(sheet, address, &old);
+  CompactTable_CellData *holder = was == &old ? CompactTable_getCellAtAddress(sheet, address, 0) : nullptr;
+  if (was == &old && holder == nullptr) {
+    CompactTable_CellFormat_destroy(f);
+    CompactTable_SharedString_release(wb, index);
+    return 1;
+  }
+  if (holder != nullptr) CompactTable_CellData_setNextRun(holder, nullptr);
   err = CompactTable_setCellFormat(ctx, sheet, f, 0, nullptr, resize);
-  if (err != 0) CompactTable_SharedString_release(wb, index);
+  if (err != 0) {
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *now = CompactTable_getCellValue(sheet, address, &scratch);
+    if (now != nullptr && now->sharedString == index) return err; // stored, a later step failed
+    CompactTable_SharedString_release(wb, index);
+    holder = holder != nullptr ? CompactTable_getCellAtAddress(sheet, address, 0) : nullptr;
+    if (now == nullptr && holder != nullptr && CompactTable_canHoldValue(holder, &old))
+      CompactTable_holdCellValue(holder, &old);
+  }
   return err;
 }
 
@@ -407,6 +449,36 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
   if (err != 0) return err;
   CompactTable_Workbook *wb = sheet->workbook;
 
+  // What can fail comes first, so that a failed edit leaves the cell's
+  // formula and value as they were: the sheet's formulas held in runs get
+  // records, a typed formula its record and room in the list. The formula
+  // changes only once the value is stored, and then cannot fail.
+  if (CompactTable_unpackFormulaRuns(sheet) != 0) {
+    Pal_Mem_free(entry.tokens);
+    return 1;
+  }
+  CompactTable_Formula *formula = nullptr;
+  if (entry.kind == CellEntry_Formula) {
+    // Made as the readers make theirs: the sheet's list frees them alike.
+    formula = CompactTable_Formula_create();
+    if (formula == nullptr) {
+      Pal_Mem_free(entry.tokens);
+      return 1;
+    }
+    formula->row = address->row;
+    formula->column = address->column;
+    formula->bytecode = entry.tokens;
+    formula->tokenLength = entry.tokenLength;
+    formula->totalLength = entry.totalLength;
+    err = CompactTable_reserveCellFormula(sheet);
+    if (err != 0) {
+      CompactTable_Formula_destroy(formula);
+      return err;
+    }
+  }
+
+  bool quoteMarked = false;
+  uint16_t oldXf = 0;
   if (entry.verbatim) {
     if (quoted != nullptr) *quoted = 1;
     // The quote mark goes on an XF of the cell's own, not on every cell
@@ -419,40 +491,39 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
       int index = -1;
       err = getOrCreateXFi(sheet, &xf, &index);
       if (err != 0) return err;
+      quoteMarked = true;
+      oldXf = cell->xfIndex;
       cell->xfIndex = (uint16_t)index;
       CompactTable_cellXfChanged(sheet);
     }
   }
 
-  // The cell's formula is replaced, or deleted for anything else; a shared
-  // group losing its master elects another.
   int changed = 0;
-  if (entry.kind == CellEntry_Formula) {
-    // Made as the readers make theirs: the sheet's list frees them alike.
-    CompactTable_Formula *f = CompactTable_Formula_create();
-    if (f == nullptr) {
-      Pal_Mem_free(entry.tokens);
-      return 1;
-    }
-    f->row = address->row;
-    f->column = address->column;
-    f->bytecode = entry.tokens;
-    f->tokenLength = entry.tokenLength;
-    f->totalLength = entry.totalLength;
-    err = CompactTable_setCellFormula(sheet, f, &changed);
-    if (err != 0) return err;
-    changed = 1;
-  } else {
-    CompactTable_removeCellFormula(sheet, address->row, address->column, nullptr);
-  }
-
   if (entry.kind == CellEntry_Text) {
     err = CompactTable_setCellValue(ctx, sheet, address, entry.format, entry.text, resize);
     changed = 1;
   } else {
     CompactTable_CellFormat *f = entryRecord(&entry, address, wb);
-    if (f == nullptr) return 1;
-    err = CompactTable_setCellFormat(ctx, sheet, f, 0, &changed, resize);
+    err = f != nullptr ? CompactTable_setCellFormat(ctx, sheet, f, 0, &changed, resize) : 1;
+  }
+  if (err != 0 && !holdsEntry(sheet, address, &entry)) {
+    CompactTable_Formula_destroy(formula);
+    CompactTable_CellData *cell = quoteMarked ? CompactTable_getCellAtAddress(sheet, address, 0) : nullptr;
+    if (cell != nullptr) {
+      cell->xfIndex = oldXf;
+      CompactTable_cellXfChanged(sheet);
+    }
+    return err;
+  }
+
+  // The cell's formula is replaced, or deleted for anything else; a shared
+  // group losing its master elects another.
+  if (formula != nullptr) {
+    int stored = CompactTable_setCellFormula(sheet, formula, nullptr);
+    if (err == 0) err = stored;
+    changed = 1;
+  } else {
+    CompactTable_removeCellFormula(sheet, address->row, address->column, nullptr);
   }
   if (err != 0) return err;
   if (entry.recalc || changed || entry.format != format) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/tests/cell_edit_fixture.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_language.h"
@@ -217,4 +218,82 @@ TEST(CellEntry, EveryAllocationFailureIsCleanAndLeakFree) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(entryWork, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault;
   EXPECT_GT(r.runs, 20u);
+}
+
+namespace {
+
+// The cell's formula code (hex, "-" for none), shown text, quote mark and
+// value, as one text.
+std::string formulaAndValue(Sheet &s, int r, int c) {
+  std::string out = "-";
+  CompactTable_CellAddress a = {r, c};
+  const CompactTable_Formula *f = CompactTable_findCellFormula(s.t, &a);
+  if (f != nullptr) {
+    out.clear();
+    char byte[4];
+    for (uint32_t i = 0; i < f->totalLength && f->bytecode != nullptr; i++) {
+      snprintf(byte, sizeof byte, "%02x", ((const uint8_t *)f->bytecode)[i]);
+      out += byte;
+    }
+  }
+  const CompactTable_CellData *cell = s.cell(r, c);
+  out += " shown " + (cell != nullptr && cell->text != nullptr ? narrow(cell->text) : std::string("-"));
+  if (cell != nullptr && (s.xf(r, c).editFlags & 4) != 0) out += " quoted";
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *v = CompactTable_getCellValue(s.t, &a, &scratch);
+  char buffer[64] = "none";
+  if (v != nullptr && v->type == CompactTable_Value_String)
+    return out + " text " + narrow(v->value.string.text);
+  if (v != nullptr && (v->type == CompactTable_Value_Int || v->type == CompactTable_Value_Bool))
+    snprintf(buffer, sizeof buffer, "%d %d", v->type, v->value.integer);
+  else if (v != nullptr && v->type == CompactTable_Value_Double)
+    snprintf(buffer, sizeof buffer, "%d %g", v->type, v->value.number);
+  else if (v != nullptr)
+    snprintf(buffer, sizeof buffer, "%d", v->type);
+  return out + " " + buffer;
+}
+
+} // namespace
+
+// Typing over a formula cell while memory runs out, allocations failing from
+// each one in turn: a failed edit leaves the formula and its value, one done
+// holds the typed content alone.
+TEST(CellEntry, AnEditOverAFormulaThatRunsOutOfMemoryLeavesTheCellAsItWas) {
+  const char16_t *typed[] = {u"7", u"2.5", u"hello", u"'8", u"=4*5", u""};
+  for (const char16_t *text : typed) {
+    std::string done, before;
+    {
+      Sheet s;
+      ASSERT_EQ(type(s, 1, 1, u"=2+3"), 0);
+      before = formulaAndValue(s, 1, 1);
+      ASSERT_EQ(type(s, 1, 1, text), 0);
+      done = formulaAndValue(s, 1, 1);
+    }
+    ASSERT_NE(before, done);
+    bool succeeded = false;
+    for (unsigned long n = 1; !succeeded && n < 2000; n++) {
+      Sheet s;
+      ASSERT_EQ(type(s, 1, 1, u"=2+3"), 0);
+      ASSERT_EQ(formulaAndValue(s, 1, 1), before);
+      Pal_Mem_Test_failAllocation(n, 0);
+      int err = type(s, 1, 1, text);
+      unsigned long failed = Pal_Mem_Test_failuresInjected();
+      Pal_Mem_Test_disarm();
+      std::string now = formulaAndValue(s, 1, 1);
+      SCOPED_TRACE(narrow((const uint16_t *)text) + ", allocations failing from " + std::to_string(n));
+      EXPECT_EQ(CompactTable_validateTableStructure(s.t), 0);
+      if (failed == 0) {
+        EXPECT_EQ(err, 0);
+        succeeded = true;
+      }
+      if (err != 0 && now == before) continue;
+      // Else done whole; a typed formula whose recalculation ran out of
+      // memory may not have its value yet.
+      if (err != 0 && text[0] == '=')
+        EXPECT_EQ(now.substr(0, now.find(" ")), done.substr(0, done.find(" "))) << now;
+      else
+        EXPECT_EQ(now, done);
+    }
+    EXPECT_TRUE(succeeded);
+  }
 }

@@ -1082,6 +1082,110 @@ TEST_F(SsmlSaveFormulas, FormulasHeldInRunsAreSavedAsRead) {
             0);
 }
 
+// A cell of a formula run (B4), the first cell of a shared group (C1) and
+// another of its cells (C5) typed over with a number, a text, a formula or
+// nothing while every allocation from one on fails, for each in turn: an
+// edit that fails leaves the cell and the group's next cell as read (formula
+// and value, in the model and in a save openpyxl reads), one that is done
+// holds the typed content alone.
+TEST_F(SsmlSaveFormulas, AnEditOverAFormulaThatRunsOutOfMemoryLeavesTheCellAsRead) {
+  const int Rows = 8;
+  std::string rows;
+  for (int r = 1; r <= Rows; r++) {
+    std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>";
+    rows += "<c r=\"B" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
+    rows += r == 1 ? "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C8\" si=\"0\">A1+$A$1</f><v>2</v></c>"
+                   : "<c r=\"C" + n + "\"><f t=\"shared\" si=\"0\"/><v>" + std::to_string(r + 1) + "</v></c>";
+    rows += "</row>";
+  }
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet(rows)}});
+  addOverrides();
+  // The content typed or read back and the value of a cell, as one text.
+  auto state = [&](CompactTable *t, int32_t row, int32_t column) {
+    CompactTable_CellAddress a = {row, column};
+    uint16_t *text = nullptr;
+    std::string out = CompactTable_getCellContent(ctx, t, &a, &text) != 0 ? "?" : text != nullptr ? Utf8Of(text) : "";
+    Pal_Mem_free(text);
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *v = CompactTable_getCellValue(t, &a, &scratch);
+    if (v == nullptr || v->type == CompactTable_Value_Empty) return out + " | none";
+    if (v->type == CompactTable_Value_String) return out + " | " + Utf8Of(v->value.string.text);
+    double number = v->type == CompactTable_Value_Double ? v->value.number : v->value.integer;
+    return out + " | " + std::to_string(number);
+  };
+  struct Case {
+    int32_t row, column;
+    const char16_t *typed;
+    const char *cell, *below; // as read
+    const char *done;
+  };
+  const Case cases[] = {
+      {3, 1, u"7", "=A4*2 | 8.000000", "=A5*2 | 10.000000", "7 | 7.000000"},
+      {3, 1, u"hello", "=A4*2 | 8.000000", "=A5*2 | 10.000000", "hello | hello"},
+      {3, 1, u"=A4*5", "=A4*2 | 8.000000", "=A5*2 | 10.000000", "=A4*5 | 20.000000"},
+      {3, 1, u"", "=A4*2 | 8.000000", "=A5*2 | 10.000000", " | none"},
+      {0, 2, u"7", "=A1+$A$1 | 2.000000", "=A2+$A$1 | 3.000000", "7 | 7.000000"},
+      {0, 2, u"", "=A1+$A$1 | 2.000000", "=A2+$A$1 | 3.000000", " | none"},
+      {4, 2, u"=A5*5", "=A5+$A$1 | 6.000000", "=A6+$A$1 | 7.000000", "=A5*5 | 25.000000"},
+  };
+  std::string expected, saved;
+  int k = 0;
+  for (const Case &c : cases) {
+    std::string name = "failed" + std::to_string(k++) + ".xlsx";
+    bool done = false, failedOnce = false;
+    for (unsigned long n = 1; !done && n < 1000; n++) {
+      SCOPED_TRACE(Utf8Of((const uint16_t *)c.typed) + " over " + c.cell + ", allocations failing from " +
+                   std::to_string(n));
+      ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+                  Edr_writeLockDocumentNonInterruptible(doc);
+                  auto *t = (CompactTable *)CompactTable_Workbook_retrieveFromEdrLocked(doc)->sheets->content;
+                  ASSERT_EQ(state(t, c.row, c.column), c.cell);
+                  CompactTable_CellAddress a = {c.row, c.column};
+                  Pal_Mem_Test_failAllocation(n, 0);
+                  int err = CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)c.typed, 0);
+                  done = Pal_Mem_Test_failuresInjected() == 0;
+                  Pal_Mem_Test_disarm();
+                  std::string now = state(t, c.row, c.column);
+                  if (done) EXPECT_EQ(err, 0);
+                  bool failed = err != 0 && now == c.cell;
+                  if (failed) EXPECT_EQ(state(t, c.row + 1, c.column), c.below);
+                  // Else done whole; a typed formula whose recalculation ran
+                  // out of memory may not have its value yet.
+                  else if (err != 0 && c.typed[0] == '=')
+                    EXPECT_EQ(now.substr(0, now.find(" | ")), Utf8Of((const uint16_t *)c.typed));
+                  else
+                    EXPECT_EQ(now, c.done);
+                  Edr_writeUnlockDocument(doc);
+                  if (failed && !failedOnce) {
+                    failedOnce = true;
+                    EXPECT_EQ(saveAs(doc, name), 0);
+                  }
+                }),
+                0);
+    }
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(failedOnce);
+    std::string cells = std::string(1, (char)('A' + c.column)) + std::to_string(c.row + 1) + " " +
+                        std::string(1, (char)('A' + c.column)) + std::to_string(c.row + 2);
+    saved += " '" + dir + "/in.xlsx' " + cells + " '" + dir + "/" + name + "' " + cells;
+  }
+  // The saves of the first failed edits, read by openpyxl: each cell and its
+  // group's next cell have the formulas and stored values of the cells read.
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "a=sys.argv[1:]\n"
+                            "for i in range(0,len(a),3):\n"
+                            "  f=openpyxl.load_workbook(a[i])['One']; v=openpyxl.load_workbook(a[i],data_only=True)['One']\n"
+                            "  print(' '.join('%s %s %s'%(c,f[c].value,v[c].value) for c in a[i+1:i+3]))\n\"" +
+                            saved);
+  std::istringstream lines(facts);
+  int compared = 0;
+  for (std::string read, edited; std::getline(lines, read) && std::getline(lines, edited); compared++)
+    EXPECT_EQ(edited, read);
+  EXPECT_EQ(compared, (int)(sizeof cases / sizeof cases[0])) << facts;
+}
+
 // Every corpus workbook read with its formulas compiled saves the same
 // sheet parts, byte for byte, whether its formulas stay in the runs the
 // reader made or are each given a record first, and reads back equal.

@@ -204,6 +204,11 @@ int ArrayListPtr_add(ArrayListPtr *list, void *pointer) {
   return 0;
 }
 
+int ArrayListPtr_reserve(ArrayListPtr *list, int count) {
+  if (list == nullptr || count < 0) return 8;
+  return ensureAtLeast(list, (int64_t)list->count + count) != 0 ? Error_OutOfMemory : 0;
+}
+
 void ArrayListPtr_pop(ArrayListPtr *list, void **out) {
   if (out == nullptr) return;
   *out = nullptr;

@@ -63,6 +63,9 @@ int ArrayListPtr_size(const ArrayListPtr *list);
 // Writes the pointer at index, or null when out of range.
 void ArrayListPtr_get(const ArrayListPtr *list, int index, void **out);
 int ArrayListPtr_add(ArrayListPtr *list, void *pointer);
+// Grows the storage to hold count more pointers, so that as many additions
+// cannot fail. 8 for a null list or a negative count, 1 out of memory.
+int ArrayListPtr_reserve(ArrayListPtr *list, int count);
 // Removes the last pointer without destroying it; null when empty.
 void ArrayListPtr_pop(ArrayListPtr *list, void **out);
 int ArrayListPtr_reverse(ArrayListPtr *list);

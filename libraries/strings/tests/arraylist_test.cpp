@@ -189,6 +189,23 @@ TEST_F(ArrayListTest, PopHandsOverWithoutDestroying) {
   ArrayListPtr_destroy(&l);
 }
 
+// Room reserved ahead: the additions it was made for succeed with every
+// allocation failing.
+TEST_F(ArrayListTest, ReservedRoomTakesAdditionsWithoutAllocating) {
+  ArrayListPtr *l = nullptr;
+  ASSERT_EQ(ArrayListPtr_create(1, 1, destroyItem, &l), 0);
+  EXPECT_EQ(ArrayListPtr_reserve(l, -1), 8);
+  EXPECT_EQ(ArrayListPtr_reserve(nullptr, 1), 8);
+  ASSERT_EQ(ArrayListPtr_reserve(l, 3), 0);
+  int values[3] = {1, 2, 3};
+  Pal_Mem_Test_failAllocation(1, 0);
+  for (int &v : values) EXPECT_EQ(ArrayListPtr_add(l, &v), 0);
+  EXPECT_NE(ArrayListPtr_add(l, &values[0]), 0);
+  Pal_Mem_Test_disarm();
+  for (void *p = &values[0]; p != nullptr;) ArrayListPtr_pop(l, &p);
+  ArrayListPtr_destroy(&l);
+}
+
 TEST_F(ArrayListTest, SortedAddInsertsOrReplaces) {
   ArrayListPtr *l = makeList({});
   static const struct {
