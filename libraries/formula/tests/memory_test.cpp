@@ -32,6 +32,19 @@ void makeSheet(int rows, int columns, CompactTable_Workbook **wb, CompactTable *
   ASSERT_GE(CompactTable_Workbook_XF_getIndex(*wb, &xf, 0), 0);
 }
 
+// Evaluates compiled code as if it stood in D6 of the sheet: the
+// evaluator's result code, the value in *v.
+int evaluateInD6(const formula_test::Compiled &code, CompactTable *t, Kelda_Context *ctx, SSheet_Value *v) {
+  CompactTable_Formula record = {};
+  record.row = 5;
+  record.column = 3;
+  SSheet_ParserContext pc;
+  SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
+                            nullptr, &record);
+  *v = SSheet_Value{};
+  return SSheet_formulaParser(&pc, v);
+}
+
 // Checks the value of the formula evaluated as if it stood in D6 of the
 // sheet, and that its evaluation's peak stays below most bytes: the peak.
 size_t expectValue(const char *formula, const char *want, size_t most, CompactTable *t, Kelda_Context *ctx) {
@@ -40,14 +53,8 @@ size_t expectValue(const char *formula, const char *want, size_t most, CompactTa
   if (code.err != 0) return 0;
   std::string got;
   size_t peak = peakOf([&] {
-    CompactTable_Formula record = {};
-    record.row = 5;
-    record.column = 3;
-    SSheet_ParserContext pc;
-    SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
-                              nullptr, &record);
-    SSheet_Value v = {};
-    got = evaltest::describe(SSheet_formulaParser(&pc, &v), v);
+    SSheet_Value v;
+    got = evaltest::describe(evaluateInD6(code, t, ctx, &v), v);
     if (v.kind == SSheet_Kind_String) SSheet_Value_finalise(&v);
   });
   EXPECT_EQ(got, want) << formula;
@@ -352,15 +359,9 @@ TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
   for (unsigned long n : {1ul, 4ul, 9ul}) {
     formula_test::Compiled code = formula_test::compile("NPV(0.0001,A:C)");
     ASSERT_EQ(code.err, 0);
-    CompactTable_Formula record = {};
-    record.row = 5;
-    record.column = 3;
-    SSheet_ParserContext pc;
-    SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
-                              nullptr, &record);
-    SSheet_Value v = {};
+    SSheet_Value v;
     Pal_Mem_Test_failAllocation(n, 0);
-    int err = SSheet_formulaParser(&pc, &v);
+    int err = evaluateInD6(code, t, ctx, &v);
     Pal_Mem_Test_disarm();
     EXPECT_EQ(evaltest::describe(err, v), "code 0x1") << "allocations from the " << n << "th fail";
   }
