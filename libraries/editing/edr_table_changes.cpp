@@ -661,8 +661,7 @@ int formulaKeptRevert(Edr *doc, Edr_ChangeSet_Change *c) {
   CompactTable_Formula *g = copyFormula(d->saved);
   if (g == nullptr) return Error_OutOfMemory;
   int changed = 0;
-  int err = CompactTable_setCellFormula(d->table, g, &changed);
-  if (err != 0) CompactTable_Formula_destroy(g);
+  int err = CompactTable_setCellFormula(d->table, g, &changed); // takes g, freed when it fails
   if (err == 0) Error_signalOomIfOom(SSheet_recalc(doc->context, d->table, nullptr, 0, 1));
   return err;
 }

@@ -34,6 +34,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/formula/ssheet_compiler.h"
@@ -1042,6 +1043,38 @@ TEST_F(TableEdit, OtherSheetsFollowInsertedAndDeletedLines) {
     EXPECT_EQ(utf8(u16(content)), "=" + name + "!A3*3");
     Pal_Mem_free(content);
   });
+}
+
+// An undo that gives another sheet's formula back, each of its allocations
+// failed in turn, with that sheet's formula list full or nearly (its growth
+// refused): the record a refused set frees is not freed again, the sheet
+// stays whole, and the undo with memory to spare brings the formula back.
+TEST_F(TableEdit, AnUndoThatRunsOutGivingAnotherSheetsFormulaBackFreesItOnce) {
+  for (int others = 12; others <= 20; others++) {
+    bool whole = false;
+    for (unsigned long n = 1; n < 1000 && !whole; n++) {
+      SCOPED_TRACE(std::to_string(others) + " other formulas, allocation " + std::to_string(n) + " refused");
+      withDoc([&](Edr *&doc, Edr_Obj root) {
+        installHooks(doc);
+        Book b(ctx, doc, root, 2);
+        CompactTable *second = (CompactTable *)b.wb->sheets->next->content;
+        putFormula(ctx, second, 0, 1, "S!A2*10");
+        for (int r = 0; r < others; r++) putFormula(ctx, second, r, 3, "1+1");
+        ASSERT_EQ(SSheet_recalc(ctx, second, nullptr, 0, 0), 0);
+        ASSERT_EQ(Edr_Table_deleteRow(doc, b.table, 1, 1), 0);
+        Pal_Mem_Test_failAllocation(n, 1);
+        int err = undo(doc);
+        whole = Pal_Mem_Test_failuresInjected() == 0;
+        Pal_Mem_Test_disarm();
+        EXPECT_EQ(CompactTable_validateTableStructure(second), 0);
+        if (whole) {
+          EXPECT_EQ(err, 0);
+          EXPECT_EQ(formulaAt(ctx, second, 0, 1), "S!A2*10 = 20");
+        }
+      });
+    }
+    EXPECT_TRUE(whole) << others << " other formulas: every undo ran out";
+  }
 }
 
 // References to other sheets keep naming the same sheet when sheets move,
