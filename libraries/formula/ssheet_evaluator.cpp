@@ -534,7 +534,7 @@ int sortByColumns(EvalState *s, int32_t base, int32_t count, int32_t *columns, i
 }
 
 // How a consumer takes the cells of an area: the cells it holds, each with
-// its ordinal (SUMIF, NPV ...); every address of the used extent (a
+// its ordinal (SUMIF's criterion, the cells of a union ...); every address of the used extent (a
 // consumer of single values); the cells it holds with their places, for
 // one that reads cells by their place (ISBLANK); or one item standing for
 // the area, whose cells the consumer reads from the sheet as it goes (the
@@ -815,8 +815,11 @@ int acceptsAreas(int f) {
 int readsByPlace(int f) { return f == 28 || f == 101 || f == 102 || f == 129; }
 
 // The functions that take an area as one item: the reducers, the lookups,
-// ISBLANK and MATCH.
-int streams(int f) { return SSheet_Reduce_isReducer(f) || f == 28 || f == 101 || f == 102 || f == 64 || f == 129; }
+// ISBLANK, MATCH, and NPV, IRR and RANK, which walk its cells in order.
+int streams(int f) {
+  return SSheet_Reduce_isReducer(f) || f == 28 || f == 101 || f == 102 || f == 64 || f == 129 || f == 11 || f == 62 ||
+         f == 216;
+}
 
 // The walk of the areas a function takes. The cells of a multi-area value
 // are read in order: a consumer reading them by place takes every address

@@ -4,7 +4,6 @@
 
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/formula/ssheet_functions.h"
-#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 
@@ -19,18 +18,49 @@ double arg(const SSheet_FunctionArgs *a, int i, double fallback) {
 int typeArg(const SSheet_FunctionArgs *a, int i) { return zero(arg(a, i, 0)) ? 0 : 1; }
 
 
-// The integer and number slots from the first on, as doubles (the caller
-// frees them); *count receives how many.
-int numbers(const SSheet_FunctionArgs *a, int from, int to, double **values, int *count) {
-  *values = nullptr;
-  *count = 0;
-  if (to <= from) return 0;
-  *values = (double *)Pal_Mem_malloc((size_t)(to - from) * sizeof(double));
-  if (*values == nullptr) return 1;
-  for (int i = from; i < to; i++)
-    if (a->slots[i].kind == SSheet_Kind_Integer || a->slots[i].kind == SSheet_Kind_Number)
-      (*values)[(*count)++] = SSheet_Value_getValue(&a->slots[i]);
-  return 0;
+int isNumber(const SSheet_Value *v) { return v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number; }
+
+// IRR's sums over the cash flows given in order at the rate g: the flows'
+// present value f, its slope D, and whether the sign turns between two
+// flows in a row.
+struct IrrSums {
+  double g, f, D, previous;
+  int64_t k;
+  int changes;
+  void add(double v) {
+    if (k > 0 && !changes) changes = (previous < Eps && v >= Eps) || (previous >= Eps && v < Eps);
+    previous = v;
+    f += v / pow(1 + g, k + 1);
+    D += (k + 1) * v / pow(1 + g, k + 2);
+    k++;
+  }
+};
+
+// The walk of the slots for one step: the sums and the values met.
+struct IrrWalk {
+  IrrSums *sums;
+  int64_t values;
+};
+
+// IRR's Newton steps from *guess, each over the flows that flows(sums)
+// gives to sums (0, or a code that ends the search).
+template <typename Flows> int irrSteps(double *guess, Flows flows) {
+  double g = zero(*guess) ? 0.1 : *guess;
+  for (int i = 0; i < 25; i++) {
+    IrrSums sums = {g, 0, 0, 0, 0, 0};
+    int err = flows(&sums);
+    if (err != 0) return err;
+    if (i == 0 && !sums.changes) return Math_Err_Range;
+    if (fabs(-sums.D) < Eps) return Math_Err_DivZero;
+    double next = g + sums.f / sums.D;
+    if (next < -0.999999) next = (g - 0.999999) * 0.5;
+    if (fabs(next - g) <= 1e-7) {
+      *guess = g;
+      return 0;
+    }
+    g = next;
+  }
+  return Math_Err_Domain2;
 }
 
 } // namespace
@@ -148,27 +178,10 @@ int Math_Finance_findRate(double n, double pmt, double pv, double fv, int t, dou
 }
 
 int Math_Finance_findIrr(const double *v, int count, double *guess) {
-  double g = zero(*guess) ? 0.1 : *guess;
-  int changes = 0;
-  for (int k = 0; k + 1 < count && !changes; k++)
-    changes = (v[k] < Eps && v[k + 1] >= Eps) || (v[k] >= Eps && v[k + 1] < Eps);
-  if (!changes) return Math_Err_Range;
-  for (int i = 0; i < 25; i++) {
-    double f = 0, D = 0;
-    for (int k = 0; k < count; k++) {
-      f += v[k] / pow(1 + g, k + 1);
-      D += (k + 1) * v[k] / pow(1 + g, k + 2);
-    }
-    if (fabs(-D) < Eps) return Math_Err_DivZero;
-    double next = g + f / D;
-    if (next < -0.999999) next = (g - 0.999999) * 0.5;
-    if (fabs(next - g) <= 1e-7) {
-      *guess = g;
-      return 0;
-    }
-    g = next;
-  }
-  return Math_Err_Domain2;
+  return irrSteps(guess, [&](IrrSums *sums) {
+    for (int k = 0; k < count; k++) sums->add(v[k]);
+    return 0;
+  });
 }
 
 SSHEET_HANDLER(SSheet_Finance_findDDB) {
@@ -199,18 +212,32 @@ SSHEET_HANDLER(SSheet_Finance_findSln) {
   return err != 0 ? err : SSheet_setNumber(out, d);
 }
 
+// The rate is the first value of the slots (an area's first cell where
+// the first slot is an area) and the flows the numbers after it, the cells
+// of an area read as the walk meets them.
 SSHEET_HANDLER(SSheet_Finance_findNpv) {
   (void)entry;
-  int err = SSheet_areParamsText(args->slots, 1);
+  struct Npv {
+    int64_t seen, flows;
+    double base, sum;
+    int text; // a rate of text that reads as no number
+  } n = {0, 0, 0, 0, 0};
+  int err = SSheet_forEachSlotValue(args, 0, args->slotCount, [](void *closure, const SSheet_Value *v) {
+    auto *n = (Npv *)closure;
+    if (n->seen++ == 0) {
+      double rate = 0;
+      if (v->kind != SSheet_Kind_String) rate = SSheet_Value_getValue(v);
+      else if (!SSheet_parseStringForNumber(v->u.string.text, &rate)) n->text = 1;
+      n->base = 1 + rate;
+    } else if (isNumber(v) && !n->text) {
+      n->sum += SSheet_Value_getValue(v) / pow(n->base, ++n->flows);
+    }
+    return 0;
+  }, &n);
   if (err != 0) return err;
-  double *values = nullptr;
-  int count = 0;
-  err = numbers(args, 1, args->slotCount, &values, &count);
-  if (err != 0) return err;
-  double sum = 0;
-  err = Math_Finance_findNpv(arg(args, 0, 0), values, count, &sum);
-  Pal_Mem_free(values);
-  return err != 0 ? err : SSheet_setNumber(out, sum);
+  if (n.text) return SSheet_Err_Value;
+  if (zero(n.base)) return Math_Err_DivZero;
+  return SSheet_setNumber(out, n.sum);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findNper) {
@@ -261,16 +288,26 @@ SSHEET_HANDLER(SSheet_Finance_findRate) {
   return err != 0 ? err : SSheet_setNumber(out, guess);
 }
 
+// The flows are the numbers of the slots before a last guess, an area's
+// cells read again for each step of the search.
 SSHEET_HANDLER(SSheet_Finance_findIrr) {
   (void)entry;
   int end = args->slotCount;
   double guess = 0.1;
   if (end > 0 && args->slots[end - 1].kind == SSheet_Kind_DirectNumber) guess = args->slots[--end].u.number;
-  double *values = nullptr;
-  int count = 0;
-  int err = numbers(args, 0, end, &values, &count);
-  if (err != 0) return err;
-  err = Math_Finance_findIrr(values, count, &guess);
-  Pal_Mem_free(values);
+  SSheet_SlotValueVisit visit = [](void *closure, const SSheet_Value *v) {
+    auto *at = (IrrWalk *)closure;
+    at->values++;
+    if (isNumber(v)) at->sums->add(SSheet_Value_getValue(v));
+    return 0;
+  };
+  int64_t values = -1;
+  int err = irrSteps(&guess, [&](IrrSums *sums) {
+    IrrWalk at = {sums, 0};
+    int answer = SSheet_forEachSlotValue(args, 0, end, visit, &at);
+    if (answer == 0 && values < 0 && at.values + (args->slotCount - end) < 2) answer = SSheet_Err_Value;
+    values = at.values;
+    return answer;
+  });
   return err != 0 ? err : SSheet_setNumber(out, guess);
 }

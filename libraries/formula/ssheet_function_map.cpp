@@ -12,7 +12,8 @@ struct Definition {
 const int NoMax = -1;
 
 // IF, SUMIF and COUNTIF are carried out by the evaluator; entry 383 has
-// limits and no handler.
+// limits and no handler. IRR and RANK need two values, which one area
+// given as one slot may hold: their handlers count the values.
 constexpr Definition Definitions[] = {
     {19, 0, 0, SSheet_Math_pi}, {34, 0, 0, SSheet_Logic_true}, {35, 0, 0, SSheet_Logic_false},
     {63, 0, 0, SSheet_Math_rand}, {74, 0, 0, SSheet_Date_now}, {221, 0, 0, SSheet_Date_today},
@@ -57,7 +58,7 @@ constexpr Definition Definitions[] = {
     {374, 2, 2, SSheet_Logic_le}, {375, 2, 2, SSheet_Logic_eq}, {376, 2, 2, SSheet_Logic_gt},
     {377, 2, 2, SSheet_Logic_ge}, {378, 2, 2, SSheet_Logic_ne},
     {82, 2, 3, SSheet_Text_search}, {124, 2, 3, SSheet_Text_find}, // FIND takes its start as SEARCH does
-    {62, 2, NoMax, SSheet_Finance_findIrr}, {216, 2, NoMax, SSheet_Math_rank},
+    {62, 1, NoMax, SSheet_Finance_findIrr}, {216, 1, NoMax, SSheet_Math_rank},
     {31, 3, 3, SSheet_Text_mid}, {65, 3, 3, SSheet_Date_date}, {66, 3, 3, SSheet_Date_time}, {142, 3, 3, SSheet_Finance_findSln},
     {120, 3, 4, SSheet_Text_substitute},
     {56, 3, 5, SSheet_Finance_findPV}, {57, 3, 5, SSheet_Finance_findFV}, {58, 3, 5, SSheet_Finance_findNper}, {59, 3, 5, SSheet_Finance_findPmt}, {78, 3, 5, SSheet_Lookup_offset},

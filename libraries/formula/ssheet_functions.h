@@ -209,6 +209,17 @@ const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, in
 // the sheet), copied into *out, which the caller finalises. 0, 0x6705 past
 // the walk's items or where slot first holds no such area, 1 out of memory.
 int SSheet_Lookup_slotOfArea(const SSheet_FunctionArgs *args, int32_t first, int64_t k, SSheet_Value *out);
+// A value of a call's slots given to a walk: 0 goes on, anything else ends
+// the walk with that answer.
+typedef int (*SSheet_SlotValueVisit)(void *closure, const SSheet_Value *value);
+// The values of slots first to end - 1 in order, a streamed area's as the
+// items its gathering would have made: the held cells column by column,
+// rows in order within each, then one empty cell counting the rest (area
+// cells, a text living until visit returns). An error cell of a streamed
+// area ends the walk with its code, as it ends a gathering. visit's
+// nonzero answer, 1 out of memory, else 0.
+int SSheet_forEachSlotValue(const SSheet_FunctionArgs *args, int32_t first, int32_t end, SSheet_SlotValueVisit visit,
+                            void *closure);
 // Give the text "Not supported"; the function map lists none of them.
 SSHEET_HANDLER(SSheet_Lookup_match);
 SSHEET_HANDLER(SSheet_Lookup_index);

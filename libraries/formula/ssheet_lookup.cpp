@@ -508,6 +508,46 @@ const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, in
   return placedSlot(p, k, scratch);
 }
 
+int SSheet_forEachSlotValue(const SSheet_FunctionArgs *args, int32_t first, int32_t end, SSheet_SlotValueVisit visit,
+                            void *closure) {
+  struct Walk {
+    SSheet_SlotValueVisit visit;
+    void *closure;
+    int64_t held;
+  } w = {visit, closure, 0};
+  SSheet_CellVisit cell = [](void *c, int32_t, int32_t, const SSheet_Value *v) {
+    auto *w = (Walk *)c;
+    w->held++;
+    if (v->kind == SSheet_Kind_Error) return SSheet_errorCodeFromValue(v->u.error);
+    return w->visit(w->closure, v);
+  };
+  for (int32_t k = first; k < end; k++) {
+    const SSheet_AreaEntry *e = streamedAt(args, k);
+    if (e == nullptr) {
+      int answer = visit(closure, &args->slots[k]);
+      if (answer != 0) return answer;
+      continue;
+    }
+    w.held = 0;
+    SSheet_Rect column = {e->walk.firstRow, e->walk.firstColumn, e->walk.firstRow + e->walkedRows - 1,
+                          e->walk.firstColumn};
+    for (int32_t c = 0; c < e->walkedColumns && e->walkedRows > 0; c++) {
+      column.firstColumn = column.lastColumn = e->walk.firstColumn + c;
+      int answer = args->reader->walk(args->reader->state, e, column, cell, &w);
+      if (answer != 0) return answer;
+    }
+    int64_t total = ((int64_t)e->walk.lastRow - e->walk.firstRow + 1) * ((int64_t)e->walk.lastColumn - e->walk.firstColumn + 1);
+    if (total <= w.held) continue;
+    SSheet_Value rest = {};
+    rest.kind = SSheet_Kind_Empty;
+    rest.u.empty = total - w.held > INT32_MAX ? INT32_MAX : (int32_t)(total - w.held);
+    rest.flags = SSheet_Flag_AreaCell;
+    int answer = visit(closure, &rest);
+    if (answer != 0) return answer;
+  }
+  return 0;
+}
+
 int SSheet_Lookup_slotOfArea(const SSheet_FunctionArgs *args, int32_t first, int64_t k, SSheet_Value *out) {
   memset(out, 0, sizeof *out);
   out->kind = SSheet_Kind_Empty;

@@ -453,32 +453,41 @@ SSHEET_HANDLER(SSheet_Math_delta) {
   return err != 0 ? err : SSheet_setInteger(out, x0(args) - x1(args) < Eps ? 1 : 0);
 }
 
+// The number is the first value of the slots and the list the numbers
+// after it (an area's cells read as the walk meets them): one walk counts
+// the list's numbers, those below the number and those equal to it.
 SSHEET_HANDLER(SSheet_Math_rank) {
   (void)entry;
   int count = args->slotCount;
-  const SSheet_Value *s = args->slots;
   int ascending = 0;
-  if (count > 0 && s[count - 1].kind == SSheet_Kind_DirectNumber) {
-    ascending = fabs(s[count - 1].u.number) > Eps;
+  if (count > 0 && args->slots[count - 1].kind == SSheet_Kind_DirectNumber) {
+    ascending = fabs(args->slots[count - 1].u.number) > Eps;
     count--;
   }
-  if (count < 2 || s[0].kind == SSheet_Kind_String) return SSheet_Err_Value;
-  double x = SSheet_Value_getValue(&s[0]);
-  int k = 0, found = 0;
-  for (int i = 1; i < count; i++) {
-    if (s[i].kind != SSheet_Kind_Integer && s[i].kind != SSheet_Kind_Number) continue;
-    k++;
-    if (fabs(x - SSheet_Value_getValue(&s[i])) <= Eps) found = 1;
-  }
-  if (!found) return SSheet_Err_NA;
-  int r = ascending ? 1 : k, t = 0;
-  for (int i = 1; i < count; i++) {
-    if (s[i].kind != SSheet_Kind_Integer && s[i].kind != SSheet_Kind_Number) continue;
-    double v = SSheet_Value_getValue(&s[i]);
-    if (x - v > Eps) r += ascending ? 1 : -1;
-    if (fabs(x - v) <= Eps) t++;
-  }
-  if (!ascending && t > 1) r = r - t + 1;
+  struct Rank {
+    int64_t values, numbers, below, equal;
+    double x;
+    int text;
+  } k = {0, 0, 0, 0, 0, 0};
+  int err = SSheet_forEachSlotValue(args, 0, count, [](void *closure, const SSheet_Value *v) {
+    auto *k = (Rank *)closure;
+    if (k->values++ == 0) {
+      k->text = v->kind == SSheet_Kind_String;
+      k->x = SSheet_Value_getValue(v);
+      return 0;
+    }
+    if (v->kind != SSheet_Kind_Integer && v->kind != SSheet_Kind_Number) return 0;
+    double d = SSheet_Value_getValue(v);
+    k->numbers++;
+    if (k->x - d > Eps) k->below++;
+    if (fabs(k->x - d) <= Eps) k->equal++;
+    return 0;
+  }, &k);
+  if (err != 0) return err;
+  if (k.values < 2 || k.text) return SSheet_Err_Value;
+  if (k.equal == 0) return SSheet_Err_NA;
+  int64_t r = ascending ? 1 + k.below : k.numbers - k.below;
+  if (!ascending && k.equal > 1) r = r - k.equal + 1;
   return SSheet_setInteger(out, r);
 }
 

@@ -584,6 +584,51 @@ TEST(Evaluator, Financial) {
   for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
 }
 
+// NPV, IRR and RANK read an area's cells in order as they walk it: the
+// same values as the cells given one by one (a union's), wherever the area
+// stands among the arguments, with an error cell ending the call. A rate,
+// flows and guesses in A1:A4 (0.1, -100, 110, 5), cash flows in B1:B2,
+// text in C1, an error among numbers in D1:D3.
+TEST(Evaluator, NpvIrrAndRankReadTheirAreasCellByCell) {
+  EvalSheet e;
+  const char *typed[][2] = {{"A1", "0.1"}, {"A2", "-100"}, {"A3", "110"}, {"A4", "5"}, {"B1", "-100"},
+                            {"B2", "110"}, {"C1", "x"},    {"D1", "2"},   {"D3", "3"}};
+  for (auto &t : typed) ASSERT_EQ(e.type(t[0], t[1]), 0) << t[0];
+  e.error(1, 3, SSheet_ErrVal_Div0);
+  static const Case cases[] = {
+      {"NPV(A1:A3,A4)", "NPV(A1,A2,A3,A4)"}, // the rate is the area's first cell
+      {"NPV(A1,A2:A3)", "num -1.4210854715202e-14"},
+      {"NPV(0.1,A2:A4)", "num 3.75657400450787"},
+      {"NPV(0.1,(A2:A3,A4))", "num 3.75657400450787"},
+      {"NPV(0.1,A2:B3)", "NPV(0.1,(A2:A3,B2:B3))"},
+      {"NPV(C1:C2,A2:A3)", "code 0x6701"}, // a rate of text
+      {"NPV(C1,D1:D3)", "code 0x6706"},    // the error first
+      {"NPV(0.1,D1:D3)", "code 0x6706"},
+      {"NPV(-1,A2:A3)", "code 0x6706"},
+      {"IRR(B1:B2)", "num 0.1"},
+      {"IRR(A2:A3)", "num 0.1"},
+      {"IRR(B1:B3,0.5)", "num 0.0999999999991939"},
+      {"IRR(A2:B3)", "IRR((A2:A3,B2:B3))"},
+      {"IRR(B1)", "code 0x6701"},         // one value
+      {"IRR(D1:D3)", "code 0x6706"},
+      {"IRR(A3:A4)", "code 0x6703"},      // no change of sign
+      {"RANK(B1:B2,A2)", "int 2"},        // the number is the area's first cell
+      {"RANK(110,A1:B3)", "int 1"},
+      {"RANK(110,A1:B3,1)", "int 4"},
+      {"RANK(-100,A1:B3)", "int 4"},      // the two equal share a rank
+      {"RANK(-100,A1:B3,1)", "int 1"},
+      {"RANK(7,A1:B3)", "code 0x6705"},
+      {"RANK(A2,C1)", "code 0x6705"},     // no number to rank among
+      {"RANK(C1:C2,A1:A3)", "code 0x6701"},
+      {"RANK(2,D1:D3)", "code 0x6706"},
+  };
+  for (const Case &c : cases) {
+    // A formula as the answer: the value it gives.
+    std::string want = strncmp(c.want, "NPV", 3) == 0 || strncmp(c.want, "IRR", 3) == 0 ? e.eval(c.want) : c.want;
+    EXPECT_EQ(e.eval(c.formula), want) << "=" << c.formula;
+  }
+}
+
 TEST(Evaluator, Text) {
   EvalSheet e;
   ASSERT_EQ(e.type("A1", "1234.5"), 0);

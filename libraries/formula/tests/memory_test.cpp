@@ -305,11 +305,12 @@ TEST(FormulaMemory, AreaFunctionsReadThePackedStore) {
   CompactTable_Workbook_destroy(wb);
 }
 
-// The functions that take an area's cells gathered one by one (NPV, IRR,
-// RANK, ISBLANK, a union, an area OFFSET returns) over 300,000 cells:
-// they compute as far as memory allows, with no bound of their own on the
-// cells. 100,000 rows in A:C, packed: a bond's cash flows in column order,
-// -100 in A1, 110 in C100000 and 10 in every other cell.
+// The functions over 300,000 cells that read them in order: NPV, IRR and
+// RANK walk an area as the reducers do, in a few kilobytes; the cells of a
+// union and of an area OFFSET returns are gathered one by one and compute
+// as far as memory allows, with no bound of their own on the cells.
+// 100,000 rows in A:C, packed: a bond's cash flows in column order, -100
+// in A1, 110 in C100000 and 10 in every other cell.
 TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
   Kelda_Context *ctx = formula_test::context();
   CompactTable_Workbook *wb = nullptr;
@@ -334,14 +335,17 @@ TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
     for (int c = 0; c < Columns; c++, i++) byRows += flow(r, c) / pow(1.0001, i);
   char npvByRows[64];
   snprintf(npvByRows, sizeof npvByRows, "num %.15g", byRows);
+  const size_t Walked = 16384;
   struct {
     const char *formula;
     const char *want;
-  } cases[] = {{"NPV(0.0001,A:C)", npvText},
-               {"IRR(A:C)", "num 0.1"}, // the bond's coupon
-               {"RANK(110,A:C)", "int 1"},
-               {"RANK(-100,A:C)", "int 300000"},
-               {"RANK(10,A:C,1)", "int 2"},
+    size_t most = Cap;
+  } cases[] = {{"NPV(0.0001,A:C)", npvText, Walked},
+               {"IRR(A:C)", "num 0.1", Walked}, // the bond's coupon
+               {"RANK(110,A:C)", "int 1", Walked},
+               {"RANK(-100,A:C)", "int 300000", Walked},
+               {"RANK(10,A:C,1)", "int 2", Walked},
+               {"NPV(0.0001,A1:A100000,B:B,C1:C100000)", npvText, Walked},
                {"ISBLANK(A:C)", "bool FALSE"},
                {"SUM((A:A,B:B,C:C))", "num 2999990"},
                {"COUNT((A:C,A:A))", "int 400000"},
@@ -351,13 +355,13 @@ TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
                {"SUM(OFFSET(A1,0,0,0.5,3))", "code 0x6702"},
                {"COUNT(OFFSET(A1:C100000,0,0))", "int 300000"},
                {"NPV(0.0001,OFFSET(A1:C100000,0,0))", npvByRows}};
-  for (auto &c : cases) expectValue(c.formula, c.want, Cap, t, ctx);
+  for (auto &c : cases) expectValue(c.formula, c.want, c.most, t, ctx);
   // ISBLANK reads its cells by their place as it needs them, not gathered.
   expectValue("ISBLANK(A:C)", "bool FALSE", 16384, t, ctx);
   // Memory that runs out while the cells are gathered is said as such,
   // whichever growth of the stack it stops.
   for (unsigned long n : {1ul, 4ul, 9ul}) {
-    formula_test::Compiled code = formula_test::compile("NPV(0.0001,A:C)");
+    formula_test::Compiled code = formula_test::compile("NPV(0.0001,OFFSET(A1:C100000,0,0))");
     ASSERT_EQ(code.err, 0);
     SSheet_Value v;
     Pal_Mem_Test_failAllocation(n, 0);
