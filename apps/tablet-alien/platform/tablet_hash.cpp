@@ -21,14 +21,8 @@
 #define TABLET_HASH_AVX2 0
 #endif
 
-// The runs are the host's own frame buffers, whose size the caller checks:
-// the address sanitizer's check of every load would double the cost of a
-// hash that every frame of a sanitized test build pays.
-#if defined(__clang__) || defined(__GNUC__)
-#define TABLET_HASH_UNCHECKED __attribute__((no_sanitize("address")))
-#else
-#define TABLET_HASH_UNCHECKED
-#endif
+// The runs are the host's own frame buffers, whose size the caller checks
+// (TABLET_PLATFORM_UNCHECKED).
 
 namespace {
 
@@ -53,7 +47,7 @@ uint64_t hashTail(const unsigned char *p, size_t n, uint64_t h) {
 
 // n bytes at p into h: four 64-bit states take the words in turn, so that
 // their multiplies overlap.
-TABLET_HASH_UNCHECKED uint64_t hashRun(const unsigned char *p, size_t n, uint64_t h) {
+TABLET_PLATFORM_UNCHECKED uint64_t hashRun(const unsigned char *p, size_t n, uint64_t h) {
   uint64_t s[4] = {h, 0x6A09E667F3BCC909ull, 0xBB67AE8584CAA73Bull, 0x3C6EF372FE94F82Bull};
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
@@ -69,7 +63,7 @@ TABLET_HASH_UNCHECKED uint64_t hashRun(const unsigned char *p, size_t n, uint64_
 
 #if TABLET_HASH_AVX2
 // The same with 32-bit states, eight to a register and four registers.
-TABLET_HASH_UNCHECKED __attribute__((target("avx2"))) uint64_t hashRunAvx2(const unsigned char *p, size_t n, uint64_t h) {
+TABLET_PLATFORM_UNCHECKED __attribute__((target("avx2"))) uint64_t hashRunAvx2(const unsigned char *p, size_t n, uint64_t h) {
   const __m256i odd = _mm256_set1_epi32((int)0x9E3779B1u);
   __m256i s[4] = {_mm256_set1_epi32((int)(uint32_t)h), _mm256_set1_epi32((int)(uint32_t)(h >> 32)),
                   _mm256_set1_epi32(0x243F6A88), _mm256_set1_epi32(0x13198A2E)};

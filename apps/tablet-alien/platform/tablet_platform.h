@@ -64,6 +64,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// Marks a host loop over a frame buffer the host sized itself, run for
+// every frame or screenshot (a hash, a pixel conversion): the sanitizers'
+// check of every load and store would multiply its cost in a sanitized
+// test build, where the screens of thousands of steps go through it.
+#if defined(__clang__) || defined(__GNUC__)
+#define TABLET_PLATFORM_UNCHECKED __attribute__((no_sanitize("address"), no_sanitize("undefined")))
+#else
+#define TABLET_PLATFORM_UNCHECKED
+#endif
+
 /* ---- start and end ---------------------------------------------------------- */
 
 typedef enum TabletPlatform_Backend {

@@ -52,7 +52,8 @@ static inline unsigned char widen5(unsigned v) { return (unsigned char)(v << 3 |
 static inline unsigned char widen6(unsigned v) { return (unsigned char)(v << 2 | v >> 4); }
 
 // One source pixel as R, G, B, 255.
-static inline void toRgba(const unsigned char *src, QuarelScreenFormat format, unsigned char *dst) {
+TABLET_PLATFORM_UNCHECKED static inline void toRgba(const unsigned char *src, QuarelScreenFormat format,
+                                                    unsigned char *dst) {
   switch (format) {
     case QuarelScreenFormat_b5g6r5: {
       uint16_t v;
@@ -73,6 +74,23 @@ static inline void toRgba(const unsigned char *src, QuarelScreenFormat format, u
   dst[3] = 255;
 }
 
+// Every 16-bit pixel's RGBA bytes (as toRgba writes them), made once on
+// first use (from whichever thread shows a frame): a screenshot looks each
+// of its pixels up.
+struct RgbaOf565 {
+  uint32_t rgba[65536];
+  RgbaOf565() {
+    for (unsigned v = 0; v < 65536; v++) {
+      uint16_t pixel = (uint16_t)v;
+      toRgba((const unsigned char *)&pixel, QuarelScreenFormat_b5g6r5, (unsigned char *)&rgba[v]);
+    }
+  }
+};
+static const uint32_t *rgbaOf565(void) {
+  static const RgbaOf565 table;
+  return table.rgba;
+}
+
 static int bytesPerPixel(QuarelScreenFormat format) {
   switch (format) {
     case QuarelScreenFormat_b5g6r5:
@@ -89,9 +107,10 @@ static int bytesPerPixel(QuarelScreenFormat format) {
 }
 
 // The buffer (width x height pixels of format, bytes each, rows stride
-// apart) as 8-bit RGBA of the window's size w x h, top row first, into rgba.
-static void toWindow(const unsigned char *pixels, QuarelScreenFormat format, int width, int height,
-                     int bytes, int stride, int w, int h, unsigned char *rgba) {
+// apart) as 8-bit RGBA of the window's size w x h, top row first, into rgba;
+// the caller has checked the sizes.
+TABLET_PLATFORM_UNCHECKED static void toWindow(const unsigned char *pixels, QuarelScreenFormat format, int width,
+                                               int height, int bytes, int stride, int w, int h, unsigned char *rgba) {
   for (int y = 0; y < h; y++) {
     // A buffer of another size than the window is stretched over it, each
     // window pixel taking the buffer pixel under its centre.
@@ -99,10 +118,11 @@ static void toWindow(const unsigned char *pixels, QuarelScreenFormat format, int
     const unsigned char *row = pixels + (size_t)sy * (size_t)stride;
     unsigned char *dst = rgba + (size_t)y * (size_t)w * 4;
     if (w == width && format == QuarelScreenFormat_b5g6r5) {
+      const uint32_t *table = rgbaOf565();
       for (int x = 0; x < w; x++, dst += 4) {
         uint16_t v;
         memcpy(&v, row + (size_t)x * 2, 2);
-        dst[0] = widen5(v >> 11), dst[1] = widen6(v >> 5 & 63), dst[2] = widen5(v & 31), dst[3] = 255;
+        memcpy(dst, &table[v], 4);
       }
     } else {
       for (int x = 0; x < w; x++) {
