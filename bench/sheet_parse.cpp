@@ -18,6 +18,19 @@
 // the tag look-up 3 %, the cell's start 2 %, fills 2 %), the C library
 // 13 % (strtoll, memmove, strlen) and the kernel's page faults 9 %; zlib's
 // inflate took 0.1 % of the samples.
+// Tag ids kept while the prefixes stay bound (each look-up checked every
+// prefix's binding, and each element was looked over for declarations by
+// a library call), plain cell addresses and whole numbers of up to nine
+// digits read at once (the general reference reader and strtoll), the
+// last cell's address and the last derived rule kept (the store searched
+// for the one, the rules hashed for the other), and the packed cells left
+// unread after the parse (the check for repeated addresses and the count
+// of texts read every cell back): the build before against the build with
+// them, the machine busy (load average 11 to 17), two runs each: expat
+// bare 756 ms, the load 1,902 ms (2.5x) -> expat bare 794 / 809 ms, the
+// load 1,496 / 1,475 ms (1.9x / 1.8x). By perf, the load's samples: expat
+// 43 -> 52 %, the engine's own code 41 -> 33 %, zlib 4 -> 6 %, the C
+// library 7 -> 6 % (most of it expat's strlen).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>

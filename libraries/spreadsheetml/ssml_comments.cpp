@@ -472,8 +472,7 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
   Ssml_Context *c = (Ssml_Context *)user;
   if (c == nullptr || c->stop) return;
   c->depth++;
-  if (Ooxml_XmlnsScopes_declare(&c->xmlnsScopes, c->depth, c->prefixes, attributes) == 0)
-    return Ssml_fail(c, Error_OutOfMemory);
+  if (!Ssml_Utils_declareXmlns(c, attributes)) return Ssml_fail(c, Error_OutOfMemory);
   OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
   uint8_t cell = worksheetVml(c) ? noteCellCode(c, name) : 0;
   if ((isAnchor(id) && worksheetVml(c)) || cell != 0) {
@@ -504,7 +503,7 @@ void XMLCALL vmlEnd(void *user, const char *name) {
   Ssml_Context *c = (Ssml_Context *)user;
   if (c == nullptr || c->stop) return;
   vmlEndElement(c, name);
-  Ooxml_XmlnsScopes_leave(&c->xmlnsScopes, c->depth, c->prefixes);
+  Ssml_Utils_leaveXmlns(c);
   if (c->depth > 0) c->depth--;
 }
 

@@ -353,6 +353,8 @@ typedef struct Ssml_Worksheet {
   uint8_t *valueTypes;
   int32_t typeCapacity;
   int unsorted; // cells out of order, or an address twice: sorted once read
+  // The address of the last cell read, and the greatest column of any.
+  int32_t lastCellRow, lastCellColumn, widestColumn;
   // The cells the dimension element's range holds (0 without one), and
   // how room for the cells was taken (0 not yet, 1 once for all, 2 by the
   // dimension, counted when the cells outgrow it).
@@ -439,11 +441,15 @@ typedef struct Ssml_Context {
   // ends, and the elements open in the part.
   Ooxml_XmlnsScopes xmlnsScopes;
   int depth;
+  // Bumped whenever a prefix may have been bound or unbound (the part's
+  // root, a declaration below it taking effect or ending).
+  uint32_t xmlnsGeneration;
   // Tag ids of short names met lately, by the name as written (empty: a
-  // free entry): one holds while its prefix still names the slot of its id.
+  // free entry): one holds while the prefixes are bound as they were when
+  // it was kept (its generation the context's).
   struct {
-    char name[15];
-    uint8_t prefixLength;
+    char name[16];
+    uint32_t generation;
     OoxmlTagId id;
   } tagMemo[16];
   struct CompactTable_Workbook *workbook;
@@ -498,6 +504,10 @@ typedef struct Ssml_Context {
   Ssml_Worksheet ws;
   Ssml_DerivedRule *derived; // open-addressed by key
   int32_t derivedCount, derivedCapacity;
+  // The key and rule of the last derived rule asked for (a key of zeros
+  // names none), which the next cell most often asks for again.
+  uint32_t lastDerivedKey[3];
+  uint16_t lastDerivedIndex;
   struct Ssml_TableState *tableState;
   struct Ssml_SsDrawing *drawing;
   struct Vml_Info *vml;
@@ -528,6 +538,12 @@ void Ssml_fail(Ssml_Context *c, int err);
 
 OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const char **attributes);
 OoxmlTagId Ssml_Utils_getEndTagId(Ssml_Context *c, const char *name);
+// The namespace declarations among the attributes of the element at
+// c->depth take effect (the root's for the whole part), until
+// Ssml_Utils_leaveXmlns at that depth: 1, or 0 when memory fails.
+int Ssml_Utils_declareXmlns(Ssml_Context *c, const char **attributes);
+// Ends the declarations of the elements at c->depth and deeper.
+void Ssml_Utils_leaveXmlns(Ssml_Context *c);
 int Ssml_Utils_isRelId(Ssml_Context *c, const char *attributeName);
 void Ssml_Utils_storeRel(Ssml_Context *c, const char **attributes, int type);
 // A1 references: 0-based indexes; a whole row gives last column 0x3FFF, a

@@ -64,6 +64,8 @@ struct Build {
   CompactTable_CellFormatPool values;
   // The next formula cell read without a value (sorted) for the cell pass.
   int32_t unvaluedNext;
+  // The cells came in order, each address once (no sort was needed).
+  bool readInOrder;
 };
 
 // A stable merge sort of n records by less.
@@ -481,11 +483,17 @@ int Ssml_Worksheet_deriveRule(Ssml_Context *c, CompactTable_CellData *cell, int 
   CompactTable_CellRules *rules = wb->cellRules;
   if (rules == nullptr) return 0;
   uint32_t key[3] = {kind == 1 ? (uint32_t)cell->xfIndex + 1 : (uint32_t)cell->ruleIndex + 1, (uint32_t)kind, value};
+  if (memcmp(key, c->lastDerivedKey, sizeof key) == 0) {
+    cell->ruleIndex = c->lastDerivedIndex;
+    return 0;
+  }
   int err = growDerived(c);
   if (err != 0) return err;
   Ssml_DerivedRule *slot = findDerived(c, key);
   if (slot->key[0] != 0) {
     cell->ruleIndex = slot->index;
+    memcpy(c->lastDerivedKey, key, sizeof key);
+    c->lastDerivedIndex = slot->index;
     return 0;
   }
   if (rules->count >= 0xFFFF) return 0; // the list is full: the cell keeps its rule
@@ -520,6 +528,8 @@ int Ssml_Worksheet_deriveRule(Ssml_Context *c, CompactTable_CellData *cell, int 
       memcpy(slot->key, key, sizeof key);
       c->derivedCount++;
       cell->ruleIndex = slot->index;
+      memcpy(c->lastDerivedKey, key, sizeof key);
+      c->lastDerivedIndex = slot->index;
     }
     if (doc != nullptr) Edr_writeUnlockDocument(doc);
   }
@@ -602,6 +612,14 @@ void Ssml_setCellNumber(CompactTable_CellData *cell, double value) {
 
 void Ssml_readNumberText(const char *text, int32_t *valueType, int32_t *integer, double *number) {
   const char *digits = text[0] == '-' ? text + 1 : text;
+  // Most values are whole numbers of a few digits: read at once.
+  int32_t whole = 0;
+  const char *p = digits;
+  for (; *p >= '0' && *p <= '9' && p - digits < 9; p++) whole = whole * 10 + (*p - '0');
+  if (*p == 0 && p != digits) {
+    *integer = digits == text ? whole : -whole;
+    return;
+  }
   size_t n = strlen(digits);
   bool floating = n > 10 || strchr(text, '.') != nullptr;
   for (const char *p = text; *p != 0 && !floating; p++)
@@ -919,9 +937,12 @@ void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
 // last one read stands).
 int compactCells(Build *b) {
   Ssml_Worksheet *ws = &b->c->ws;
-  // Most sheets have nothing to drop: their cells stay as they are.
+  // Most sheets have nothing to drop: their cells stay as they are. Read
+  // in order, no address comes twice and the last cell has the last row.
   bool drop = false;
-  for (int32_t i = 0; i < ws->cells.count && !drop; i++) {
+  if (b->readInOrder && ws->cells.count > 0)
+    drop = ws->lastCellRow >= b->rows || ws->widestColumn >= b->columns;
+  for (int32_t i = 0; i < ws->cells.count && !drop && !b->readInOrder; i++) {
     int32_t row = CompactTable_CellStore_row(&ws->cells, i), column = CompactTable_CellStore_column(&ws->cells, i);
     drop = row >= b->rows || column >= b->columns ||
            (i + 1 < ws->cells.count && CompactTable_CellStore_row(&ws->cells, i + 1) == row &&
@@ -1632,6 +1653,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   int err = sortRowsAndColumns(c->sheet);
   if (err == 0) err = Ssml_Worksheet_packCells(c);
   trimCells(ws);
+  b.readInOrder = !ws->unsorted;
   if (err == 0 && ws->unsorted) err = sortCells(ws);
   CompactTable_TableSizes *sizes = nullptr;
   if (err == 0) err = sizeSheet(&b, &sizes);
@@ -1662,13 +1684,18 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   // The typed values' list sized once for the values a cell cannot hold:
   // strings of their own, and formulas read without a value.
   if (err == 0 && table->cellFormats == nullptr) {
+    // Cells packed into runs hold no string of their own: only the full
+    // records are looked at.
     int32_t values = 0;
-    CompactTable_CellData copy;
-    for (int32_t i = 0; i < ws->cells.count; i++) {
-      const CompactTable_CellData *cell = CompactTable_CellStore_read(&ws->cells, i, &copy);
-      values += cell->text != nullptr && ws->valueTypes[i] == CompactTable_Value_String &&
-                cell->type != CompactTable_CellType_SharedString;
-    }
+    const CompactTable_CellStore *st = &ws->cells;
+    auto count = [&](const CompactTable_CellData *cells, int32_t first, int32_t n) {
+      for (int32_t j = 0; j < n; j++)
+        values += cells[j].text != nullptr && ws->valueTypes[first + j] == CompactTable_Value_String &&
+                  cells[j].type != CompactTable_CellType_SharedString;
+    };
+    if (st->chunks == nullptr && st->flat != nullptr) count(st->flat, 0, st->count);
+    for (int32_t k = 0; k < st->chunkCount; k++)
+      if (st->chunks[k].cells != nullptr) count(st->chunks[k].cells, st->chunks[k].first, st->chunks[k].count);
     values += ws->unvaluedCount;
     if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
     b.values.expected = values;

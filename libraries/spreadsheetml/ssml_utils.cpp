@@ -21,24 +21,27 @@ void Ssml_fail(Ssml_Context *c, int err) {
 namespace {
 
 // The tag id of a name, remembered for short names: the same name under
-// the same binding of its prefix has the same id.
+// the same bindings of the prefixes has the same id.
 OoxmlTagId tagId(Ssml_Context *c, const char *name) {
   size_t length = 0;
   while (length < sizeof c->tagMemo[0].name && name[length] != 0) length++;
   if (length == 0 || length >= sizeof c->tagMemo[0].name)
     return Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
   auto &memo = c->tagMemo[((unsigned char)name[length - 1] * 7u + length) & 15u];
-  if (memo.name[0] != 0 && memcmp(memo.name, name, length + 1) == 0 &&
-      Ooxml_getPrefixSlot(name, memo.prefixLength, c->prefixes) == (int)Ooxml_TagId_slot(memo.id))
-    return memo.id;
+  if (memo.generation == c->xmlnsGeneration && memcmp(memo.name, name, length + 1) == 0) return memo.id;
   OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
   if (id == Ooxml_TagId_Unknown) return id;
-  size_t prefixLength = length;
-  while (prefixLength > 0 && name[prefixLength - 1] != ':') prefixLength--;
   memcpy(memo.name, name, length + 1);
-  memo.prefixLength = (uint8_t)(prefixLength > 0 ? prefixLength - 1 : 0);
+  memo.generation = c->xmlnsGeneration;
   memo.id = id;
   return id;
+}
+
+// Whether an attribute's name is a namespace declaration's.
+bool declaresXmlns(const char **attributes) {
+  for (const char **a = attributes; a[0] != nullptr; a += 2)
+    if (a[0][0] == 'x' && strncmp(a[0], "xmlns", 5) == 0 && (a[0][5] == 0 || a[0][5] == ':')) return true;
+  return false;
 }
 
 } // namespace
@@ -47,6 +50,7 @@ OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const cha
   if (c == nullptr || name == nullptr || c->stop) return Ooxml_TagId_Unknown;
   c->depth++;
   if (!c->rootSeen) {
+    c->xmlnsGeneration++;
     if (Ooxml_processXmlns(nullptr, c->prefixes, attributes, 1) == 0) return Ooxml_TagId_Unknown;
     OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
     if (id != c->expectedRoot) return Ooxml_TagId_Unknown;
@@ -55,18 +59,32 @@ OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const cha
   }
   // Prefixes declared below the root (a relationship prefix declared on
   // each sheet element, say) hold for that element and what it holds.
-  if (Ooxml_XmlnsScopes_declare(&c->xmlnsScopes, c->depth, c->prefixes, attributes) == 0) {
+  if (!Ssml_Utils_declareXmlns(c, attributes)) {
     Ssml_fail(c, Error_OutOfMemory);
     return Ooxml_TagId_Unknown;
   }
   return tagId(c, name);
 }
 
+int Ssml_Utils_declareXmlns(Ssml_Context *c, const char **attributes) {
+  // Most elements declare nothing: the table stays as it is.
+  if (attributes == nullptr || (c->depth > 1 && !declaresXmlns(attributes))) return 1;
+  c->xmlnsGeneration++;
+  return Ooxml_XmlnsScopes_declare(&c->xmlnsScopes, c->depth, c->prefixes, attributes);
+}
+
+void Ssml_Utils_leaveXmlns(Ssml_Context *c) {
+  if (c->xmlnsScopes.count == 0) return;
+  int before = c->xmlnsScopes.count;
+  Ooxml_XmlnsScopes_leave(&c->xmlnsScopes, c->depth, c->prefixes);
+  if (c->xmlnsScopes.count != before) c->xmlnsGeneration++;
+}
+
 OoxmlTagId Ssml_Utils_getEndTagId(Ssml_Context *c, const char *name) {
   if (c == nullptr || name == nullptr || c->stop) return Ooxml_TagId_Unknown;
   // The end tag's name is read under its element's declarations.
   OoxmlTagId id = tagId(c, name);
-  Ooxml_XmlnsScopes_leave(&c->xmlnsScopes, c->depth, c->prefixes);
+  Ssml_Utils_leaveXmlns(c);
   if (c->depth > 0) c->depth--;
   return id;
 }
@@ -291,12 +309,14 @@ int Ssml_parsePart(Ssml_Context *c, const uint16_t *partName, OoxmlTagId root, v
   memset(c->stack.codes, 0, sizeof c->stack.codes);
   Ssml_Utils_freeTempBuffer(&c->text);
   Ooxml_XmlnsScopes_finalise(&c->xmlnsScopes, c->prefixes);
+  c->xmlnsGeneration++;
   c->depth = 0;
   setHandlers(parser);
   c->partName = partName;
   err = Ooxml_Parser_parse(c->ooxml->package, parser, partName, getTranslationError);
   c->partName = nullptr;
   Ooxml_XmlnsScopes_finalise(&c->xmlnsScopes, c->prefixes);
+  c->xmlnsGeneration++;
   Ooxml_Parser_destroy(parser);
   if (err == 0) err = c->error;
   return err;

@@ -377,6 +377,21 @@ void dimension(Ssml_Context *c, const char *name, const char **attributes) {
   c->ws.dimensionCells = (int64_t)(range[2] - range[0] + 1) * (range[3] - range[1] + 1);
 }
 
+// A plain cell address (capital column letters and row digits, nothing
+// after them) into its zero-based column and row; false for any other
+// text, which the general reference reader reads.
+bool plainCellRef(const char *text, int32_t *column, int32_t *row) {
+  const char *p = text;
+  int32_t c = 0, r = 0;
+  for (; *p >= 'A' && *p <= 'Z' && p - text < 3; p++) c = c * 26 + (*p - 'A' + 1);
+  const char *digits = p;
+  for (; *p >= '0' && *p <= '9' && p - digits < 7; p++) r = r * 10 + (*p - '0');
+  if (digits == text || p == digits || *p != 0 || c > LastColumn + 1 || r == 0 || r > LastRow + 1) return false;
+  *column = c - 1;
+  *row = r - 1;
+  return true;
+}
+
 void startCell(Ssml_Context *c, const char **attributes) {
   Ssml_Worksheet *ws = &c->ws;
   CompactTable_CellData cell = {};
@@ -387,18 +402,22 @@ void startCell(Ssml_Context *c, const char **attributes) {
   int32_t valueType = 2;
   for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
     const char *name = attributes[i], *value = attributes[i + 1];
-    if (strcmp(name, "r") == 0) {
+    // The names a cell has are one letter long.
+    if (name[1] != 0) continue;
+    if (name[0] == 'r') {
       int32_t column = 0, row = 0;
-      int err = Ssml_Utils_resolveRefs(value, &column, &row, nullptr, nullptr, nullptr);
-      if (err != 0) return Ssml_fail(c, err);
+      if (!plainCellRef(value, &column, &row)) {
+        int err = Ssml_Utils_resolveRefs(value, &column, &row, nullptr, nullptr, nullptr);
+        if (err != 0) return Ssml_fail(c, err);
+      }
       cell.row = clampRow(row);
       cell.column = clampColumn(column);
-    } else if (strcmp(name, "s") == 0) {
+    } else if (name[0] == 's') {
       uint64_t s = 0;
       bool ok = readDigits(value, &s);
       uint16_t xf = ok && c->workbook != nullptr && s < (uint64_t)c->workbook->xfCount ? (uint16_t)s : 0;
       cell.xfIndex = cell.ruleIndex = xf;
-    } else if (strcmp(name, "t") == 0) {
+    } else if (name[0] == 't') {
       Ssml_Utils_getCellType(nullptr, value, &valueType, &cell, nullptr, nullptr);
     }
   }
@@ -410,12 +429,14 @@ void startCell(Ssml_Context *c, const char **attributes) {
   int err = growArray(&ws->valueTypes, &ws->typeCapacity, (int64_t)count + 1, 64);
   if (err != 0) return Ssml_fail(c, err);
   if (count > 0) {
-    int32_t row = 0, column = 0;
-    CompactTable_CellStore_address(&ws->cells, count - 1, &row, &column);
+    int32_t row = ws->lastCellRow, column = ws->lastCellColumn;
     // Out of order, the cells go on in chunks as they come (packed as
     // others are) and are sorted as the table is built.
     if (!ws->unsorted && (row > cell.row || (row == cell.row && column >= cell.column))) ws->unsorted = 1;
   }
+  ws->lastCellRow = cell.row;
+  ws->lastCellColumn = cell.column;
+  if (count == 0 || cell.column > ws->widestColumn) ws->widestColumn = cell.column;
   // A full chunk is done with: its plain numbers are packed.
   const CompactTable_CellChunk *last = ws->cells.chunkCount > 0 ? &ws->cells.chunks[ws->cells.chunkCount - 1] : nullptr;
   if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells &&

@@ -272,6 +272,20 @@ TEST_F(SsmlSheet, CellValues) {
       {"<sheetData><row r=\"1\" xmlns:y=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
        "<y:c r=\"A1\"><y:v>5</y:v></y:c></row><row r=\"2\"><y:c r=\"A2\"><y:v>6</y:v></y:c></row></sheetData>",
        "V\tS\tA1\tn\t5\n"},
+      // Whole numbers of up to nine digits, signed or with leading zeros,
+      // beside texts that are read as numbers by the general reader.
+      {"<sheetData><row r=\"1\"><c r=\"A1\"><v>007</v></c><c r=\"B1\"><v>-0</v></c><c r=\"C1\"><v>999999999</v></c>"
+       "<c r=\"D1\"><v>-999999999</v></c><c r=\"E1\"><v>2147483647</v></c><c r=\"F1\"><v>+5</v></c>"
+       "<c r=\"G1\"><v>-</v></c><c r=\"H1\"><v>12a</v></c></row></sheetData>",
+       "V\tS\tA1\tn\t7\nV\tS\tB1\tn\t0\nV\tS\tC1\tn\t999999999\nV\tS\tD1\tn\t-999999999\n"
+       "V\tS\tE1\tn\t2147483647\nV\tS\tF1\tn\t5\nV\tS\tG1\tn\t0\nV\tS\tH1\tn\t12\n"},
+      // Addresses of every form: small letters, dollars, three letters up
+      // to the last column, the last row, a range's first cell.
+      {"<sheetData><row r=\"1\"><c r=\"a1\"><v>1</v></c><c r=\"$B$1\"><v>2</v></c><c r=\"AB1\"><v>3</v></c>"
+       "<c r=\"XFD1\"><v>4</v></c></row><row r=\"1048576\"><c r=\"A1048576\"><v>5</v></c>"
+       "<c r=\"C1048576:D1048576\"><v>6</v></c></row></sheetData>",
+       "V\tS\tA1\tn\t1\nV\tS\tA1048576\tn\t5\nV\tS\tAB1\tn\t3\nV\tS\tB1\tn\t2\nV\tS\tC1048576\tn\t6\n"
+       "V\tS\tXFD1\tn\t4\n"},
       // Hostile indexes: a style beyond the formats, a row of 0, huge r.
       {"<sheetData><row r=\"0\"><c s=\"99999999999\"><v>7</v></c></row>"
        "<row r=\"99999999\"><c r=\"A1\"><v>8</v></c></row></sheetData>",
@@ -591,6 +605,26 @@ TEST_F(SsmlSheet, SizesMergesAndObjects) {
               EXPECT_EQ(grid, 1);
             }),
             0);
+}
+
+// Empty cells below the last row kept (30 rows past the last valued cell)
+// are dropped, whether the cells came in order or had to be sorted.
+TEST_F(SsmlSheet, EmptyCellsBelowTheKeptRowsAreDropped) {
+  for (const char *body :
+       {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+        "<row r=\"5000\"><c r=\"C5000\"/></row></sheetData>",
+        "<sheetData><row r=\"5000\"><c r=\"C5000\"/></row><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+        "<c r=\"B1\"><v>2</v></c></row></sheetData>"}) {
+    writeSheet(body);
+    EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+                EXPECT_EQ(t->sizes->rowCount, 31);
+                ASSERT_EQ(t->store->count, 2);
+                EXPECT_EQ(CompactTable_CellStore_row(t->store, 1), 0);
+                EXPECT_EQ(CompactTable_CellStore_column(t->store, 1), 1);
+              }),
+              0)
+        << body;
+  }
 }
 
 // A sheet with a cell in its last row and column keeps the rows' bottoms
