@@ -113,10 +113,9 @@ const long MaxZoom = 0x80000;
 // zoom shows nowhere on the screen.
 bool blank(const OpenHarness_Image &image) {
   uint32_t c = image.at(image.width / 2, image.height / 2);
-  int other = 0, n = 0;
-  for (int y = image.height / 4; y < image.height * 3 / 4; y += 2)
-    for (int x = image.width / 4; x < image.width * 3 / 4; x += 2, n++) other += !OpenHarness_nearColour(image.at(x, y), c);
-  return other < n / 100;
+  const int x0 = image.width / 4, y0 = image.height / 4, x1 = image.width * 3 / 4, y1 = image.height * 3 / 4;
+  const int n = ((x1 - x0 + 1) / 2) * ((y1 - y0 + 1) / 2);
+  return OpenHarness_countNotNear(image, c, x0, y0, x1, y1, 2) < n / 100;
 }
 
 std::string joined(const std::vector<int> &v) {
@@ -125,29 +124,17 @@ std::string joined(const std::vector<int> &v) {
   return s;
 }
 
-// Pixels of a row not of the background colour.
-int rowPixels(const OpenHarness_Image &image, int y, uint32_t background) {
-  int n = 0;
-  for (int x = 0; x < image.width; x++) n += !OpenHarness_nearColour(image.at(x, y), background);
-  return n;
-}
-
 // Pixels of the screen not of the background colour: the page's share.
 int pagePixels(const OpenHarness_Image &image, uint32_t background) {
-  int n = 0;
-  for (int y = 0; y < image.height; y++) n += rowPixels(image, y, background);
-  return n;
+  return OpenHarness_countNotNear(image, background, 0, 0, image.width, image.height);
 }
 
 // The share of the rows of the screen's middle half that are black over
 // half their width or more.
 double blackRows(const OpenHarness_Image &image) {
   int rows = 0, black = 0;
-  for (int y = image.height / 4; y < image.height * 3 / 4; y++, rows++) {
-    int n = 0;
-    for (int x = 0; x < image.width; x++) n += image.at(x, y) == 0;
-    black += n * 2 >= image.width;
-  }
+  for (int y = image.height / 4; y < image.height * 3 / 4; y++, rows++)
+    black += OpenHarness_countExactly(image, 0, 0, y, image.width, y + 1) * 2 >= image.width;
   return rows > 0 ? (double)black / rows : 0;
 }
 
@@ -156,11 +143,7 @@ double blackRows(const OpenHarness_Image &image) {
 // row LozengesEnd (below a sixth of a 700-pixel screen's height).
 const int LozengesEnd = 140;
 int differingPixels(const OpenHarness_Image &a, const OpenHarness_Image &b, int top = 0) {
-  if (a.width != b.width || a.height != b.height) return a.width * a.height;
-  int n = 0;
-  for (int y = top; y < a.height; y++)
-    for (int x = 0; x < a.width; x++) n += !OpenHarness_nearColour(a.at(x, y), b.at(x, y));
-  return n;
+  return OpenHarness_countDiffering(a, b, top);
 }
 
 // The manifest's files of one format, in its order.

@@ -454,10 +454,16 @@ OpenHarness_EachBatch OpenHarness_frameworkEach(const std::vector<std::string> &
   return b;
 }
 
+namespace {
+
+// The 0xRRGGBB colour of the pixel at p (three bytes).
+inline uint32_t colourAt(const uint8_t *p) { return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]; }
+
+} // namespace
+
 uint32_t OpenHarness_Image::at(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
-  const uint8_t *p = &rgb[((size_t)y * width + x) * 3];
-  return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+  return colourAt(&rgb[((size_t)y * width + x) * 3]);
 }
 
 bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image) {
@@ -489,12 +495,59 @@ bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image) {
   return true;
 }
 
-bool OpenHarness_nearColour(uint32_t got, uint32_t want) {
+namespace {
+
+inline bool nearEnough(uint32_t got, uint32_t want) {
   for (int shift = 0; shift < 24; shift += 8) {
     int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
     if (a - b > 8 || b - a > 8) return false;
   }
   return true;
+}
+
+} // namespace
+
+bool OpenHarness_nearColour(uint32_t got, uint32_t want) { return nearEnough(got, want); }
+
+namespace {
+
+// The box clipped to the picture: false when nothing of it is left.
+bool clip(const OpenHarness_Image &image, int *x0, int *y0, int *x1, int *y1) {
+  *x0 = std::max(*x0, 0), *y0 = std::max(*y0, 0);
+  *x1 = std::min(*x1, image.width), *y1 = std::min(*y1, image.height);
+  return *x0 < *x1 && *y0 < *y1;
+}
+
+} // namespace
+
+int OpenHarness_countNotNear(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, int x1, int y1,
+                             int step) {
+  if (step < 1 || !clip(image, &x0, &y0, &x1, &y1)) return 0;
+  int n = 0;
+  for (int y = y0; y < y1; y += step) {
+    const uint8_t *row = image.rgb.data() + (size_t)y * image.width * 3;
+    for (int x = x0; x < x1; x += step) n += !nearEnough(colourAt(row + (size_t)x * 3), colour);
+  }
+  return n;
+}
+
+int OpenHarness_countExactly(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, int x1, int y1) {
+  if (!clip(image, &x0, &y0, &x1, &y1)) return 0;
+  int n = 0;
+  for (int y = y0; y < y1; y++) {
+    const uint8_t *row = image.rgb.data() + (size_t)y * image.width * 3;
+    for (int x = x0; x < x1; x++) n += colourAt(row + (size_t)x * 3) == colour;
+  }
+  return n;
+}
+
+int OpenHarness_countDiffering(const OpenHarness_Image &a, const OpenHarness_Image &b, int top) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height;
+  int n = 0;
+  const size_t bytes = (size_t)a.width * a.height * 3;
+  for (size_t i = (size_t)std::max(top, 0) * a.width * 3; i < bytes; i += 3)
+    n += !nearEnough(colourAt(&a.rgb[i]), colourAt(&b.rgb[i]));
+  return n;
 }
 
 std::string OpenHarness_ocr(const std::string &png, int x, int y, int w, int h, int scale) {

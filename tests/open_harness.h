@@ -239,6 +239,17 @@ bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image);
 // screen (8 steps) in every channel.
 bool OpenHarness_nearColour(uint32_t got, uint32_t want);
 
+// Counts over whole screens, for the checks that look at every pixel (the
+// harness is compiled optimised, the tests are not): the pixels of the box
+// x0 <= x < x1, y0 <= y < y1 within the picture (every step-th of its rows
+// and columns) whose colour is not near colour, or (exactly) is colour; and
+// the pixels from row top down whose colours are not near between two
+// pictures of one size (all of a's when the sizes differ).
+int OpenHarness_countNotNear(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, int x1, int y1,
+                             int step = 1);
+int OpenHarness_countExactly(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, int x1, int y1);
+int OpenHarness_countDiffering(const OpenHarness_Image &a, const OpenHarness_Image &b, int top = 0);
+
 // The text tesseract reads in a box of a screenshot (one line of text),
 // trimmed; scale is the crop's enlargement in per cent before it is read
 // (100: as it stands). The crop is written beside png. "" when the tools

@@ -196,4 +196,36 @@ TEST_F(OpenHarness, ACopyHoldsTheFolderFilesWritableAndGoesWithIt) {
   EXPECT_TRUE(none.folder.empty());
 }
 
+// The whole-screen counts the sweeps check pixels with: a 4 x 3 picture of
+// white with a black pixel at (1, 1), one a step from white at (2, 1) and a
+// red one at (3, 2).
+TEST(OpenHarnessCounts, CountPixelsOfABoxAndTheDifferencesOfTwoPictures) {
+  OpenHarness_Image white;
+  white.width = 4, white.height = 3;
+  white.rgb.assign(4 * 3 * 3, 255);
+  OpenHarness_Image image = white;
+  auto set = [&](int x, int y, uint32_t c) {
+    uint8_t *p = &image.rgb[((size_t)y * 4 + x) * 3];
+    p[0] = (uint8_t)(c >> 16), p[1] = (uint8_t)(c >> 8), p[2] = (uint8_t)c;
+  };
+  set(1, 1, 0x000000);
+  set(2, 1, 0xF7F7F7);
+  set(3, 2, 0xFF0000);
+  const struct {
+    int x0, y0, x1, y1, step, notNearWhite, black;
+  } boxes[] = {{0, 0, 4, 3, 1, 2, 1},   {1, 1, 2, 2, 1, 1, 1},   {2, 1, 4, 3, 1, 1, 0},
+               {0, 0, 4, 3, 2, 0, 1},   {-5, -5, 9, 9, 1, 2, 1}, {3, 0, 3, 3, 1, 0, 0}};
+  for (const auto &b : boxes) {
+    SCOPED_TRACE(testing::Message() << b.x0 << "," << b.y0 << " to " << b.x1 << "," << b.y1 << " step " << b.step);
+    EXPECT_EQ(OpenHarness_countNotNear(image, 0xFFFFFF, b.x0, b.y0, b.x1, b.y1, b.step), b.notNearWhite);
+    EXPECT_EQ(OpenHarness_countExactly(image, 0x000000, b.x0, b.y0, b.x1, b.y1), b.black);
+  }
+  EXPECT_EQ(OpenHarness_countDiffering(image, white), 2);
+  EXPECT_EQ(OpenHarness_countDiffering(image, white, 2), 1);
+  EXPECT_EQ(OpenHarness_countDiffering(image, image), 0);
+  OpenHarness_Image other = white;
+  other.width = 3, other.height = 4;
+  EXPECT_EQ(OpenHarness_countDiffering(image, other), 12);
+}
+
 } // namespace
