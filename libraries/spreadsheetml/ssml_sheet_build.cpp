@@ -305,11 +305,126 @@ bool customRow(const Ssml_Sheet *sheet, int32_t row, int32_t *style) {
   return true;
 }
 
+// Rebuilds the vertical lines first to last by make(line, x), each shared
+// once made. Lines of one kind (kind(x), asked once for each line in
+// order, >= 0: make does the same to each) that held the same segments
+// before take the result of the last line of that kind made, shared,
+// without make: a pass over every column of a wide sheet costs the lines
+// that differ, not a rebuild of each.
+template <typename Kind, typename Make>
+int rebuildColumnLines(Build *b, int32_t first, int32_t last, Kind kind, Make make) {
+  CompactTable_BorderLists *lists = b->lines;
+  const CompactTable_BorderSegment *before = nullptr;
+  int32_t beforeCount = -1; // -1: the line made held a block of its own
+  int64_t madeKind = -1;
+  const CompactTable_BorderLine *made = nullptr;
+  int err = 0;
+  for (int32_t x = first; x <= last && err == 0; x++) {
+    CompactTable_BorderLine *line = &lists->vertical[x];
+    int64_t k = kind(x);
+    if (made != nullptr && k >= 0 && k == madeKind && line->count == beforeCount &&
+        (beforeCount == 0 || (line->shared && line->segments == before))) {
+      if ((x & 4095) == 0) Pal_Thread_allowYield(b->ctx);
+      err = CompactTable_BorderLists_setLineAs(line, made);
+      continue;
+    }
+    if ((err = testShutdown(b, 255)) != 0) break;
+    bool comparable = line->count == 0 || line->shared;
+    before = comparable ? line->segments : nullptr;
+    beforeCount = comparable ? line->count : -1;
+    err = make(line, x);
+    if (err == 0) CompactTable_BorderLists_share(lists, line);
+    made = line;
+    madeKind = k;
+  }
+  return err;
+}
+
+// A styled block whose left and right sides go on the vertical lines: its
+// rows and columns, its XF, and whether custom-format rows break its
+// columns' runs.
+struct DownBlock {
+  int32_t r0, r1, c0, c1;
+  const CompactTable_XF *xf;
+  bool skipCustomRows;
+};
+
+// Calls fn(from, to) for each stretch of rows r0..r1 of the column that
+// holds no cell (nor, with skipCustomRows, a custom-format row), in order;
+// the first error stops.
+template <typename Fn> int columnGaps(Build *b, int32_t col, int32_t r0, int32_t r1, bool skipCustomRows, Fn fn) {
+  const Ssml_Worksheet *ws = &b->c->ws;
+  const Ssml_Sheet *sheet = b->c->sheet;
+  int32_t k = b->columnStart[col], end = b->columnStart[col + 1];
+  int32_t ri = 0;
+  int32_t from = r0;
+  int err = 0;
+  while (from <= r1 && err == 0) {
+    // The next break at or after from: a cell of the column or a custom row.
+    while (k < end && CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) < from) k++;
+    int32_t next = k < end ? CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) : INT32_MAX;
+    int32_t after = next; // the last row of the break
+    if (skipCustomRows && sheet != nullptr) {
+      while (ri < sheet->rowCount && Ssml_RowInfo_last(&sheet->rows[ri]) < from) ri++;
+      for (int32_t j = ri; j < sheet->rowCount && sheet->rows[j].row < next; j++)
+        if (sheet->rows[j].customFormat && Ssml_RowInfo_last(&sheet->rows[j]) >= from) {
+          next = sheet->rows[j].row > from ? sheet->rows[j].row : from;
+          after = Ssml_RowInfo_last(&sheet->rows[j]);
+          break;
+        }
+    }
+    int32_t to = next - 1 < r1 ? next - 1 : r1;
+    if (to >= from) err = fn(from, to);
+    if (next == INT32_MAX || after >= r1) break;
+    from = after + 1;
+  }
+  return err;
+}
+
+// The left and right sides of the blocks over the gaps of their columns,
+// line by line: on each vertical line, block by block in order, the right
+// side of the column before it, then the left side of the column after it.
+// A line inside every block between two columns without cells gets what
+// the lines like it get, made once for each run of lines alike before.
+int blockSides(Build *b, const DownBlock *blocks, int32_t count) {
+  if (count <= 0) return 0;
+  // The column index (four bytes a cell) only when a column walk needs it.
+  int err = b->columnStart == nullptr ? indexColumns(b) : 0;
+  if (err != 0) return err;
+  int32_t first = blocks[0].c0, last = blocks[0].c1 + 1;
+  for (int32_t i = 1; i < count; i++) {
+    if (blocks[i].c0 < first) first = blocks[i].c0;
+    if (blocks[i].c1 + 1 > last) last = blocks[i].c1 + 1;
+  }
+  auto empty = [&](int32_t col) { return b->columnStart[col + 1] == b->columnStart[col]; };
+  auto kind = [&](int32_t x) -> int64_t {
+    if (x == 0 || x >= b->columns || !empty(x - 1) || !empty(x)) return -1;
+    for (int32_t i = 0; i < count; i++)
+      if (blocks[i].c0 >= x || blocks[i].c1 < x) return -1;
+    return 0;
+  };
+  auto side = [&](CompactTable_BorderLine *line, const DownBlock &d, int32_t col, int which) {
+    if (col < d.c0 || col > d.c1 || d.xf->borderStyle[which] == (uint32_t)LineNone) return 0;
+    return columnGaps(b, col, d.r0, d.r1, d.skipCustomRows,
+                      [&](int32_t from, int32_t to) { return place(line, sideSegment(d.xf, which, from, to), 0); });
+  };
+  return rebuildColumnLines(b, first, last, kind, [&](CompactTable_BorderLine *line, int32_t x) {
+    int answer = 0;
+    for (int32_t i = 0; i < count && answer == 0; i++) {
+      answer = side(line, blocks[i], x - 1, CompactTable_Border_Right);
+      if (answer == 0) answer = side(line, blocks[i], x, CompactTable_Border_Left);
+    }
+    return answer;
+  });
+}
+
 // A block of rows r0..r1 and columns c0..c1 with the XF's borders where no
 // cell exists (and, for columns, no custom-format row lies): horizontal
 // sides row by row over the gaps of each row, vertical sides column by
 // column over the gaps of each column.
-int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const CompactTable_XF *xf, bool skipCustomRows) {
+// With sidesLater the vertical sides are left to the caller (blockSides).
+int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const CompactTable_XF *xf, bool skipCustomRows,
+                bool sidesLater = false) {
   const Ssml_Worksheet *ws = &b->c->ws;
   const Ssml_Sheet *sheet = b->c->sheet;
   bool horizontal = xf->borderStyle[CompactTable_Border_Top] != (uint32_t)LineNone ||
@@ -341,39 +456,9 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
     }
     if (err == 0) CompactTable_BorderLists_shareRow(b->lines, r1 + 1);
   }
-  // The column index (four bytes a cell) only when a column walk needs it.
-  if (vertical && err == 0 && b->columnStart == nullptr) err = indexColumns(b);
-  if (vertical && err == 0) {
-    sides = *xf;
-    sides.borderStyle[CompactTable_Border_Top] = sides.borderStyle[CompactTable_Border_Bottom] = LineNone;
-    // Rows that break every column's runs: custom-format rows.
-    for (int32_t col = c0; col <= c1 && err == 0; col++) {
-      if ((err = testShutdown(b, 255)) != 0) break;
-      int32_t k = b->columnStart[col], end = b->columnStart[col + 1];
-      int32_t ri = 0;
-      int32_t from = r0;
-      while (from <= r1 && err == 0) {
-        // The next break at or after from: a cell of the column or a custom row.
-        while (k < end && CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) < from) k++;
-        int32_t next = k < end ? CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) : INT32_MAX;
-        int32_t after = next; // the last row of the break
-        if (skipCustomRows && sheet != nullptr) {
-          while (ri < sheet->rowCount && Ssml_RowInfo_last(&sheet->rows[ri]) < from) ri++;
-          for (int32_t j = ri; j < sheet->rowCount && sheet->rows[j].row < next; j++)
-            if (sheet->rows[j].customFormat && Ssml_RowInfo_last(&sheet->rows[j]) >= from) {
-              next = sheet->rows[j].row > from ? sheet->rows[j].row : from;
-              after = Ssml_RowInfo_last(&sheet->rows[j]);
-              break;
-            }
-        }
-        int32_t to = next - 1 < r1 ? next - 1 : r1;
-        if (to >= from) err = blockBorders(b, from, to, col, col, &sides, 0, 0);
-        if (next == INT32_MAX || after >= r1) break;
-        from = after + 1;
-      }
-      CompactTable_BorderLists_share(b->lines, &b->lines->vertical[col]);
-    }
-    if (err == 0) CompactTable_BorderLists_share(b->lines, &b->lines->vertical[c1 + 1]);
+  if (vertical && err == 0 && !sidesLater) {
+    DownBlock block = {r0, r1, c0, c1, xf, skipCustomRows};
+    err = blockSides(b, &block, 1);
   }
   return err;
 }
@@ -400,6 +485,10 @@ int styledRows(Build *b) {
                                       sizeof data);
     i = j + 1;
   }
+  // The styled rows' vertical sides go on each column's line in one pass
+  // over the lines, all the rows' sides on a line at once.
+  DownBlock *sides = nullptr;
+  int32_t sideCount = 0, sideCapacity = 0;
   for (int32_t i = 0; sheet != nullptr && i < sheet->rowCount && err == 0; i++) {
     const Ssml_RowInfo &info = sheet->rows[i];
     if (!info.customFormat || info.row >= b->rows) continue;
@@ -412,8 +501,25 @@ int styledRows(Build *b) {
       last = Ssml_RowInfo_last(&sheet->rows[++i]);
       if (last >= b->rows) last = b->rows - 1;
     }
-    if (hasBorder(xf)) err = styledBlock(b, info.row, last, 0, b->columns - 1, xf, false);
+    if (!hasBorder(xf)) continue;
+    err = styledBlock(b, info.row, last, 0, b->columns - 1, xf, false, true);
+    if (err != 0 || (xf->borderStyle[CompactTable_Border_Left] == (uint32_t)LineNone &&
+                     xf->borderStyle[CompactTable_Border_Right] == (uint32_t)LineNone))
+      continue;
+    if (sideCount == sideCapacity) {
+      int32_t capacity = sideCapacity < 16 ? 16 : sideCapacity * 2;
+      auto *grown = (DownBlock *)Pal_Mem_realloc(sides, (size_t)capacity * sizeof(DownBlock));
+      if (grown == nullptr) {
+        err = Error_OutOfMemory;
+        break;
+      }
+      sides = grown;
+      sideCapacity = capacity;
+    }
+    sides[sideCount++] = {info.row, last, 0, b->columns - 1, xf, false};
   }
+  if (err == 0) err = blockSides(b, sides, sideCount);
+  Pal_Mem_free(sides);
   return err;
 }
 
@@ -1765,19 +1871,27 @@ struct FillBlanks {
   int32_t stored;
   BlankBand *bands;
   int32_t bandCount, bandCapacity;
+  // The fills in the order met: rows from to to, columns first to last,
+  // whose blanks go on the vertical lines first to last + 1.
+  BlankBand *downs;
+  int32_t downCount, downCapacity;
 };
 
-int addBand(FillBlanks *w, const BlankBand &band) {
-  if (w->bandCount == w->bandCapacity) {
-    int32_t capacity = w->bandCapacity < 16 ? 16 : w->bandCapacity * 2;
-    auto *grown = (BlankBand *)Pal_Mem_realloc(w->bands, (size_t)capacity * sizeof(BlankBand));
+int growBands(BlankBand **bands, int32_t *count, int32_t *capacity, const BlankBand &band) {
+  if (*count == *capacity) {
+    int32_t more = *capacity < 16 ? 16 : *capacity * 2;
+    auto *grown = (BlankBand *)Pal_Mem_realloc(*bands, (size_t)more * sizeof(BlankBand));
     if (grown == nullptr) return Error_OutOfMemory;
-    w->bands = grown;
-    w->bandCapacity = capacity;
+    *bands = grown;
+    *capacity = more;
   }
-  w->bands[w->bandCount++] = band;
+  (*bands)[(*count)++] = band;
   return 0;
 }
+
+int addDown(FillBlanks *w, const BlankBand &fill) { return growBands(&w->downs, &w->downCount, &w->downCapacity, fill); }
+
+int addBand(FillBlanks *w, const BlankBand &band) { return growBands(&w->bands, &w->bandCount, &w->bandCapacity, band); }
 
 int compareBandStarts(const void *a, const void *b) {
   int32_t x = ((const BlankBand *)a)->from, y = ((const BlankBand *)b)->from;
@@ -1874,6 +1988,67 @@ int placeBands(FillBlanks *w) {
   return err;
 }
 
+// Puts the fills' blanks on the vertical lines, line by line: each line
+// takes the blanks of the fills across it (the lines c0 to c1 + 1 of a
+// fill's columns c0 to c1) in the order the fills were met. Between two
+// lines where a fill starts or ends the fills across are the same, so lines
+// alike before stay alike, and the work follows the fills' edges, not the
+// fills times the columns they cross.
+int placeDownBlanks(FillBlanks *w) {
+  Build *b = w->b;
+  int32_t n = w->downCount;
+  if (n == 0) return 0;
+  // The fills by their first line and by the line after their last, and the
+  // ones across the line walked as a set of bits in the order met.
+  auto *byStart = (int32_t *)Pal_Mem_malloc((size_t)n * 2 * sizeof(int32_t));
+  auto *across = (uint64_t *)Pal_Mem_calloc(((size_t)n + 63) / 64, sizeof(uint64_t));
+  if (byStart == nullptr || across == nullptr) {
+    Pal_Mem_free(byStart);
+    Pal_Mem_free(across);
+    return Error_OutOfMemory;
+  }
+  int32_t *byEnd = byStart + n;
+  for (int32_t i = 0; i < n; i++) byStart[i] = byEnd[i] = i;
+  const BlankBand *downs = w->downs;
+  if (stableSort(byStart, n, [&](int32_t x, int32_t y) { return downs[x].first < downs[y].first; }) != 0 ||
+      stableSort(byEnd, n, [&](int32_t x, int32_t y) { return downs[x].last < downs[y].last; }) != 0) {
+    Pal_Mem_free(byStart);
+    Pal_Mem_free(across);
+    return Error_OutOfMemory;
+  }
+  int32_t first = downs[byStart[0]].first, last = 0;
+  for (int32_t i = 0; i < n; i++)
+    if (downs[i].last + 1 > last) last = downs[i].last + 1;
+  int32_t nextStart = 0, nextEnd = 0, count = 0;
+  int64_t kind = -1;
+  CompactTable_BorderSegment blank = {};
+  blank.style = LineBlank;
+  int err = rebuildColumnLines(
+      b, first, last,
+      [&](int32_t x) {
+        bool changed = false;
+        for (; nextStart < n && downs[byStart[nextStart]].first <= x; nextStart++, changed = true, count++)
+          across[byStart[nextStart] / 64] |= 1ull << (byStart[nextStart] % 64);
+        for (; nextEnd < n && downs[byEnd[nextEnd]].last + 1 < x; nextEnd++, changed = true, count--)
+          across[byEnd[nextEnd] / 64] &= ~(1ull << (byEnd[nextEnd] % 64));
+        if (changed) kind++;
+        return kind;
+      },
+      [&](CompactTable_BorderLine *line, int32_t) {
+        int answer = 0;
+        for (int32_t word = 0, left = count; left > 0 && word * 64 < n && answer == 0; word++)
+          for (uint64_t bits = across[word]; bits != 0 && answer == 0; bits &= bits - 1, left--) {
+            const BlankBand &d = downs[word * 64 + __builtin_ctzll(bits)];
+            blank.first = d.from, blank.last = d.to;
+            answer = place(line, blank, 0);
+          }
+        return answer;
+      });
+  Pal_Mem_free(byStart);
+  Pal_Mem_free(across);
+  return err;
+}
+
 int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
   auto *w = (FillBlanks *)data;
   Build *b = w->b;
@@ -1903,27 +2078,9 @@ int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
     }
     if (err == 0) CompactTable_BorderLists_shareRow(b->lines, r);
   }
-  // A column line that held what the line before it held before the fill
-  // takes that line's result, shared: a fill across every column of a wide
-  // sheet costs a block, not one for each line.
-  const CompactTable_BorderSegment *before = nullptr;
-  int32_t beforeCount = -1; // -1: the line before held a block of its own
-  const CompactTable_BorderLine *made = nullptr;
-  for (int32_t col = c0; col <= c1 + 1 && err == 0; col++) {
-    CompactTable_BorderLine *line = &b->lines->vertical[col];
-    if (made != nullptr && line->count == beforeCount && (beforeCount == 0 || (line->shared && line->segments == before))) {
-      if ((col & 4095) == 0) Pal_Thread_allowYield(b->ctx);
-      err = CompactTable_BorderLists_setLineAs(line, made);
-      continue;
-    }
-    bool comparable = line->count == 0 || line->shared;
-    before = comparable ? line->segments : nullptr;
-    beforeCount = comparable ? line->count : -1;
-    blank.first = r0, blank.last = r1;
-    err = place(line, blank, 0);
-    if (err == 0) CompactTable_BorderLists_share(b->lines, line);
-    made = line;
-  }
+  // The column lines' blanks are put once the fills are all met, each line
+  // given those of the fills across it at once.
+  if (err == 0) err = addDown(w, {r0, r1, c0, c1});
   if ((r1 + c1 + 2) % 128 == 0) Pal_Thread_allowYield(b->ctx);
   if (err != 0) {
     w->err = err;
@@ -1962,11 +2119,13 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
   b.columns = table->sizes->columnCount;
   int err = 0;
   if (c->sheet->flags & Ssml_Sheet_ShowGrid) {
-    FillBlanks w = {&b, 0, b.lines->horizontalEnd, nullptr, 0, 0};
+    FillBlanks w = {&b, 0, b.lines->horizontalEnd, nullptr, 0, 0, nullptr, 0, 0};
     err = CompactTable_foreachFill(table, blankFill, &w);
     if (err == 0) err = w.err;
     if (err == 0) err = placeBands(&w);
+    if (err == 0) err = placeDownBlanks(&w);
     Pal_Mem_free(w.bands);
+    Pal_Mem_free(w.downs);
     CompactTable_BorderSegment grid = gridSegment(b.wb, 0, 0, 15);
     // Each line shared once complete: the lines with nothing but the grid
     // (most of a sheet's) all hold one block.
@@ -1978,11 +2137,10 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
       CompactTable_BorderLists_share(b.lines, line);
     }
     if (err == 0) CompactTable_BorderLists_joinAll(b.lines);
-    for (int32_t col = 0; col <= b.columns && err == 0; col++) {
-      if ((err = testShutdown(&b, 256)) != 0) break;
-      err = CompactTable_BorderLine_fillGaps(&b.lines->vertical[col], &grid, 0, b.rows - 1);
-      CompactTable_BorderLists_share(b.lines, &b.lines->vertical[col]);
-    }
+    if (err == 0)
+      err = rebuildColumnLines(
+          &b, 0, b.columns, [](int32_t) { return (int64_t)0; },
+          [&](CompactTable_BorderLine *line, int32_t) { return CompactTable_BorderLine_fillGaps(line, &grid, 0, b.rows - 1); });
   } else {
     CompactTable_BorderSegment white = gridSegment(b.wb, b.columns - 1, b.columns - 1, 1);
     err = place(CompactTable_BorderLists_storeRow(b.lines, 0), white, 0);

@@ -31,6 +31,7 @@
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
 
 namespace {
@@ -790,6 +791,78 @@ TEST_F(SsmlSheet, RowLinesUnderBorderedColumnsAreHeldAsRuns) {
                 }
               }),
               0);
+  }
+}
+
+// Rows styled with borders (or a fill) every 97th row, with or without
+// every column bordered, and a cell at XFD1048576: the vertical lines of
+// the empty columns are alike, and each pass over them makes one line and
+// shares it, so reading costs about a thousand allocations, not one for
+// each column line and styled row (850,000; 34,000 for the fills), and
+// holds half a megabyte (the column lines' array with a few blocks). The
+// bordered columns walk every row line (a million allocations) besides.
+TEST_F(SsmlSheet, StyledRowsOnAWideSheetBuildTheLinesAlikeOnce) {
+  const std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+      "</fill><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+      "<borders count=\"2\"><border/><border><left style=\"thin\"/><right style=\"thin\"/><top style=\"thin\"/>"
+      "<bottom style=\"thin\"/></border></borders><cellXfs count=\"4\"><xf/>"
+      "<xf borderId=\"1\" applyBorder=\"1\"/><xf fillId=\"2\" applyFill=\"1\"/>"
+      "<xf borderId=\"1\" fillId=\"2\" applyBorder=\"1\" applyFill=\"1\"/></cellXfs>";
+  const int Bands = 50;
+  auto rows = [&](int style) {
+    std::string out;
+    for (int k = 0; k < Bands; k++)
+      out += "<row r=\"" + std::to_string(1 + 97 * k) + "\" s=\"" + std::to_string(style) + "\" customFormat=\"1\"/>";
+    return out + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>";
+  };
+  const std::string cols = "<cols><col min=\"1\" max=\"16384\" style=\"1\"/></cols>";
+  const struct {
+    const char *name;
+    std::string body;
+    int32_t band, between; // the styles down the column lines at a band's row and below it
+    unsigned long most;    // allocations
+  } sheets[] = {
+      {"bordered rows", "<sheetData>" + rows(1) + "</sheetData>", CompactTable_Line_Thin, CompactTable_Line_Grid, 20000},
+      {"filled rows", "<sheetData>" + rows(2) + "</sheetData>", CompactTable_Line_None, CompactTable_Line_Grid, 20000},
+      {"bordered filled rows", "<sheetData>" + rows(3) + "</sheetData>", CompactTable_Line_Thin, CompactTable_Line_Grid,
+       20000},
+      {"bordered rows and columns", cols + "<sheetData>" + rows(1) + "</sheetData>", CompactTable_Line_Thin,
+       CompactTable_Line_Thin, 1200000},
+  };
+  for (const auto &sheet : sheets) {
+    writeSheet(sheet.body, styles);
+    size_t before = 0, held = 0;
+    run([&] {
+      before = Heap_getAllocCount();
+      Pal_Mem_Test_failAllocation(sheet.most, 1);
+    });
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                held = Heap_getAllocCount() - before;
+                ASSERT_EQ(t->sizes->columnCount, 16384) << sheet.name;
+                auto styleAt = [](const CompactTable_BorderLine &line, int32_t at) {
+                  int32_t i = CompactTable_BorderLine_find(&line, at, nullptr);
+                  return i < 0 ? -1 : line.segments[i].style;
+                };
+                for (int32_t column : {0, 3, 8000, 16383, 16384})
+                  for (int k : {0, 1, Bands - 1}) {
+                    const CompactTable_BorderLine &line = t->borders->vertical[column];
+                    EXPECT_EQ(styleAt(line, 97 * k), sheet.band) << sheet.name << " column " << column << " band " << k;
+                    EXPECT_EQ(styleAt(line, 97 * k + 1), sheet.between) << sheet.name << " column " << column;
+                  }
+                EXPECT_EQ(styleAt(t->borders->vertical[3], 1048575), sheet.between) << sheet.name;
+              }),
+              0)
+        << sheet.name;
+    unsigned long refused = 0;
+    run([&] {
+      refused = Pal_Mem_Test_failuresInjected();
+      Pal_Mem_Test_disarm();
+    });
+    EXPECT_EQ(refused, 0u) << sheet.name << ": " << sheet.most << " allocations or more";
+    EXPECT_LT(held, 1u << 20) << sheet.name;
+    printf("%s: held %zu bytes\n", sheet.name, held);
   }
 }
 
