@@ -1,9 +1,11 @@
 // Functions over long areas: SUM, COUNT, AVERAGE, MAX, STDEV, MEDIAN, an
-// exact VLOOKUP, COUNTIF and SUMIF over whole columns of 100,000 and 600,000 rows of numbers in
+// exact VLOOKUP, COUNTIF, SUMIF, NPV and RANK over whole columns of 100,000 and 600,000 rows of numbers in
 // A:B, held in the packed cell store as the readers hold them. Each run is
 // one evaluation of the formula; the counter peak_bytes is the heap's peak
 // above what the sheet holds, and the floor is a plain loop over the same
-// store adding column A's numbers.
+// store adding column A's numbers. NPV and RANK walk their area: peak
+// 21.6 MB and 20.0 MB at 100,000 rows (out of memory at 600,000) -> 6.4 KB
+// at both, 150 ms and 124 ms at 600,000 rows.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -21,7 +23,7 @@ namespace {
 
 const char *const Formulas[] = {"SUM(A:A)",    "COUNT(A:A)",  "AVERAGE(A:A)",           "MAX(A:B)",
                                 "STDEV(A:A)",  "MEDIAN(A:A)", "VLOOKUP(%d,A:B,2,FALSE)", "COUNTIF(A:A,\">%d\")",
-                                "SUMIF(A:A,\">%d\",B:B)"};
+                                "SUMIF(A:A,\">%d\",B:B)", "NPV(0.0001,A:B)", "RANK(%d,A:B)"};
 
 struct Sheet {
   int rows = 0;

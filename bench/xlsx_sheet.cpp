@@ -11,13 +11,19 @@
 // is read too (each result worked out), and the same sheet with a
 // dimension element naming its used range, as most writers give one (the
 // reader takes room for the cells by it rather than by counting them). Two hostile sheets are timed too:
-// 100,000 cells in reverse order, and one cell at the last address under a
-// bordered column span of every column. KELDA_BENCH_XLSX_ROWS sets another
+// 100,000 cells in reverse order, one cell at the last address under a
+// bordered column span of every column, and the same cell under 2,062 rows
+// styled with borders and a fill (every 97th to 200,000), alone or with the
+// bordered columns. KELDA_BENCH_XLSX_ROWS sets another
 // row count for the big sheet, to find the largest that fits.
 //
 // The corner cell's sheet holds its million row lines as runs of alike
 // lines: held 16.45 MiB (a 16-byte line for each row) -> 0.45 MiB, peak
 // 16.6 -> 0.58 MiB (KELDA_BENCH_XLSX_ROWS=1000, one run each).
+// The styled rows' sheet builds each pass over the column lines once for
+// the lines alike, the rows' sides on a line at once: more than 280 s (not
+// finished) -> 29.5 ms, held 0.91 MiB, peak 1.19 MiB; with every column
+// bordered too, 220 ms, held 0.66 MiB, peak 1.03 MiB.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>
@@ -32,7 +38,7 @@
 namespace {
 
 struct Workbooks {
-  std::string folder, big, unvalued, dimensioned, reversed, corner; // package paths
+  std::string folder, big, unvalued, dimensioned, reversed, corner, rows, grid; // package paths
   std::string parts;                          // the big one's sheet and string bytes
   double openpyxlSeconds = -1;
   bool ready = false;
@@ -88,6 +94,14 @@ reverse.append('</sheetData></worksheet>')
 package(folder + '/reversed.xlsx', ''.join(reverse))
 styles = '<?xml version="1.0"?><styleSheet %s><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="1"><fill><patternFill patternType="none"/></fill></fills><borders count="2"><border/><border><left style="thin"/><top style="thin"/></border></borders><cellXfs count="2"><xf/><xf borderId="1" applyBorder="1"/></cellXfs></styleSheet>' % NS
 package(folder + '/corner.xlsx', '<?xml version="1.0"?><worksheet %s><cols><col min="1" max="16384" style="1"/></cols><sheetData><row r="1048576"><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>' % NS, None, styles)
+# Every 97th row to 200,000 styled with borders (and a fill), alone or with
+# every column bordered too, and the corner cell.
+styled = '<?xml version="1.0"?><styleSheet %s><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/></patternFill></fill></fills><borders count="2"><border/><border><left style="thin"/><right style="thin"/><top style="thin"/><bottom style="thin"/></border></borders><cellXfs count="3"><xf/><xf borderId="1" applyBorder="1"/><xf borderId="1" fillId="2" applyBorder="1" applyFill="1"/></cellXfs></styleSheet>' % NS
+def bands(style):
+    return ''.join('<row r="%d" s="%d" customFormat="1"/>' % (r, style) for r in range(1, 200001, 97))
+far = '<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>'
+package(folder + '/rows.xlsx', '<?xml version="1.0"?><worksheet %s><sheetData>%s%s</sheetData></worksheet>' % (NS, bands(2), far), None, styled)
+package(folder + '/grid.xlsx', '<?xml version="1.0"?><worksheet %s><cols><col min="1" max="16384" style="1"/></cols><sheetData>%s%s</sheetData></worksheet>' % (NS, bands(1), far), None, styled)
 try:
     import openpyxl
     start = time.perf_counter()
@@ -118,6 +132,8 @@ Workbooks &workbooks() {
     out.dimensioned = out.folder + "/dimensioned.xlsx";
     out.reversed = out.folder + "/reversed.xlsx";
     out.corner = out.folder + "/corner.xlsx";
+    out.rows = out.folder + "/rows.xlsx";
+    out.grid = out.folder + "/grid.xlsx";
     std::ifstream in(out.folder + "/parts.xml", std::ios::binary);
     out.parts.assign(std::istreambuf_iterator<char>(in), {});
     out.ready = !out.parts.empty();
@@ -180,6 +196,8 @@ void BM_ReadSheetWithDimension(benchmark::State &state) {
 
 void BM_HostileReversedCells(benchmark::State &state) { readPackage(state, workbooks().reversed, 0); }
 void BM_HostileCornerCell(benchmark::State &state) { readPackage(state, workbooks().corner, 0); }
+void BM_HostileStyledRows(benchmark::State &state) { readPackage(state, workbooks().rows, 0); }
+void BM_HostileStyledRowsAndColumns(benchmark::State &state) { readPackage(state, workbooks().grid, 0); }
 
 BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
 // The reading runs on a soft thread: timed by the wall clock.
@@ -188,5 +206,7 @@ BENCHMARK(BM_ReadSheetFormulasWithoutValues)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_ReadSheetWithDimension)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_HostileReversedCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_HostileCornerCell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HostileStyledRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HostileStyledRowsAndColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
