@@ -4,6 +4,7 @@
 // last page shows the table's last row, which the first does not.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,14 +15,17 @@
 
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // rows x 4 cells of short texts in a bordered grid, with a paragraph
-// before the table; the last row's first cell says LASTCELL in red.
-std::string longTable(int rows) {
+// before the table; the last row's first cell says LASTCELL in red (and,
+// marked, the second row's second cell FIRSTCELL).
+std::string longTable(int rows, bool markFirst = false) {
   std::string body = "<w:p><w:r><w:t>A long table</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" "
                      "w:type=\"auto\"/><w:tblBorders>";
   for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
@@ -35,6 +39,8 @@ std::string longTable(int rows) {
       body += "<w:tc><w:tcPr><w:tcW w:w=\"2254\" w:type=\"dxa\"/></w:tcPr><w:p><w:r>";
       if (r == rows && c == 1)
         body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>LASTCELL</w:t>";
+      else if (markFirst && r == 2 && c == 2)
+        body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>FIRSTCELL</w:t>";
       else
         body += "<w:t>r" + std::to_string(r) + "c" + std::to_string(c) + "</w:t>";
       body += "</w:r></w:p></w:tc>";
@@ -207,6 +213,86 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   ASSERT_EQ(sscanf(r.output.c_str() + at, "FileViewer: page %d/%d", &shown, &count), 2);
   EXPECT_EQ(shown, count);
   EXPECT_GT(count, 400); // some 439 pages
+}
+
+// A red word on the last page of a long table and one on its first,
+// double tapped and typed over through the application under a cap that
+// holds the table's model and a few pages' layouts but not every page's
+// (8,000 rows, some 170 pages, under 34 MiB), then saved by leaving with
+// "Save": each typed word shows, memory never runs out, and python-docx
+// reads back every row with the typed words in place of the red ones. The
+// table's pages start at its rows, so that those far from the screen give
+// their layout back and each is laid out again from its own row (before,
+// no page inside the table could be: the layout after each edit ran out,
+// and the last page's word was neither typed nor saved).
+TEST(LongWordTable, WordsTypedOnItsLastAndFirstPagesNearTheCapShowAndAreSavedWithEveryRow) {
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is missing";
+  char dir[] = "/tmp/kelda-longtable-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  const int rows = 8000;
+  std::ofstream(folder + "/long.docx", std::ios::binary) << MadeDocuments_wordPackage(longTable(rows, true));
+  // End, the red word of the last row typed over; Home, the red word of
+  // the second row typed over; each screen shot before and after. Where
+  // the words lie on the 1024 x 768 screen with the test fonts.
+  ViewerScript script("wait idle 240000");
+  auto key = [&](const char *code) {
+    script.at(100, std::string("key down ") + code);
+    script.at(100, std::string("key up ") + code);
+  };
+  auto typeOver = [&](int x, int y) {
+    script.tap(100, x, y);
+    script.tap(100, x, y);
+    script.at(1500, "wait idle 240000");
+    for (int i = 0; i < 12; i++) key("W");
+  };
+  key("0xF057");
+  script.settledShot(1500, folder + "/end.png", 240000);
+  typeOver(304, 690);
+  script.settledShot(1500, folder + "/end-typed.png", 240000);
+  key("0xF050");
+  script.settledShot(1500, folder + "/home.png", 240000);
+  typeOver(398, 98);
+  script.settledShot(1500, folder + "/home-typed.png", 240000);
+  script.at(100, "exit");
+  script.at(0, "wait idle 30000");
+  script.tap(0, 938, 730);
+  ASSERT_TRUE(script.write(folder + "/script"));
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"900", KELDA_START_VIEWER, "--headless", "--script", folder + "/script", "long.docx"},
+                                 {"KELDA_DIRECTORY=" + folder, "KELDA_START_MEMORY_CAP=34",
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(run.out.find("FileViewer: error"), std::string::npos) << "memory ran out\n" << run.out;
+  for (const char *place : {"end", "home"}) {
+    SCOPED_TRACE(place);
+    OpenHarness_Image before, after;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/" + place + ".png", &before)) << run.out;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/" + place + "-typed.png", &after)) << run.out;
+    int was = redPixels(before), is = redPixels(after);
+    ASSERT_GT(was, 20) << "no red word to type over";
+    EXPECT_GT(is * 2, was * 3) << "the typed word does not show: red " << was << " -> " << is;
+  }
+  // Every row, the typed words in place of the red ones, the other cells
+  // as they were.
+  const std::string read = ViewerRun_output(
+      "/usr/bin/python3 -c \"import docx,sys\n"
+      "from docx.oxml.ns import qn\n"
+      "t=docx.Document(sys.argv[1]).tables[0]\n"
+      "r=[[''.join(x.text or '' for x in c.iter(qn('w:t'))) for c in w.tc_lst] for w in t._tbl.tr_lst]\n"
+      "print(len(r), r[1][1], r[-1][0], r[-1][1])\n"
+      "print(sum(1 for i,w in enumerate(r) if w[2:]==['r%dc3'%(i+1),'r%dc4'%(i+1)]))\" '" +
+      folder + "/long.docx' 2>&1");
+  unsigned count = 0, kept = 0;
+  char first[64] = "", last[64] = "", beside[64] = "";
+  ASSERT_EQ(sscanf(read.c_str(), "%u %63s %63s %63s %u", &count, first, last, beside, &kept), 5) << read;
+  EXPECT_EQ(count, (unsigned)rows) << read;
+  EXPECT_EQ(kept, (unsigned)rows) << read;
+  EXPECT_EQ(std::string(beside), "r8000c2") << read;
+  EXPECT_EQ(std::string(first), std::string(12, 'W')) << read;
+  EXPECT_EQ(std::string(last), std::string(12, 'W')) << read;
+  fs::remove_all(folder);
 }
 
 // rows x 4 cells of a table whose first two cells' texts take two lines

@@ -199,8 +199,9 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
   request[Layout_Request_LastPage] = mutation->lastPage > page->page ? mutation->lastPage : page->page;
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   if (holdsItsContent) return 4;
-  // A page that begins inside a table is made by a layout from the start
-  // of an earlier page, which lays out the pages between again too.
+  // A page without a start of its own (one that begins with the rest of a
+  // split table row) is made by a layout from the start of an earlier
+  // page, which lays out the pages between again too.
   int32_t firstPage = 0;
   Edr_Layout_StartPosition start;
   err = Edr_Layout_getRestart(doc, mutation->section, mutation->page, &firstPage, &start);

@@ -7,6 +7,7 @@
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_iterator.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/block_background.h"
@@ -287,10 +288,11 @@ int takeRows(TablePlace *p, int32_t r0, int32_t *end, int64_t *used) {
   return err;
 }
 
-// The table goes on on the next page. The page stays open until the table
-// ends (a page lock held for it), but for a streamed table, whose page is
-// finished here; without a further page the rest continues below.
-int continueOnNextPage(TablePlace *p) {
+// The table goes on on the next page with row (-1: a split row's rest).
+// The page stays open until the table ends (a page lock held for it), but
+// for a streamed table, whose page is finished here; without a further
+// page the rest continues below.
+int continueOnNextPage(TablePlace *p, int32_t row) {
   bool stream = p->mode == TableMode_Stream;
   BoundingBox *na = nullptr;
   Layout_State *before = *p->state;
@@ -299,6 +301,7 @@ int continueOnNextPage(TablePlace *p) {
   if (!stream && *p->state != before) p->held++;
   else if (!stream) Layout_dropPageLock(before, 1);
   if (err != 0) return err;
+  noteRowStart(p, before, row);
   followStreamedPage(p, before);
   if (*p->state == before || na == nullptr) return 0;
   p->area = *na;
@@ -313,7 +316,7 @@ int continueOnNextPage(TablePlace *p) {
 int placeStrip(TablePlace *p, int lastStrip, int64_t *stripHeight) {
   Table *t = p->t;
   int err = 0;
-  for (int32_t r0 = 0; err == 0 && r0 < t->rows;) {
+  for (int32_t r0 = p->firstRow; err == 0 && r0 < t->rows;) {
     int32_t r1 = r0;
     int64_t used = 0;
     err = takeRows(p, r0, &r1, &used);
@@ -340,7 +343,7 @@ int placeStrip(TablePlace *p, int lastStrip, int64_t *stripHeight) {
       r0 = r1;
     if (p->mode == TableMode_Stream && !split) releasePlacedCells(t, r0);
     if (last) break;
-    err = continueOnNextPage(p);
+    err = continueOnNextPage(p, split ? -1 : r0);
   }
   return err;
 }
@@ -414,7 +417,7 @@ int endPlacement(TablePlace *p, int err) {
 // Places the table in the state's first free area wide enough (or in
 // *given); *result (when given) joins the boxes it placed.
 int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin,
-               const BoundingBox *given, BoundingBox *result) {
+               const BoundingBox *given, BoundingBox *result, Edr_Obj restartCell) {
   TablePlace p = {};
   p.state = state;
   p.t = t;
@@ -423,12 +426,18 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   if (err != 0) return endPlacement(&p, err);
   err = rowReach(&p);
   p.bottomMargin = t->margins.bottom > 0 ? t->margins.bottom : 0;
-  Margin_collapse(margin, t->margins.top);
-  p.top = Layout_sat((int64_t)p.area.y1 - Margin_value(margin));
   p.fixedRows = Layout_sat((int64_t)t->border.top + t->border.bottom + t->spacingY);
   if (err == 0) {
     p.firstEnd = bandEnd(t, p.reach, 0);
     p.mode = chooseMode(&p);
+    p.firstRow = restartRow(&p, restartCell);
+    if (p.firstRow > 0) p.firstEnd = bandEnd(t, p.reach, p.firstRow);
+  }
+  // A page that starts inside the table has its rows from its top, as
+  // when the table went on to it.
+  if (p.firstRow == 0) Margin_collapse(margin, t->margins.top);
+  p.top = p.firstRow == 0 ? Layout_sat((int64_t)p.area.y1 - Margin_value(margin)) : p.area.y1;
+  if (err == 0) {
     err = p.mode == TableMode_Stream ? layOutStreamStart(&p)
           : p.mode == TableMode_Early ? layOutEarlyChoice(&p)
                                        : layOutOnePass(&p);
@@ -478,16 +487,35 @@ int Layout_Table_measure(Layout_State *state, Edr_Obj table, Edr_Style_Context *
   return err;
 }
 
+namespace {
+
+// A layout begun on a page that starts inside table: the cell the page
+// starts with, where the restart's lineage ends (the lineage is done with
+// here). Null for any other layout.
+Edr_Obj takeRestartCell(Layout_State *s, Edr_Obj table) {
+  Edr_Lineage *lineage = s->shared->lineage;
+  if (lineage == nullptr || lineage->count < 1 || lineage->objects[lineage->count - 1] == table ||
+      !Edr_Obj_objectInLineage(lineage, table))
+    return nullptr;
+  Edr_Obj cell = lineage->objects[lineage->count - 1];
+  Pal_Mem_free(lineage);
+  s->shared->lineage = nullptr;
+  return cell;
+}
+
+} // namespace
+
 int Layout_processTable(Layout_State **state, Edr_Style_Context *style, Edr_Obj table,
                         Margin *margin) {
   Layout_State *s = *state;
+  Edr_Obj restartCell = takeRestartCell(s, table);
   int32_t *inside = s->insideTable;
   int32_t savedInside = inside != nullptr ? *inside : 0;
   if (inside != nullptr) *inside = 1;
   layout_table::Table t;
   int err = layout_table::prepareTable(&t, s, table, style);
   if (err == 0 && t.rows > 0 && t.columns > 0)
-    err = layout_table::placeTable(state, &t, style, margin, nullptr, nullptr);
+    err = layout_table::placeTable(state, &t, style, margin, nullptr, nullptr, restartCell);
   layout_table::Table_free(&t);
   if (inside != nullptr) *inside = savedInside;
   return err;
@@ -605,7 +633,7 @@ int Edr_Layout_Table_layoutTable(Layout_State **state, Edr_Obj table, Edr_Style_
   if (err == 0 && t.rows > 0 && t.columns > 0) {
     Margin m;
     Margin_init(&m);
-    err = layout_table::placeTable(state, &t, style, &m, area, result);
+    err = layout_table::placeTable(state, &t, style, &m, area, result, nullptr);
   }
   if (err != 0 || !Layout_Box_valid(result)) *result = BoundingBox{area->x0, area->y1, area->x0, area->y1};
   layout_table::Table_free(&t);

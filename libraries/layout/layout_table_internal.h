@@ -135,6 +135,7 @@ struct TablePlace {
   int32_t bottomMargin;
   int32_t firstEnd;    // the end of the first run of rows
   int32_t laid;        // a streamed table's rows laid out so far
+  int32_t firstRow;    // the row placed first: 0, or where a layout begun inside the table starts
   int32_t held;        // page locks claimed by the table's continuations
   int strips;          // the table is cut into strips of columns
   int32_t *fitted;     // the fitted column widths, when cut into strips
@@ -237,6 +238,8 @@ int layOutThrough(Layout_State **state, Table *t, int32_t X, const int32_t *reac
 int streamThrough(TablePlace *p, int32_t want);
 void followStreamedPage(TablePlace *p, Layout_State *before);
 int layOutStreamStart(TablePlace *p);
+int32_t restartRow(TablePlace *p, Edr_Obj cell);
+void noteRowStart(TablePlace *p, Layout_State *before, int32_t row);
 
 // layout_table.cpp
 int findArea(Layout_State **state, const Table *t, BoundingBox *out);
@@ -253,13 +256,13 @@ int layOutEarlyChoice(TablePlace *p);
 int layOutCaption(TablePlace *p);
 int placeCaption(TablePlace *p, int32_t bottomMargin);
 int takeRows(TablePlace *p, int32_t r0, int32_t *end, int64_t *used);
-int continueOnNextPage(TablePlace *p);
+int continueOnNextPage(TablePlace *p, int32_t row);
 int placeStrip(TablePlace *p, int lastStrip, int64_t *stripHeight);
 int nextStripBelow(TablePlace *p, int64_t stripHeight);
 int placeStrips(TablePlace *p);
 int placeCaptionBelow(TablePlace *p);
 int endPlacement(TablePlace *p, int err);
 int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin,
-               const BoundingBox *given, BoundingBox *result);
+               const BoundingBox *given, BoundingBox *result, Edr_Obj restartCell);
 
 } // namespace layout_table

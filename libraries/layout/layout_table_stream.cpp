@@ -122,13 +122,50 @@ void followStreamedPage(TablePlace *p, Layout_State *before) {
   Pal_Thread_yield((*p->state)->ctx);
 }
 
-// Streaming: the first rows laid out and the page chosen by them.
+// Streaming: the first rows laid out and the page chosen by them (a
+// layout begun inside the table goes on where its page starts).
 int layOutStreamStart(TablePlace *p) {
   int err = streamThrough(p, p->firstEnd);
   Layout_State *before = *p->state;
-  if (err == 0 && mayMove(p)) err = moveUnlessFirstRowsFit(p, firstRowsHeight(p));
+  if (err == 0 && p->firstRow == 0 && mayMove(p)) err = moveUnlessFirstRowsFit(p, firstRowsHeight(p));
   if (err == 0) followStreamedPage(p, before);
   return err;
+}
+
+// A layout begun on a page that starts inside a streamed table: the row
+// holding cell, or the start of the run of rows it lies in once row spans
+// have changed; the cells of the rows before it are let go unlaid. 0 (the
+// table's start) for a cell not found, or a table not streamed.
+int32_t restartRow(TablePlace *p, Edr_Obj cell) {
+  Table *t = p->t;
+  if (cell == nullptr || p->mode != TableMode_Stream) return 0;
+  int32_t row = -1;
+  for (int32_t i = t->firstLive; i < t->cellCount && row < 0; i++)
+    if (cellAt(t, i)->object == cell) row = cellAt(t, i)->row;
+  if (row <= 0) return 0;
+  int32_t r0 = 0;
+  for (int32_t r1 = bandEnd(t, p->reach, 0); r1 <= row && r1 < t->rows; r1 = bandEnd(t, p->reach, r1)) r0 = r1;
+  releasePlacedCells(t, r0);
+  p->laid = r0;
+  return r0;
+}
+
+// A streamed table that moved on to a new page with row (a run's first,
+// -1 when a split row goes on there) gives the page that row's first cell
+// as its start: a layout begun there makes the page again (restartRow),
+// so that the page can give its content back.
+void noteRowStart(TablePlace *p, Layout_State *before, int32_t row) {
+  Table *t = p->t;
+  Layout_State *s = *p->state;
+  if (p->mode != TableMode_Stream || row <= 0 || s == before || s->pageSequence == nullptr ||
+      s->pageSequence == before->pageSequence || s->pageSequence->start[0] != 0)
+    return;
+  int32_t i = t->firstLive;
+  while (i < t->cellCount && cellAt(t, i)->row < row) i++;
+  if (i < t->cellCount && cellAt(t, i)->row == row) {
+    s->pageSequence->start[0] = (intptr_t)cellAt(t, i)->object;
+    s->pageSequence->start[1] = 0;
+  }
 }
 
 } // namespace layout_table

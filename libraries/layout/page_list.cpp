@@ -230,7 +230,8 @@ void takePage(Edr *doc, Edr_Layout_Page *p) {
 }
 
 // Pages laid out again to make a page that has no start of its own (one
-// that begins inside a table): at most this many before it.
+// that begins with the rest of a split table row): at most this many
+// before it.
 enum { RestartReach = 4 };
 
 // Whether a page's layout can begin at the page: it has a start, or it is

@@ -168,9 +168,11 @@ void Edr_Layout_releaseHeldPages(Edr *doc);
 void Edr_Layout_settlePages(Edr *doc);
 // Where a layout that makes the page (section, pageNumber) again begins:
 // the page itself when it has a start, else the latest of the few pages
-// before it in its section that has one (a page that begins inside a table
-// has none). firstPage and start are set; Layout_Status_NoSuchPage when the
-// page is unknown or no page near enough has a start.
+// before it in its section that has one (a page that begins with the rest
+// of a split table row, or inside a table laid out whole, has none; one
+// that begins at a row of a long table starts at that row's first cell).
+// firstPage and start are set; Layout_Status_NoSuchPage when the page is
+// unknown or no page near enough has a start.
 int Edr_Layout_getRestart(Edr *doc, int32_t section, int32_t pageNumber, int32_t *firstPage,
                           Edr_Layout_StartPosition *start);
 int Edr_Layout_prunePages(Edr *doc);

@@ -1336,6 +1336,37 @@ TEST_F(Table, ALongTableStreamedPlacesWhatTheOnePassPlaces) {
   EXPECT_EQ(streamed, onePass);
 }
 
+// The pages a long table fills each start at one of its rows, and a
+// layout begun there makes the page again: each page laid out again on its
+// own, from its start or the nearest one before it (a split row's rest has
+// none), places what the whole layout placed, row spans, the split row and
+// the text after the table included.
+TEST_F(Table, PagesThatBeginInsideALongTableAreLaidOutAgainFromTheirRow) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    buildLongTable(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    const std::string whole = dumpPages(doc);
+    const int32_t pages = FlowPages_count(doc);
+    ASSERT_GT(pages, 40);
+    int32_t own = 0;
+    for (int32_t page = pages - 1; page >= 1; page--) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      int32_t first = -1, before = 0, after = 0, total = 0, most = 0;
+      Edr_Layout_StartPosition start;
+      ASSERT_EQ(Edr_Layout_getRestart(doc, 0, page, &first, &start), 0);
+      own += first == page;
+      Layout_relaidPages(doc, &before, &total, &most);
+      Layout_Mutation again = {0, page, 0, 0};
+      ASSERT_EQ(Layout_Mutation_apply(doc, &again), 4);
+      Layout_relaidPages(doc, &after, &total, &most);
+      EXPECT_EQ(after - before, page - first + 1);
+      ASSERT_EQ(dumpPages(doc), whole);
+    }
+    EXPECT_GE(own, pages - 4);
+  });
+}
+
 // The pages a long table fills are handed over as the table moves on: the
 // first is shown before the table's last rows are laid out.
 TEST_F(Table, ALongTablesFirstPageIsHandedOverBeforeTheTableEnds) {
