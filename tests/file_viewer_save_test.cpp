@@ -281,4 +281,53 @@ TEST(FileViewerSave, AnEditWhoseLayoutRunsOutOfMemoryIsStillShownAndSaved) {
   KeldaTest_dropFolder(folder);
 }
 
+// A burst of keys typed with no gap over a word of a table's last page:
+// the first key lays the page out again while the rest arrive, more than
+// the engine's queue holds. Every key lands, in order (the queue refuses a
+// typed key rather than drop one and the host holds it back until there
+// is room; half the keys were lost before), and File > Save writes them
+// with every row.
+TEST(FileViewerSave, AKeyBurstTypedWhileThePageIsLaidOutAgainIsSavedWholeAndInOrder) {
+  const int rows = 400;
+  fs::path folder = folderWith(MadeDocuments_wordPackage(table(rows)), "table.docx");
+  ASSERT_FALSE(folder.empty());
+  fs::path document = documents(folder) / "table.docx";
+  // End, then a cell of the second column on the last page tapped twice.
+  const std::string cell = "560 203", typed = "QwertyuiopAsdfghjklZ";
+  std::vector<std::string> burst = {"+0 wait idle 120000", "+100 key down 0xF057", "+150 key up 0xF057",
+                                    "+200 wait idle 120000", "+0 touch down 0 " + cell, "+60 touch up 0 " + cell,
+                                    "+160 touch down 0 " + cell, "+220 touch up 0 " + cell, "+300 wait idle 60000"};
+  int t = 0;
+  for (char c : typed) {
+    burst.push_back("+" + std::to_string(t++) + " key down " + c);
+    burst.push_back("+" + std::to_string(t++) + " key up " + c);
+  }
+  burst.push_back("+" + std::to_string(t + 200) + " wait idle 120000");
+  burst.push_back("+0 screenshot %s/typed.png");
+  ViewerRun run = runSteps(folder, "table.docx",
+                           {burst, tap(W / 2, BarY), tap(File, BarY), tap(SaveX, PopupY),
+                            tap(QuestionSaveX, QuestionY), {"+0 wait idle 60000", "+0 exit"}});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  keep(folder, {"typed"}, "save-burst-");
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 109"}))
+      << run.out;
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  // Every cell as made but one of the last page's, which holds the keys.
+  std::string text = ViewerRun_output(
+      "/usr/bin/python3 -c \"import docx,sys; from docx.table import _Cell; t=docx.Document(sys.argv[1]).tables[0]; "
+      "trs=t._tbl.tr_lst; bad=[(r,c,_Cell(x,t).text) for r,tr in enumerate(trs) for c,x in enumerate(tr.tc_lst) "
+      "if _Cell(x,t).text!='r%dc%d'%(r+1,c+1)]; print(len(trs), len(bad), bad[0][2] if bad else '', "
+      "bad[0][0] if bad else -1)\" '" +
+      document.string() + "'");
+  int savedRows = 0, changed = 0, row = -1;
+  char word[64] = "";
+  ASSERT_EQ(sscanf(text.c_str(), "%d %d %63s %d", &savedRows, &changed, word, &row), 4) << text << run.out;
+  EXPECT_EQ(savedRows, rows) << text;
+  EXPECT_EQ(changed, 1) << text;
+  EXPECT_EQ(std::string(word), typed) << text;
+  EXPECT_GT(row, rows - 50) << "not a cell of the last page: " << text;
+  KeldaTest_dropFolder(folder);
+}
+
 } // namespace

@@ -24,6 +24,17 @@ static int isHostKeyPress(const AppEvent *e) {
 
 static int isFirstKeyPress(const AppEvent *e) { return isHostKeyPress(e) && e->e.data[1] == 0; }
 
+// A key that types (a character, backspace, tab, return or a caret key:
+// the codes below the engine's own key range). A typed key is never
+// thrown away to make room, since it may be text the user wrote: a queue
+// without room for one refuses it, and the host holds it until there is.
+static int isTypedKeyPress(const AppEvent *e) {
+  return isFirstKeyPress(e) && e->e.data[0] >= 0 && e->e.data[0] < 0x10000;
+}
+
+// A first key press the queue may give up to make room.
+static int isDroppableKeyPress(const AppEvent *e) { return isFirstKeyPress(e) && !isTypedKeyPress(e); }
+
 static int isRepeatKeyPress(const AppEvent *e) { return isHostKeyPress(e) && e->e.data[1] >= 1; }
 
 static int isHostKeyRelease(const AppEvent *e) {
@@ -141,7 +152,7 @@ int AppEvent_removeRepeatKeyPresses(AppEvent_Queue *q) {
 int AppEvent_removeFirstKeyPressAndReleasePair(AppEvent_Queue *q) {
   if (q == nullptr) return 0;
   for (int i = 0; i < q->count; i++) {
-    if (!isFirstKeyPress(at(q, i))) continue;
+    if (!isDroppableKeyPress(at(q, i))) continue;
     for (int j = i + 1; j < q->count; j++) {
       if (isHostKeyRelease(at(q, j)) && at(q, j)->e.data[0] == at(q, i)->e.data[0]) {
         removeAt(q, j, 1);
@@ -156,7 +167,7 @@ int AppEvent_removeFirstKeyPressAndReleasePair(AppEvent_Queue *q) {
 int AppEvent_removeFirstKeyPress(AppEvent_Queue *q) {
   if (q == nullptr) return 0;
   for (int i = 0; i < q->count; i++) {
-    if (isFirstKeyPress(at(q, i))) {
+    if (isDroppableKeyPress(at(q, i))) {
       removeAt(q, i, 1);
       return 1;
     }

@@ -6,7 +6,10 @@
 // with it: repeated key presses, adjacent direct pans and zooms, small pointer
 // moves and duplicate requests are merged or dropped, and high-quality redraw
 // requests are slotted in front of newer gesture steps. When the queue is
-// full a fixed list of room makers removes the least useful events.
+// full a fixed list of room makers removes the least useful events. A first
+// press of a key that types (a code below 0x10000: characters, backspace,
+// tab, return, the caret keys) is never removed: the queue refuses a new
+// event rather than lose text the user wrote, and the host holds it.
 //
 // Ownership: an event handed in that is not queued (result 0 or 2) stays the
 // caller's. A queued event that the queue discards "with release" has its
@@ -164,6 +167,7 @@ int cmpGetZoomFn(const AppEvent *event);
 int AppEvent_rollDirectPansTogether(AppEvent_Queue *queue);
 int AppEvent_removePrevDirectZoom(AppEvent_Queue *queue);
 int AppEvent_removeRepeatKeyPresses(AppEvent_Queue *queue);
+// The two below pass over the presses of keys that type.
 int AppEvent_removeFirstKeyPressAndReleasePair(AppEvent_Queue *queue);
 int AppEvent_removeFirstKeyPress(AppEvent_Queue *queue);
 int AppEvent_removePointerPressPairs(AppEvent_Queue *queue);

@@ -155,9 +155,11 @@ int main(int argc, char **argv) {
     while (!ac->shutdown) {
       TabletEvent event;
       int guard = headless && refusals > 0 ? HeadlessExitGuardMs : -1;
-      if (TabletPlatform_getEvent(&event, guard) == 1) {
+      int held = Tablet_deliverHeldKeys(ac);
+      int wait = held > 0 && (guard < 0 || guard > Tablet_HeldKeyRetryMs) ? (int)Tablet_HeldKeyRetryMs : guard;
+      if (TabletPlatform_getEvent(&event, wait) == 1) {
         Tablet_handleEvent(ac, &event);
-      } else if (guard >= 0 && TabletPlatform_scriptUsedUp()) {
+      } else if (held == 0 && guard >= 0 && TabletPlatform_scriptUsedUp()) {
         pthread_mutex_lock(&ac->lock);
         int dropping = !dropAsked && Tablet_dropEditsHook != nullptr && Tablet_dropEditsHook(ac) == 1;
         pthread_mutex_unlock(&ac->lock);

@@ -7,6 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <deque>
 #include <string>
 
 #include "apps/tablet-alien/src/tablet_opengles.h"
@@ -130,6 +132,39 @@ static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
   }
 }
 
+// Keys the engine had no room for, in the order they came, and every key
+// after them: they are handed over in that order as room comes.
+struct HeldKey {
+  int symbol;
+  bool down;
+};
+static std::deque<HeldKey> heldKeys;
+static std::atomic<int> heldCount{0};
+
+// Hands one key to the engine; false when the engine had no room for it.
+static bool sendKey(Alien_Context *ac, const HeldKey &key) {
+  pthread_mutex_lock(&ac->lock);
+  bool taken = ac->quarelContext == nullptr ||
+               (key.down ? QuarelApp_keyPress(ac->quarelContext, key.symbol, nullptr)
+                         : QuarelApp_keyRelease(ac->quarelContext, key.symbol)) != 0;
+  pthread_mutex_unlock(&ac->lock);
+  return taken;
+}
+
+static void deliverKey(Alien_Context *ac, const HeldKey &key) {
+  if (heldKeys.empty() && sendKey(ac, key)) return;
+  heldKeys.push_back(key);
+  heldCount = (int)heldKeys.size();
+}
+
+int Tablet_deliverHeldKeys(Alien_Context *ac) {
+  while (!heldKeys.empty() && sendKey(ac, heldKeys.front())) heldKeys.pop_front();
+  heldCount = (int)heldKeys.size();
+  return heldCount;
+}
+
+int Tablet_heldKeys(void) { return heldCount; }
+
 static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
   switch (event->code) {
     case TabletScreen_Keyboard: {
@@ -171,12 +206,7 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
         symbol = Tablet_MenuKey;
       else if (symbol >= 0xF000)
         return; // other function keys do not reach the engine
-      pthread_mutex_lock(&ac->lock);
-      if (event->keyFlags & TabletKeyFlag_Down)
-        QuarelApp_keyPress(ac->quarelContext, symbol, nullptr);
-      else
-        QuarelApp_keyRelease(ac->quarelContext, symbol);
-      pthread_mutex_unlock(&ac->lock);
+      deliverKey(ac, {symbol, (event->keyFlags & TabletKeyFlag_Down) != 0});
       return;
     }
     case TabletScreen_TouchDown:

@@ -10,8 +10,17 @@
 #include "apps/tablet-alien/src/alien_context.h"
 
 // Dispatches one event by its domain; events with nothing to do are
-// dropped. An exit request sets the host context's shutdown flag.
+// dropped. An exit request sets the host context's shutdown flag. A key
+// the engine has no room for (it is busy, and its queue holds as many keys
+// as it takes) is held, with every key after it, never dropped.
 void Tablet_handleEvent(Alien_Context *ac, const TabletEvent *event);
+// Hands the held keys to the engine in order, as far as it takes them; the
+// count still held. The event loop calls it before it waits for an event,
+// and waits at most Tablet_HeldKeyRetryMs while keys are held.
+int Tablet_deliverHeldKeys(Alien_Context *ac);
+enum { Tablet_HeldKeyRetryMs = 10 };
+// The count of keys held (any thread): the viewer is not idle while any is.
+int Tablet_heldKeys(void);
 
 // The engine key codes the stand-in gives the device's back, search and
 // menu keys (Escape, F3 and F10 on the window system).

@@ -281,6 +281,7 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
                    "explorer");
   settled &= !busy(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
   settled &= !busy(pressPending(core), "press");
+  settled &= !busy(Tablet_heldKeys() > 0, "keys-held");
   settled &= !busy(documentMoving(app), "document-move");
   if (!waitsForAnswer) settled &= !busy(documentWorking(app), "document-work");
   settled &= !busy(!bladesSettled(app), "blades");

@@ -130,27 +130,65 @@ TEST_F(AppEventQueue, GotoPageUpdatesTheQueuedRequest) {
   EXPECT_EQ(q->slots[q->head].e.data[2], 7);
 }
 
+// The engine's own keys (pages, zoom, the device keys) from 0x10000 up.
+const int Nav = 0x101D0;
+
 TEST_F(AppEventQueue, NinthKeyPressMakesRoomAndRepeatsNever) {
-  for (int k = 1; k <= 8; k++) ASSERT_EQ(tail(key(k)), 1);
-  EXPECT_EQ(tail(key(9, 1)), 0); // a repeat never makes room
+  for (int k = 1; k <= 8; k++) ASSERT_EQ(tail(key(Nav + k)), 1);
+  EXPECT_EQ(tail(key(Nav + 9, 1)), 0); // a repeat never makes room
   EXPECT_EQ(released, 0);
-  EXPECT_EQ(tail(key(9)), 1);    // the first first-press goes
+  EXPECT_EQ(tail(key(Nav + 9)), 1);    // the first first-press goes
   EXPECT_EQ(released, 1);
   EXPECT_EQ(q->count, 8);
-  EXPECT_EQ(take().e.data[0], 2);
+  EXPECT_EQ(take().e.data[0], Nav + 2);
+}
+
+// Typed keys (characters, backspace, return, the caret keys) are never
+// thrown away to make room, whether the key limit or the ring is full: a
+// navigation key goes instead, and with none the new event is refused
+// (the host holds it) with every typed key still queued in order.
+TEST_F(AppEventQueue, TypedKeysAreRefusedRatherThanDropped) {
+  const int typed[] = {'W', 'W', 8, 'W', 10, 1, 'x', 'W'};
+  for (int k : typed) {
+    ASSERT_EQ(tail(key(k)), 1);
+    ASSERT_EQ(tail(keyUp(k)), 1);
+  }
+  EXPECT_EQ(tail(key('W')), 0);
+  EXPECT_EQ(released, 0);
+  // A queued navigation key makes room for a typed one.
+  AppEvent_emptyQueue(q);
+  released = 0;
+  ASSERT_EQ(tail(key(Nav + 1)), 1);
+  for (int i = 0; i < 7; i++) ASSERT_EQ(tail(key(typed[i])), 1);
+  EXPECT_EQ(tail(key(typed[7])), 1);
+  EXPECT_EQ(released, 1);
+  for (int k : typed) EXPECT_EQ(take().e.data[0], k);
+  // A ring full of typed presses and releases (under the key limit) refuses
+  // the next event that has nothing else to displace.
+  AppEvent_emptyQueue(q);
+  released = 0;
+  q->maxKeyPresses = 48;
+  for (int i = 0; i < APPEVENT_SLOTS / 2; i++) {
+    ASSERT_EQ(tail(key('a' + i % 26)), 1);
+    ASSERT_EQ(tail(keyUp('a' + i % 26)), 1);
+  }
+  EXPECT_EQ(tail(keyUp('z')), 0);
+  EXPECT_EQ(tail(custom(1)), 0);
+  EXPECT_EQ(q->count, APPEVENT_SLOTS);
+  EXPECT_EQ(released, 0);
 }
 
 TEST_F(AppEventQueue, RoomMakersInTheirOrder) {
   // A press and its release go together before a lone first press.
-  ASSERT_EQ(tail(key(1)), 1);
-  ASSERT_EQ(tail(key(2)), 1);
-  ASSERT_EQ(tail(keyUp(2)), 1);
-  for (int k = 3; k <= 8; k++) ASSERT_EQ(tail(key(k)), 1);
+  ASSERT_EQ(tail(key(Nav + 1)), 1);
+  ASSERT_EQ(tail(key(Nav + 2)), 1);
+  ASSERT_EQ(tail(keyUp(Nav + 2)), 1);
+  for (int k = 3; k <= 8; k++) ASSERT_EQ(tail(key(Nav + k)), 1);
   EXPECT_EQ(AppEvent_removeFirstKeyPressAndReleasePair(q), 1);
-  EXPECT_EQ(dump(q).substr(0, 20), "65540:1,0,0 65540:3,");
+  EXPECT_EQ(dump(q).substr(0, 28), "65540:" + std::to_string(Nav + 1) + ",0,0 65540:" + std::to_string(Nav + 3) + ",");
   // A release removes queued repeats first.
-  ASSERT_EQ(tail(key(3, 2)), 1);
-  EXPECT_EQ(tail(keyUp(3)), 1);
+  ASSERT_EQ(tail(key(Nav + 3, 2)), 1);
+  EXPECT_EQ(tail(keyUp(Nav + 3)), 1);
   for (int i = 0; i < q->count; i++) EXPECT_FALSE(q->slots[(q->head + i) % 48].e.data[1] > 0 &&
                                                   q->slots[(q->head + i) % 48].e.code == 0x10004);
   // Adjacent zooms with one origin: the earlier goes.

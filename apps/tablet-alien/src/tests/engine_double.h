@@ -23,6 +23,9 @@ struct KeldaTest_EntryLog {
   KeldaTest_UserRequestFn onUserRequestNotify; // null: count only, result 1
   std::atomic<int> tcpNotifies;
   KeldaTest_TcpNotifyFn onTcpNotify; // null: count only, result 1
+  // Key presses and releases still to refuse as a full queue does (result
+  // 0, recorded with " refused" after the entry's name).
+  std::atomic<int> keysRefused;
 };
 
 // Every other host-API entry the stand-ins receive is recorded in order:

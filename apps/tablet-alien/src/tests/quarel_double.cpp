@@ -44,6 +44,7 @@ void KeldaTest_resetEntries(void) {
   entryLog.onUserRequestNotify = nullptr;
   entryLog.tcpNotifies = 0;
   entryLog.onTcpNotify = nullptr;
+  entryLog.keysRefused = 0;
   std::lock_guard<std::mutex> guard(callMutex());
   calls().clear();
 }
@@ -81,16 +82,25 @@ int QuarelApp_loadDocument(Quarel_Context *core, const char **pathPtr, void *vie
   return 1;
 }
 
+// 1 (queued), or 0 while the test has keys refused.
+static int keyTaken(void) {
+  if (entryLog.keysRefused <= 0) return 1;
+  entryLog.keysRefused--;
+  return 0;
+}
+
 int QuarelApp_keyPress(Quarel_Context *core, int keyCode, void *keyHandler) {
   (void)core;
-  record("QuarelApp_keyPress", keyCode, (long)keyHandler);
-  return 0;
+  int taken = keyTaken();
+  record(taken ? "QuarelApp_keyPress" : "QuarelApp_keyPress refused", keyCode, (long)keyHandler);
+  return taken;
 }
 
 int QuarelApp_keyRelease(Quarel_Context *core, int keyCode) {
   (void)core;
-  record("QuarelApp_keyRelease", keyCode);
-  return 0;
+  int taken = keyTaken();
+  record(taken ? "QuarelApp_keyRelease" : "QuarelApp_keyRelease refused", keyCode);
+  return taken;
 }
 
 int QuarelApp_activate(Quarel_Context *core) {

@@ -89,7 +89,10 @@ class TabletEventsTest : public ::testing::Test {
   bool runLoop(void) {
     for (int i = 0; i < 1000 && !ac->shutdown; i++) {
       TabletEvent ev;
-      if (!TabletPlatform_getEvent(&ev, 20000)) return false;
+      int held = Tablet_deliverHeldKeys(ac);
+      int got = TabletPlatform_getEvent(&ev, held > 0 ? (int)Tablet_HeldKeyRetryMs : 20000);
+      if (!got && held > 0) continue;
+      if (!got) return false;
       Tablet_handleEvent(ac, &ev);
     }
     return ac->shutdown == 1;
@@ -220,6 +223,33 @@ TEST_F(TabletEventsTest, PageUpAndPageDownReachTheEngineAsItsPageKeys) {
   ASSERT_EQ(entries(), expected);
   const int codes[] = {0x101D5, 0x101D5, 0x101D6, 0x101D6, 4};
   for (int i = 0; i < 5; i++) EXPECT_EQ(KeldaTest_call(i).args[0], codes[i]) << i;
+}
+
+// Keys the engine has no room for are held, with the keys after them, and
+// handed over in their order once it takes them again: none is lost.
+TEST_F(TabletEventsTest, KeysTheEngineRefusesAreHeldAndHandedOverInOrder) {
+  ASSERT_EQ(start("0 key down a\n"
+                  "0 key up a\n"
+                  "0 key down b\n"
+                  "0 key up b\n"
+                  "100 exit\n"),
+            0);
+  KeldaTest_entries()->keysRefused = 3;
+  ASSERT_TRUE(runLoop());
+  EXPECT_EQ(Tablet_heldKeys(), 0);
+  std::vector<std::string> taken;
+  std::string order;
+  for (int i = 0; i < KeldaTest_callCount(); i++) {
+    std::string entry = KeldaTest_call(i).entry;
+    if (entry.find("refused") != std::string::npos) continue;
+    taken.push_back(entry);
+    order += (char)KeldaTest_call(i).args[0];
+  }
+  std::vector<std::string> expected = {"QuarelApp_keyPress", "QuarelApp_keyRelease", "QuarelApp_keyPress",
+                                       "QuarelApp_keyRelease"};
+  EXPECT_EQ(taken, expected);
+  EXPECT_EQ(order, "aabb");
+  EXPECT_EQ(KeldaTest_callCount(), 7); // three refusals, then the four keys
 }
 
 int notifiedResult;
