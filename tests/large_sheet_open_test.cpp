@@ -1354,6 +1354,66 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   EXPECT_EQ(same, "same 1650000\nforms 299998 300000\n") << app.out;
 }
 
+// A sheet of 30,000 rows of the same kinds, its 120,000 formulas held in
+// runs, opened under a 24 MiB cap (a record for each formula, some 12 MB,
+// would not fit): C5, which D5 and J5 read, edited through the cell's text
+// entry (a double tap, "1000" typed after its 51, Return), and D8, a cell
+// of D's shared group, typed over with a formula of its own ("7" after its
+// "=C8*2"); leaving the document and keeping the changes saves them. As
+// openpyxl reads the saved file, those four cells hold what was typed and
+// what it gives (D5 and J5 recalculated) and every other cell its kind,
+// value and formula as written, the other cells of the shared groups still
+// written as shared.
+TEST(LargeSheet, ValuesTypedIntoAFormulaSheetRecalculateTheirDependantsAndSave) {
+  char dir[] = "/tmp/large-typed-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, docs = d + "/home/Documents", path = docs + "/kinds.xlsx";
+  std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
+  fs::create_directories(docs);
+  fs::create_directories(d + "/home/.config/kelda");
+  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
+              "' 30000").c_str()) != 0) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  ViewerScript s("wait idle 120000");
+  auto edit = [&](int x, int y, const std::string &keys) {
+    s.tap(1900, x, y);
+    s.tap(100, x, y);
+    s.at(1500, "wait idle 60000");
+    for (char c : keys) {
+      s.at(50, std::string("key down ") + c);
+      s.at(50, std::string("key up ") + c);
+    }
+    s.at(1500, "wait idle 60000");
+    s.at(1900, "key down 10");
+    s.at(50, "key up 10");
+    s.at(1500, "wait idle 60000");
+  };
+  // C5 and D8 once the top bar has gone; leaving asks to keep the changes.
+  edit(364, 222, "1000");
+  edit(418, 285, "7");
+  s.at(0, "exit");
+  s.at(0, "wait idle 20000");
+  s.tap(0, 938, 730);
+  ASSERT_TRUE(s.write(d + "/script"));
+  ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", d + "/script", "home/Documents/kinds.xlsx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + d,
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100",
+                                  "KELDA_START_MEMORY_CAP=24"});
+  std::string saved = ViewerRun_output("/usr/bin/python3 -W ignore '" + kinds + "' check '" + path + "' 30000 2>&1");
+  fs::remove_all(d);
+  EXPECT_TRUE(WIFEXITED(app.status) && WEXITSTATUS(app.status) == 0) << app.out;
+  EXPECT_EQ(OpenHarness_findings(app.out), "") << app.out;
+  EXPECT_EQ(app.out.find("Error_OutOfMemory"), std::string::npos) << app.out;
+  EXPECT_EQ(saved, "('Kinds', 'C5', 'n', 51, 51) != ('Kinds', 'C5', 'n', 511000, 511000)\n"
+                   "('Kinds', 'D5', 'f', '=C5*2', 102) != ('Kinds', 'D5', 'f', '=C5*2', 1022000)\n"
+                   "('Kinds', 'J5', 'f', '=$C$1*C5', 561) != ('Kinds', 'J5', 'f', '=$C$1*C5', 5621000)\n"
+                   "('Kinds', 'D8', 'f', '=C8*2', 162) != ('Kinds', 'D8', 'f', '=C8*27', 2187)\n"
+                   "forms 59997 60000\n")
+      << app.out;
+}
+
 // A sheet of 1,000 rows by 16 columns of numbers exported as PDF through
 // the test viewer: its first page holds every cell, some 80,000 content
 // operations, which the export gathers without running the engine out of

@@ -162,11 +162,9 @@ int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Form
 
 CompactTable_Formula *CompactTable_findCellFormula(const CompactTable *table, const CompactTable_CellAddress *a) {
   if (table == nullptr || a == nullptr) return nullptr;
-  // A cell of a run is given its record (the formulas the sheet holds stay
-  // as they are; only their form changes).
-  if (CompactTable_findFormulaRun(table, a->row, a->column) != nullptr &&
-      CompactTable_unpackFormulaRuns(const_cast<CompactTable *>(table)) != 0)
-    return nullptr;
+  // A cell of a run is given its record, its run split around it (the
+  // formulas the sheet holds stay as they are; only their form changes).
+  if (CompactTable_FormulaRuns_giveRecord(const_cast<CompactTable *>(table), a->row, a->column) != 0) return nullptr;
   if (table->formulas == nullptr) return nullptr;
   int at = lowerBound(table->formulas, a->row, a->column);
   if (at >= ArrayListPtr_size(table->formulas)) return nullptr;
@@ -306,6 +304,78 @@ int CompactTable_FormulaRuns_expand(CompactTable_FormulaRuns *runs, CompactTable
   return 0;
 }
 
+namespace {
+
+// The index of the run holding the cell, or -1.
+int32_t runIndexOf(const CompactTable_FormulaRuns *runs, int32_t row, int32_t column) {
+  int32_t lo = 0, hi = runs->count;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    const CompactTable_FormulaRun &r = runs->runs[mid];
+    if (r.column < column || (r.column == column && r.firstRow <= row)) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) return -1;
+  const CompactTable_FormulaRun &r = runs->runs[lo - 1];
+  return r.column == column && row >= r.firstRow && row <= r.lastRow ? lo - 1 : -1;
+}
+
+// A record of its own for the run's cell in row, or null.
+CompactTable_Formula *makeRunFormula(const CompactTable_FormulaRun *run, int32_t row) {
+  CompactTable_Formula *f = CompactTable_Formula_createWithCode(run->model->bytecode, run->model->totalLength);
+  if (f != nullptr) CompactTable_FormulaRun_formulaAt(run, row, f, (uint8_t *)f->bytecode);
+  return f;
+}
+
+} // namespace
+
+int CompactTable_FormulaRuns_giveRecord(CompactTable *t, int32_t row, int32_t column) {
+  if (t == nullptr) return 0;
+  CompactTable_FormulaRuns *runs = &t->formulaRuns;
+  int32_t k = runIndexOf(runs, row, column);
+  if (k < 0) return 0;
+  // Everything that can fail comes first: room in the list, the cell's
+  // record, a model for the rows below it and room for a run more.
+  if (CompactTable_reserveCellFormula(t) != 0) return 1;
+  CompactTable_FormulaRun run = runs->runs[k];
+  bool below = row < run.lastRow, above = row > run.firstRow;
+  CompactTable_Formula *cell = above ? makeRunFormula(&run, row) : run.model;
+  CompactTable_Formula *lower = below ? makeRunFormula(&run, row + 1) : nullptr;
+  if (above && below && runs->count == runs->capacity) {
+    int32_t capacity = runs->capacity < 8 ? 8 : runs->capacity + runs->capacity / 2;
+    auto *grown =
+        (CompactTable_FormulaRun *)Pal_Mem_realloc(runs->runs, (size_t)capacity * sizeof(CompactTable_FormulaRun));
+    if (grown != nullptr) {
+      runs->runs = grown;
+      runs->capacity = capacity;
+    }
+  }
+  if (cell == nullptr || (below && lower == nullptr) || (above && below && runs->count == runs->capacity)) {
+    if (cell != run.model) CompactTable_Formula_destroy(cell);
+    CompactTable_Formula_destroy(lower);
+    return 1;
+  }
+  CompactTable_FormulaRun *r = &runs->runs[k];
+  if (above && below) {
+    // Split in two: the rows above keep the model, those below get theirs.
+    memmove(r + 2, r + 1, (size_t)(runs->count - k - 1) * sizeof *r);
+    runs->count++;
+    r->lastRow = row - 1;
+    r[1] = {run.column, row + 1, run.lastRow, lower};
+  } else if (above) {
+    r->lastRow = row - 1;
+  } else if (below) {
+    // The first cell's record (the model) leaves the run.
+    r->firstRow = row + 1;
+    r->model = lower;
+  } else {
+    memmove(r, r + 1, (size_t)(runs->count - k - 1) * sizeof *r);
+    runs->count--;
+  }
+  // With room reserved the record goes in; no address is in both.
+  return CompactTable_addFormulaToList(&t->formulas, cell) != 0 ? 1 : 0;
+}
+
 void CompactTable_FormulaRuns_destroy(CompactTable_FormulaRuns *runs) {
   if (runs == nullptr) return;
   for (int32_t i = 0; i < runs->count; i++) CompactTable_Formula_destroy(runs->runs[i].model);
@@ -373,34 +443,81 @@ void removeAt(ArrayListPtr *list, int index) {
   CompactTable_Formula_destroy(f);
 }
 
-// The group's remaining records elect a new master: the topmost, then
-// leftmost. The records the source file kept for the group point to the
-// old master: none of them may be copied any more.
-void electMaster(ArrayListPtr *list, int32_t group) {
+// The group's remaining records elect a new master: the topmost of the
+// leftmost column. The records the source file kept for the group point to the
+// old master: none of them may be copied any more, nor those of its runs.
+void electMaster(CompactTable *sheet, int32_t group) {
+  ArrayListPtr *list = sheet->formulas;
   CompactTable_Formula *best = nullptr;
   for (int i = 0; i < ArrayListPtr_size(list); i++) {
     CompactTable_Formula *f = formulaAt(list, i);
     if (f == nullptr || f->sharedIndex != group) continue;
     f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
-    if (best == nullptr || f->row < best->row || f->column < best->column) best = f;
+    // The list is in address order: a later record is lower.
+    if (best == nullptr || f->column < best->column) best = f;
+  }
+  for (int32_t i = 0; i < sheet->formulaRuns.count; i++) {
+    CompactTable_Formula *model = sheet->formulaRuns.runs[i].model;
+    if (model->sharedIndex == group) model->flags = (uint8_t)(model->flags & ~CompactTable_Formula_FromSource);
   }
   if (best != nullptr) best->kind = CompactTable_Formula_SharedMaster;
 }
 
+// The topmost cell of the leftmost column of the group other than (row,
+// column), in a run (1) or a record (0); -1 when it has none.
+int groupHead(const CompactTable *sheet, int32_t group, int32_t row, int32_t column, int32_t *headRow,
+              int32_t *headColumn) {
+  int where = -1;
+  auto take = [&](int32_t r, int32_t c, int inRun) {
+    if (r == row && c == column) return;
+    if (where < 0 || c < *headColumn || (c == *headColumn && r < *headRow)) {
+      *headRow = r, *headColumn = c;
+      where = inRun;
+    }
+  };
+  for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
+    const CompactTable_Formula *f = formulaAt(sheet->formulas, i);
+    if (f == nullptr || f->sharedIndex != group || (f->row == row && f->column == column)) continue;
+    take(f->row, f->column, 0);
+  }
+  for (int32_t i = 0; i < sheet->formulaRuns.count; i++) {
+    const CompactTable_FormulaRun &r = sheet->formulaRuns.runs[i];
+    if (r.model->sharedIndex == group) take(r.firstRow, r.column, 1);
+  }
+  return where;
+}
+
 } // namespace
 
-int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group) {
+int CompactTable_prepareCellFormula(CompactTable *sheet, int32_t row, int32_t column) {
+  if (sheet == nullptr) return 0;
+  if (CompactTable_FormulaRuns_giveRecord(sheet, row, column) != 0) return 1;
+  if (sheet->formulas == nullptr || sheet->formulaRuns.count == 0) return 0;
+  int at = lowerBound(sheet->formulas, row, column);
+  const CompactTable_Formula *f = formulaAt(sheet->formulas, at);
+  if (f == nullptr || f->row != row || f->column != column || f->kind != CompactTable_Formula_SharedMaster) return 0;
+  // The cell that takes the master's role over needs a record of its own.
+  int32_t headRow = 0, headColumn = 0;
+  if (groupHead(sheet, f->sharedIndex, row, column, &headRow, &headColumn) == 1)
+    return CompactTable_FormulaRuns_giveRecord(sheet, headRow, headColumn);
+  return 0;
+}
+
+int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group, int *removed) {
   if (group != nullptr) *group = -1;
-  // A group's other cells may lie in runs.
-  if (sheet == nullptr || CompactTable_unpackFormulaRuns(sheet) != 0 || sheet->formulas == nullptr) return 0;
+  if (removed != nullptr) *removed = 0;
+  if (sheet == nullptr) return 0;
+  if (CompactTable_prepareCellFormula(sheet, row, column) != 0) return 1;
+  if (sheet->formulas == nullptr) return 0;
   int at = lowerBound(sheet->formulas, row, column);
   CompactTable_Formula *f = formulaAt(sheet->formulas, at);
   if (f == nullptr || f->row != row || f->column != column) return 0;
   int32_t shared = f->kind == CompactTable_Formula_SharedMaster ? f->sharedIndex : -1;
   removeAt(sheet->formulas, at);
-  if (shared >= 0) electMaster(sheet->formulas, shared);
+  if (shared >= 0) electMaster(sheet, shared);
   if (group != nullptr) *group = shared;
-  return 1;
+  if (removed != nullptr) *removed = 1;
+  return 0;
 }
 
 int CompactTable_setCellFormula(CompactTable *sheet, CompactTable_Formula *record, int *changed) {
@@ -409,13 +526,17 @@ int CompactTable_setCellFormula(CompactTable *sheet, CompactTable_Formula *recor
     CompactTable_Formula_destroy(record);
     return 16;
   }
-  // Room for the record before the old one goes: a failure changes nothing.
-  if (CompactTable_unpackFormulaRuns(sheet) != 0 || CompactTable_reserveCellFormula(sheet) != 0) {
+  // Room for the record before the old one goes: a failure changes nothing
+  // (a run split for the cell holds the same formulas).
+  if (CompactTable_prepareCellFormula(sheet, record->row, record->column) != 0 ||
+      CompactTable_reserveCellFormula(sheet) != 0) {
     CompactTable_Formula_destroy(record);
     return 1;
   }
   int32_t group = -1;
-  if (CompactTable_removeCellFormula(sheet, record->row, record->column, &group) && changed != nullptr) *changed = 1;
+  int removed = 0;
+  CompactTable_removeCellFormula(sheet, record->row, record->column, &group, &removed); // prepared: cannot fail
+  if (removed && changed != nullptr) *changed = 1;
   if (group >= 0) record->sharedIndex = group;
   if (record->bytecode == nullptr && group < 0) {
     CompactTable_Formula_destroy(record);

@@ -3,8 +3,9 @@
 // inputs with them), the walk over it, and the shift that turns a shared
 // formula's tokens into those of a cell below or beside its first cell.
 // Beside the list, the runs: cells down a column whose formulas are one
-// formula moved row by row, held as the first cell's record; code that
-// walks or changes the list gives them records first.
+// formula moved row by row, held as the first cell's record; a change of
+// one cell splits its run, and code that walks the whole list gives every
+// run's cells records first.
 #pragma once
 
 #include <stdint.h>
@@ -105,6 +106,10 @@ void CompactTable_FormulaRuns_sort(CompactTable_FormulaRuns *runs);
 int CompactTable_FormulaRuns_expand(CompactTable_FormulaRuns *runs, CompactTable_Formula **out);
 // Frees the runs and their models.
 void CompactTable_FormulaRuns_destroy(CompactTable_FormulaRuns *runs);
+// Gives the run cell at (row, column) a record of its own in the sheet's
+// formula list, the run split around it (nothing when no run holds it). 0,
+// or 1 out of memory (nothing changed).
+int CompactTable_FormulaRuns_giveRecord(CompactTable *sheet, int32_t row, int32_t column);
 // Puts the formulas of the sheet's runs into its formula list, each a
 // record, for code that walks or changes the list. 0, or 1 out of memory
 // (nothing changed).
@@ -114,10 +119,16 @@ int CompactTable_unpackFormulaRuns(CompactTable *sheet);
 int CompactTable_numCellFormulas(const CompactTable *sheet);
 // Frees the sheet's formula list; null allowed.
 void CompactTable_destroyFormulaList(CompactTable *sheet);
-// Removes the formula at the cell, if any (1 when one went). A removed
-// master of a shared group hands its role to the group's topmost, then
-// leftmost record; *group (may be null) receives that group, else -1.
-int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group);
+// Gives the cell, and the cell that would take its shared group's master
+// role over, records of their own where runs hold them (splitting the
+// runs; the formulas stay as they were): after it, removing the cell's
+// formula cannot fail. 0, or 1 out of memory (nothing changed).
+int CompactTable_prepareCellFormula(CompactTable *sheet, int32_t row, int32_t column);
+// Removes the formula at the cell, if any (*removed, may be null, 1 when
+// one went). A removed master of a shared group hands its role to the
+// topmost cell of the group's leftmost column; *group (may be null) receives that
+// group, else -1. 0, or 1 out of memory (nothing removed).
+int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group, int *removed);
 // Replaces the formula of the record's cell with the record (taken over).
 // A record without tokens only deletes, unless it takes over a removed
 // master's group. *changed (may be null) tells whether the list changed.

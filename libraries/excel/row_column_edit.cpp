@@ -109,7 +109,8 @@ void removeAllCellsFromRowOrColumn(CompactTable *sheet, int32_t row, int32_t col
     ArrayListPtr_get(sheet->formulas, i, &p);
     auto *f = (const CompactTable_Formula *)p;
     if (f == nullptr || (rows ? f->row : f->column) != at) continue;
-    CompactTable_removeCellFormula(sheet, f->row, f->column, nullptr);
+    // The runs were given records above (or the rest stays on failure).
+    CompactTable_removeCellFormula(sheet, f->row, f->column, nullptr, nullptr);
     i--;
   }
   FormatShift s = {rows, at, 0};

@@ -450,10 +450,11 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
   CompactTable_Workbook *wb = sheet->workbook;
 
   // What can fail comes first, so that a failed edit leaves the cell's
-  // formula and value as they were: the sheet's formulas held in runs get
-  // records, a typed formula its record and room in the list. The formula
-  // changes only once the value is stored, and then cannot fail.
-  if (CompactTable_unpackFormulaRuns(sheet) != 0) {
+  // formula and value as they were: the cell (and the cell that would take
+  // its shared group over) gets a record where a run holds it, the run
+  // split around it, a typed formula its record and room in the list. The
+  // formula changes only once the value is stored, and then cannot fail.
+  if (CompactTable_prepareCellFormula(sheet, address->row, address->column) != 0) {
     Pal_Mem_free(entry.tokens);
     return 1;
   }
@@ -523,7 +524,7 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     if (err == 0) err = stored;
     changed = 1;
   } else {
-    CompactTable_removeCellFormula(sheet, address->row, address->column, nullptr);
+    CompactTable_removeCellFormula(sheet, address->row, address->column, nullptr, nullptr); // prepared above
   }
   if (err != 0) return err;
   if (entry.recalc || changed || entry.format != format) {

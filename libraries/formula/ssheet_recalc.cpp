@@ -268,7 +268,298 @@ int walkAll(Builder *b) {
   return err;
 }
 
+/* ---- the dependants of an edit on a sheet holding formula runs ---- */
+
+// Rows of a run found to depend on the edited cell.
+struct RunRows {
+  int32_t run, first, last;
+};
+
+// The formulas that read the edited cell, directly or through others: the
+// records of the list marked, and rows of runs, each run's rows as pieces
+// sorted and apart. Every cell found is queued as an area to look for its
+// own readers.
+struct Dependants {
+  Kelda_Context *context;
+  const CompactTable *sheet;
+  uint8_t *marked; // one for each record of the list
+  int32_t recordCount, markedCount;
+  RunRows *pieces;
+  int32_t pieceCount, pieceCapacity;
+  SSheet_Rect *queue;
+  int32_t queued, queueCapacity, head;
+  int64_t runCells;
+};
+
+template <typename T> int grow(T **array, int32_t *capacity, int32_t needed) {
+  if (needed <= *capacity) return 0;
+  int32_t c = *capacity < 16 ? 16 : *capacity;
+  while (c < needed) {
+    if (c > 0x3FFFFFFF / 2) return 1;
+    c *= 2;
+  }
+  auto *grown = (T *)Pal_Mem_realloc(*array, (size_t)c * sizeof(T));
+  if (grown == nullptr) return 1;
+  *array = grown;
+  *capacity = c;
+  return 0;
+}
+
+int enqueue(Dependants *d, SSheet_Rect r) {
+  if (grow(&d->queue, &d->queueCapacity, d->queued + 1) != 0) return 1;
+  d->queue[d->queued++] = r;
+  return 0;
+}
+
+// Adds rows first..last of run to the dependants; the rows not yet among
+// them are queued. 0 or 1 out of memory.
+int addRunRows(Dependants *d, int32_t run, int32_t column, int32_t first, int32_t last) {
+  // The first piece of the run that ends at or after first - 1.
+  int32_t lo = 0, hi = d->pieceCount;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    const RunRows &p = d->pieces[mid];
+    if (p.run < run || (p.run == run && p.last < first - 1)) lo = mid + 1;
+    else hi = mid;
+  }
+  // The rows of first..last between the pieces it meets are new.
+  int32_t at = lo, from = first, end = lo;
+  while (end < d->pieceCount && d->pieces[end].run == run && d->pieces[end].first <= last + 1) {
+    const RunRows &p = d->pieces[end];
+    if (from < p.first && enqueue(d, {from, column, p.first - 1, column}) != 0) return 1;
+    if (p.last + 1 > from) from = p.last + 1;
+    end++;
+  }
+  if (from <= last && enqueue(d, {from, column, last, column}) != 0) return 1;
+  // The pieces met (at..end-1) and the new rows become one piece.
+  RunRows merged = {run, first, last};
+  if (end > at) {
+    if (d->pieces[at].first < merged.first) merged.first = d->pieces[at].first;
+    if (d->pieces[end - 1].last > merged.last) merged.last = d->pieces[end - 1].last;
+    for (int32_t k = at; k < end; k++) d->runCells -= (int64_t)d->pieces[k].last - d->pieces[k].first + 1;
+    memmove(&d->pieces[at + 1], &d->pieces[end], (size_t)(d->pieceCount - end) * sizeof(RunRows));
+    d->pieceCount -= end - at - 1;
+  } else {
+    if (grow(&d->pieces, &d->pieceCapacity, d->pieceCount + 1) != 0) return 1;
+    memmove(&d->pieces[at + 1], &d->pieces[at], (size_t)(d->pieceCount - at) * sizeof(RunRows));
+    d->pieceCount++;
+  }
+  d->pieces[at] = merged;
+  d->runCells += (int64_t)merged.last - merged.first + 1;
+  return 0;
+}
+
+// Visits the cell references and areas of a formula's tokens as the
+// dependency walk reads them (references to other sheets and relative
+// names left out): fn gets the operands, whether it is an area, and says
+// whether to stop. False when stopped.
+template <typename Fn> bool eachOperand(const uint8_t *tokens, uint32_t length, Fn fn) {
+  if (tokens == nullptr || length < 2) return true;
+  for (uint32_t position = 0; position < length;) {
+    uint8_t code = 0;
+    if (SSheet_findReference(tokens, length, &position, &code, 0) != 0 || position >= length) break;
+    uint32_t size = SSheet_tokenSize(tokens + position, length - position);
+    if (size == 0) break;
+    const uint8_t *operands = tokens + position + 1;
+    position += size;
+    if (code == SSheet_tArea) {
+      if (fn(operands, true)) return false;
+    } else if ((code == SSheet_tRef || code == SSheet_tExp) && size >= 6) {
+      if (fn(operands, false)) return false;
+    }
+  }
+  return true;
+}
+
+bool meets(const SSheet_Rect &a, const SSheet_Rect &r) {
+  return a.firstRow <= r.lastRow && a.lastRow >= r.firstRow && a.firstColumn <= r.lastColumn &&
+         a.lastColumn >= r.firstColumn;
+}
+
+SSheet_Rect operandRect(const uint8_t *operands, bool area) {
+  if (!area) {
+    int32_t row = (int32_t)SSheet_read24(operands), column = (int32_t)(SSheet_read16(operands + 3) & 0x3FFF);
+    return {row, column, row, column};
+  }
+  return SSheet_normaliseRect({(int32_t)SSheet_read24(operands), (int32_t)(SSheet_read16(operands + 6) & 0x3FFF),
+                               (int32_t)SSheet_read24(operands + 3), (int32_t)(SSheet_read16(operands + 8) & 0x3FFF)});
+}
+
+bool recordReads(const CompactTable_Formula *f, const SSheet_Rect &r) {
+  bool found = false;
+  eachOperand((const uint8_t *)f->bytecode, f->tokenLength, [&](const uint8_t *operands, bool area) {
+    found = meets(operandRect(operands, area), r);
+    return found;
+  });
+  return found;
+}
+
+// One row part of a run's reference as a function of the cell's offset d
+// from the run's first row, within a stretch of d where it does not wrap:
+// base + d when it moves, base when it does not.
+struct Line {
+  int64_t base;
+  bool moves;
+};
+
+// The offsets d in [low, high] for which the area rows a(d)..b(d) (in
+// either order) meet rows r1..r2, as one span (empty: *from > *to).
+void rowSpan(Line a, Line b, int64_t r1, int64_t r2, int64_t low, int64_t high, int64_t *from, int64_t *to) {
+  // min(a, b) <= r2: a <= r2 or b <= r2, each "d <= x" for a moving part.
+  auto atMost = [&](Line l, int64_t x) { return l.moves ? x - l.base : (l.base <= x ? high : low - 1); };
+  auto atLeast = [&](Line l, int64_t x) { return l.moves ? x - l.base : (l.base >= x ? low : high + 1); };
+  int64_t upper = atMost(a, r2), u2 = atMost(b, r2);
+  if (u2 > upper) upper = u2;
+  int64_t lower = atLeast(a, r1), l2 = atLeast(b, r1);
+  if (l2 < lower) lower = l2;
+  *from = lower > low ? lower : low;
+  *to = upper < high ? upper : high;
+}
+
+// Adds the rows of run k whose shifted references meet r.
+int addRunReaders(Dependants *d, int32_t k, const CompactTable_FormulaRun &run, const SSheet_Rect &r) {
+  const CompactTable_Formula *model = run.model;
+  const int64_t rows = 0x100000, length = (int64_t)run.lastRow - run.firstRow + 1;
+  int err = 0;
+  eachOperand((const uint8_t *)model->bytecode, model->tokenLength, [&](const uint8_t *operands, bool area) {
+    // The columns do not move down a run.
+    SSheet_Rect at = operandRect(operands, area);
+    if (at.firstColumn > r.lastColumn || at.lastColumn < r.firstColumn) return false;
+    int64_t v[2] = {(int64_t)SSheet_read24(operands), (int64_t)SSheet_read24(operands + (area ? 3 : 0))};
+    bool moves[2] = {(SSheet_read16(operands + (area ? 6 : 3)) & 0x8000) != 0,
+                     (SSheet_read16(operands + (area ? 8 : 3)) & 0x8000) != 0};
+    // The offsets where a moving part wraps past the sheet's last row
+    // split the run into stretches.
+    int64_t cuts[4] = {0, length, length, length};
+    int n = 1;
+    for (int j = 0; j < 2; j++)
+      if (moves[j] && rows - v[j] > 0 && rows - v[j] < length) cuts[n++] = rows - v[j];
+    if (n == 3 && cuts[1] > cuts[2]) {
+      int64_t t = cuts[1];
+      cuts[1] = cuts[2];
+      cuts[2] = t;
+    }
+    cuts[n] = length;
+    for (int s = 0; s < n && err == 0; s++) {
+      int64_t low = cuts[s], high = cuts[s + 1] - 1;
+      if (low > high) continue;
+      Line line[2];
+      for (int j = 0; j < 2; j++)
+        line[j] = {moves[j] && v[j] + low >= rows ? v[j] - rows : v[j], moves[j]};
+      int64_t from = 0, to = -1;
+      rowSpan(line[0], line[1], r.firstRow, r.lastRow, low, high, &from, &to);
+      if (from <= to)
+        err = addRunRows(d, k, run.column, (int32_t)(run.firstRow + from), (int32_t)(run.firstRow + to));
+    }
+    return err != 0;
+  });
+  return err;
+}
+
+// Finds every formula that reads the edited cell, directly or through
+// others. 0 or 1 out of memory.
+int findDependants(Dependants *d, const SSheet_CellPos *edited) {
+  const CompactTable *sheet = d->sheet;
+  const CompactTable_FormulaRuns &runs = sheet->formulaRuns;
+  if (enqueue(d, {edited->row, edited->column, edited->row, edited->column}) != 0) return 1;
+  while (d->head < d->queued) {
+    SSheet_Rect r = d->queue[d->head++];
+    Pal_Thread_allowYield(d->context);
+    for (int32_t i = 0; i < d->recordCount; i++) {
+      if (d->marked[i]) continue;
+      void *p = nullptr;
+      ArrayListPtr_get(sheet->formulas, i, &p);
+      auto *f = (const CompactTable_Formula *)p;
+      if (f == nullptr || !recordReads(f, r)) continue;
+      d->marked[i] = 1;
+      d->markedCount++;
+      if (enqueue(d, {f->row, f->column, f->row, f->column}) != 0) return 1;
+    }
+    for (int32_t k = 0; k < runs.count; k++)
+      if (addRunReaders(d, k, runs.runs[k], r) != 0) return 1;
+  }
+  return 0;
+}
+
+// The edit's dependants of a sheet holding runs, in the request's list in
+// evaluation order: the records found, and records made for the run cells
+// found (in one block the request keeps).
+int buildEditList(SSheet_DependencyRequest *rq) {
+  CompactTable *sheet = rq->sheet;
+  // The edited cell itself is a record when it has a formula.
+  if (CompactTable_FormulaRuns_giveRecord(sheet, rq->edited->row, rq->edited->column) != 0) return 1;
+  Dependants d = {};
+  d.context = rq->context;
+  d.sheet = sheet;
+  d.recordCount = sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0;
+  d.marked = (uint8_t *)Pal_Mem_calloc((size_t)d.recordCount + 1, 1);
+  int err = d.marked == nullptr ? 1 : 0;
+  if (err == 0) {
+    // The edited cell's own formula goes first.
+    CompactTable_CellAddress at = {rq->edited->row, rq->edited->column};
+    const CompactTable_Formula *own = CompactTable_findCellFormula(sheet, &at);
+    for (int32_t i = 0; own != nullptr && i < d.recordCount; i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(sheet->formulas, i, &p);
+      if (p == own) d.marked[i] = 1, d.markedCount++;
+    }
+    err = findDependants(&d, rq->edited);
+  }
+  Pal_Mem_free(d.queue);
+  int64_t count = d.markedCount + d.runCells, code = 0;
+  for (int32_t k = 0; k < d.pieceCount; k++) {
+    const RunRows &p = d.pieces[k];
+    code += ((int64_t)p.last - p.first + 1) * sheet->formulaRuns.runs[p.run].model->totalLength;
+  }
+  if (err == 0 && (count > 0x7FFFFFF || code > 0x7FFFFFFF)) err = 1;
+  Builder b = {};
+  if (err == 0 && count > 0) {
+    rq->made = Pal_Mem_malloc((size_t)d.runCells * sizeof(CompactTable_Formula) + (size_t)code + 1);
+    b.entries = (SSheet_DepEntry *)Pal_Mem_calloc((size_t)count, sizeof(SSheet_DepEntry));
+    rq->list = (CompactTable_Formula **)Pal_Mem_calloc((size_t)count, sizeof(CompactTable_Formula *));
+    if (rq->made == nullptr || b.entries == nullptr || rq->list == nullptr) err = 1;
+  }
+  if (err == 0 && count > 0) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < d.recordCount; i++) {
+      if (!d.marked[i]) continue;
+      void *p = nullptr;
+      ArrayListPtr_get(sheet->formulas, i, &p);
+      b.entries[n++].formula = (CompactTable_Formula *)p;
+    }
+    auto *made = (CompactTable_Formula *)rq->made;
+    uint8_t *bytes = (uint8_t *)(made + d.runCells);
+    for (int32_t k = 0; k < d.pieceCount; k++) {
+      const RunRows &p = d.pieces[k];
+      const CompactTable_FormulaRun *run = &sheet->formulaRuns.runs[p.run];
+      for (int32_t row = p.first; row <= p.last; row++) {
+        CompactTable_FormulaRun_formulaAt(run, row, made, bytes);
+        bytes += run->model->totalLength;
+        b.entries[n++].formula = made++;
+      }
+    }
+    b.rq = rq;
+    b.count = n;
+    Pal_qsort(b.entries, (size_t)n, sizeof(SSheet_DepEntry), compareEntries);
+    err = walkAll(&b);
+  }
+  Pal_Mem_free(b.path);
+  Pal_Mem_free(b.entries);
+  Pal_Mem_free(d.pieces);
+  Pal_Mem_free(d.marked);
+  return err;
+}
+
 } // namespace
+
+void SSheet_DependencyRequest_finish(SSheet_DependencyRequest *rq) {
+  if (rq == nullptr) return;
+  Pal_Mem_free(rq->list);
+  Pal_Mem_free(rq->made);
+  rq->list = nullptr;
+  rq->made = nullptr;
+  rq->count = 0;
+}
 
 int SSheet_compareFormulas(const void *a, const void *b) {
   auto *x = *(const CompactTable_Formula *const *)a;
@@ -281,8 +572,15 @@ int SSheet_buildDependencyList(SSheet_DependencyRequest *rq) {
   if (rq == nullptr) return 16;
   rq->list = nullptr;
   rq->count = 0;
+  rq->made = nullptr;
   CompactTable *sheet = rq->sheet;
-  // Each formula is ordered on its own.
+  // An edit's dependants are found among the runs as runs.
+  if (sheet != nullptr && sheet->formulaRuns.count > 0 && rq->edit && rq->edited != nullptr) {
+    int err = buildEditList(rq);
+    if (err != 0) SSheet_DependencyRequest_finish(rq);
+    return err;
+  }
+  // Else each formula is ordered on its own.
   if (CompactTable_unpackFormulaRuns(sheet) != 0) return 1;
   int n = sheet != nullptr && sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0;
   if (n == 0) return 0;
@@ -493,7 +791,7 @@ int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_Cell
     SSheet_Value v = {};
     int code = f->tokenLength < 2 ? SSheet_Err_Name : SSheet_formulaParser(&pc, &v);
     if (code == 1) {
-      Pal_Mem_free(rq.list);
+      SSheet_DependencyRequest_finish(&rq);
       return 1;
     }
     if (code == 0 && pc.unhandledCalls != 0) {
@@ -507,7 +805,7 @@ int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_Cell
       SSheet_Rect r = v.u.ref;
       code = reduceReference(&pc, &r, &v);
       if (code == 1) {
-        Pal_Mem_free(rq.list);
+        SSheet_DependencyRequest_finish(&rq);
         return 1;
       }
     }
@@ -523,7 +821,7 @@ int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_Cell
     }
     if (stored != 0 && storeFailure == 0) storeFailure = stored;
   }
-  Pal_Mem_free(rq.list);
+  SSheet_DependencyRequest_finish(&rq);
   if (storeFailure != 0) return storeFailure;
   return lastError;
 }

@@ -18,7 +18,13 @@ typedef struct SSheet_DependencyRequest {
   struct Kelda_Context *context;
   CompactTable *sheet;
   int32_t edit; // nonzero: only the formulas that depend on the edited cell
+  // out: records made for cells of the sheet's formula runs, which list
+  // may point into (freed with the list by SSheet_DependencyRequest_finish)
+  void *made;
 } SSheet_DependencyRequest;
+
+// Frees the request's list and the records made for it; null allowed.
+void SSheet_DependencyRequest_finish(SSheet_DependencyRequest *request);
 
 // The order of a sheet's formula list (row, then column), for sorting and
 // searching its entries (pointers to formula records).

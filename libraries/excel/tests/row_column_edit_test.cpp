@@ -590,6 +590,115 @@ TEST(FormulaList, AnAdoptedArrayIsTheList) {
   EXPECT_EQ(CompactTable_numCellFormulas(s.t), 0);
 }
 
+namespace {
+
+// A shared group down column B (its master a record at B1, its other cells
+// B2:B10 a run) and cells with a formula each down column C (C1:C10, a
+// run), each reading the A cell beside it.
+void putRuns(Sheet &s) {
+  auto model = [](int32_t row, int32_t column, int kind, int32_t group) {
+    // tRef A<row+1> (both parts relative), tInt 2, tMul.
+    const uint8_t code[] = {0x24, (uint8_t)row, 0, 0, 0, 0xC0, 0x1E, 2, 0, 0x05};
+    CompactTable_Formula *f = CompactTable_Formula_createWithCode(code, sizeof code);
+    f->row = row;
+    f->column = column;
+    f->kind = (uint8_t)kind;
+    f->sharedIndex = group;
+    f->tokenLength = f->totalLength = sizeof code;
+    return f;
+  };
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, model(0, 1, CompactTable_Formula_SharedMaster, 0)), 0);
+  CompactTable_FormulaRuns &runs = s.t->formulaRuns;
+  runs.runs = (CompactTable_FormulaRun *)Pal_Mem_malloc(2 * sizeof(CompactTable_FormulaRun));
+  ASSERT_NE(runs.runs, nullptr);
+  runs.runs[0] = {1, 1, 9, model(1, 1, CompactTable_Formula_Shared, 0)};
+  runs.runs[1] = {2, 0, 9, model(0, 2, CompactTable_Formula_Normal, -1)};
+  runs.count = runs.capacity = 2;
+}
+
+// Each formula of B1:C10 (its kind, group and code), read without changing
+// the sheet.
+std::string formulasOf(const CompactTable *t) {
+  std::string out;
+  for (int32_t row = 0; row < 10; row++)
+    for (int32_t column = 1; column <= 2; column++) {
+      const CompactTable_Formula *f = nullptr;
+      for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas) && f == nullptr; i++) {
+        void *p = nullptr;
+        ArrayListPtr_get(t->formulas, i, &p);
+        auto *g = (const CompactTable_Formula *)p;
+        if (g->row == row && g->column == column) f = g;
+      }
+      CompactTable_Formula made;
+      uint8_t code[64];
+      const CompactTable_FormulaRun *run = CompactTable_findFormulaRun(t, row, column);
+      if (run != nullptr) {
+        CompactTable_FormulaRun_formulaAt(run, row, &made, code);
+        f = &made;
+      }
+      out += std::to_string(row) + "," + std::to_string(column) + ":";
+      if (f == nullptr) {
+        out += "none ";
+        continue;
+      }
+      out += std::to_string(f->kind) + "/" + std::to_string(f->sharedIndex) + "/";
+      for (int k = 0; k < f->tokenLength; k++) out += std::to_string(((const uint8_t *)f->bytecode)[k]) + ".";
+      out += " ";
+    }
+  return out;
+}
+
+} // namespace
+
+// A formula removed from a cell of a run splits the run (its first, a
+// middle and its last cell), and a removed master hands its role to the
+// group's next cell, taken out of its run: the same formulas as when each
+// was a record. With each allocation from the n-th on failing, the removal
+// says it ran out of memory and the formulas stay as they were.
+TEST(FormulaList, AFormulaRemovedFromARunSplitsItOrSaysMemoryRanOut) {
+  const int32_t cells[][2] = {{5, 2}, {0, 2}, {9, 2}, {0, 1}, {5, 1}};
+  for (const auto &cell : cells) {
+    SCOPED_TRACE(std::to_string(cell[0]) + "," + std::to_string(cell[1]));
+    std::string expected;
+    {
+      Sheet records;
+      putRuns(records);
+      ASSERT_EQ(CompactTable_unpackFormulaRuns(records.t), 0);
+      int removed = 0;
+      ASSERT_EQ(CompactTable_removeCellFormula(records.t, cell[0], cell[1], nullptr, &removed), 0);
+      EXPECT_EQ(removed, 1);
+      expected = formulasOf(records.t);
+    }
+    bool done = false;
+    for (unsigned long n = 1; !done && n < 50; n++) {
+      Sheet s;
+      putRuns(s);
+      const std::string before = formulasOf(s.t);
+      int32_t group = -2;
+      int removed = -1;
+      Pal_Mem_Test_failAllocation(n, 0);
+      int err = CompactTable_removeCellFormula(s.t, cell[0], cell[1], &group, &removed);
+      done = Pal_Mem_Test_failuresInjected() == 0;
+      Pal_Mem_Test_disarm();
+      if (err != 0) {
+        EXPECT_EQ(err, 1) << n;
+        EXPECT_EQ(removed, 0) << n;
+        EXPECT_EQ(formulasOf(s.t), before) << n;
+        EXPECT_EQ(CompactTable_numCellFormulas(s.t), 20) << n;
+      } else {
+        EXPECT_EQ(removed, 1) << n;
+        EXPECT_EQ(group, cell[0] == 0 && cell[1] == 1 ? 0 : -1) << n;
+        EXPECT_EQ(formulasOf(s.t), expected) << n;
+        EXPECT_EQ(CompactTable_numCellFormulas(s.t), 19) << n;
+        // Only the run the cell lay in changed.
+        EXPECT_LE(s.t->formulaRuns.count, 3) << n;
+        EXPECT_GE(s.t->formulaRuns.count, 1) << n;
+      }
+    }
+    EXPECT_TRUE(done);
+  }
+}
+
 // A sheet that keeps the bottoms of its first rows only (those below are
 // of the default height): heights set, rows put in and taken out above,
 // within and below the kept rows leave every row where a sheet that keeps

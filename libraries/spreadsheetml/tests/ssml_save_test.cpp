@@ -19,6 +19,7 @@
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_language.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
@@ -1184,6 +1185,152 @@ TEST_F(SsmlSaveFormulas, AnEditOverAFormulaThatRunsOutOfMemoryLeavesTheCellAsRea
   for (std::string read, edited; std::getline(lines, read) && std::getline(lines, edited); compared++)
     EXPECT_EQ(edited, read);
   EXPECT_EQ(compared, (int)(sizeof cases / sizeof cases[0])) << facts;
+}
+
+// Columns of formulas held in runs, each reading the cells around it in its
+// own way: a cell beside it (B), a shared group with an absolute part (C),
+// a running total reading its own column's row above (D), an area from a
+// fixed first row (E), other runs (F), an area of rows below it (G), and a
+// shared group whose first cell reads the sheet's last row, so that the
+// cells below it wrap round to its first rows (H). A values the runs read
+// typed in mid-sheet, a formula cell typed over with a number, a formula
+// and nothing: each edit splits only the run it lies in, the dependants
+// found among the runs are recalculated as records would be (the save of
+// the edited sheet equals, byte for byte, that of the same edits made with
+// every formula a record), the memory kept after an edit is a few records,
+// not one per formula, and an edit whose allocations fail one by one leaves
+// every formula as read.
+TEST_F(SsmlSaveFormulas, AnEditInsideRunsSplitsOnlyTheRunsItTouches) {
+  // The sheet of rows rows, as dir/name.
+  auto make = [&](int rows, const std::string &name) {
+    std::string data;
+    for (int r = 1; r <= rows; r++) {
+      std::string n = std::to_string(r), up = std::to_string(r - 1);
+      auto cell = [&](char column, const std::string &formula, long value) {
+        data += std::string("<c r=\"") + column + n + "\">" + formula + "<v>" + std::to_string(value) + "</v></c>";
+      };
+      data += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>";
+      cell('B', "<f>A" + n + "*2</f>", 2 * r);
+      cell('C', r == 1 ? "<f t=\"shared\" ref=\"C1:C" + std::to_string(rows) + "\" si=\"0\">A1+$A$1</f>"
+                       : "<f t=\"shared\" si=\"0\"/>",
+           r + 1);
+      cell('D', r == 1 ? "<f>A1</f>" : "<f>D" + up + "+A" + n + "</f>", (long)r * (r + 1) / 2);
+      cell('E', "<f>SUM($A$1:A" + n + ")</f>", (long)r * (r + 1) / 2);
+      cell('F', "<f>B" + n + "+C" + n + "</f>", 3 * r + 1);
+      if (r <= rows - 2) cell('G', "<f>SUM(A" + n + ":A" + std::to_string(r + 2) + ")</f>", 3 * r + 3);
+      if (r <= 40)
+        cell('H', r == 1 ? "<f t=\"shared\" ref=\"H1:H40\" si=\"1\">A1048576+1</f>" : "<f t=\"shared\" si=\"1\"/>", r);
+      data += "</row>";
+    }
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet(data)}});
+    addOverrides();
+    EXPECT_EQ(std::rename((dir + "/in.xlsx").c_str(), (dir + "/" + name).c_str()), 0);
+    return 6 * rows - 2 + 40;
+  };
+  const int Formulas = make(2000, "big.xlsx");
+  struct Edit {
+    int32_t row, column;
+    const char16_t *typed;
+  };
+  // A1000 and A20 (read by every column's runs, H's through its wrap), B700
+  // a number, F900 a formula, E1200 nothing.
+  const Edit edits[] = {{999, 0, u"7"}, {19, 0, u"500"}, {699, 1, u"5"}, {899, 5, u"=B900*3"}, {1199, 4, u""}};
+  for (const char *name : {"records.xlsx", "runs.xlsx"}) {
+    SCOPED_TRACE(name);
+    bool records = name[1] == 'e';
+    int save = -1;
+    ASSERT_EQ(withWorkbook("big.xlsx", [&](Edr *doc) {
+                Edr_writeLockDocumentNonInterruptible(doc);
+                auto *t = (CompactTable *)CompactTable_Workbook_retrieveFromEdrLocked(doc)->sheets->content;
+                ASSERT_EQ(CompactTable_numCellFormulas(t), Formulas);
+                if (records) ASSERT_EQ(CompactTable_unpackFormulaRuns(t), 0);
+                int32_t runs = t->formulaRuns.count, held = ArrayListPtr_size(t->formulas);
+                if (!records) EXPECT_GE(runs, 7);
+                for (const Edit &e : edits) {
+                  CompactTable_CellAddress a = {e.row, e.column};
+                  size_t before = Heap_getAllocCount();
+                  EXPECT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)e.typed, 0), 0);
+                  // What an edit of a run's cell keeps: a record or two and
+                  // a run more, far below a record for each formula (some
+                  // 100 bytes each).
+                  if (!records && e.column > 0) EXPECT_LT((long)Heap_getAllocCount() - (long)before, 4096L) << e.row;
+                }
+                if (!records) {
+                  // B700, F900 and E1200 each split their run in two.
+                  EXPECT_EQ(t->formulaRuns.count, runs + 3);
+                  EXPECT_LE(ArrayListPtr_size(t->formulas), held + 3);
+                }
+                EXPECT_EQ(CompactTable_numCellFormulas(t), Formulas - 2);
+                Edr_writeUnlockDocument(doc);
+                save = saveAs(doc, name);
+              }),
+              0);
+    ASSERT_EQ(save, 0);
+  }
+  std::string sheet = member("runs.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet, member("records.xlsx", "xl/worksheets/sheet1.xml"));
+  // The dependants worked out: the running totals at the foot are 2001000
+  // less 993 (A1000) plus 480 (A20).
+  for (const char *e : {"<c r=\"A1000\"><v>7</v></c><c r=\"B1000\"><f>A1000*2</f><v>14</v></c>"
+                        "<c r=\"C1000\"><f t=\"shared\" si=\"0\"/><v>8</v></c>",
+                        "<c r=\"D2000\"><f>D1999+A2000</f><v>2000487</v></c>",
+                        "<c r=\"E2000\"><f>SUM($A$1:A2000)</f><v>2000487</v></c>",
+                        "<c r=\"F1000\"><f>B1000+C1000</f><v>22</v></c>",
+                        "<c r=\"G998\"><f>SUM(A998:A1000)</f><v>2004</v></c>",
+                        "<c r=\"H21\"><f t=\"shared\" si=\"1\"/><v>501</v></c>",
+                        "<c r=\"B700\"><v>5</v></c>", "<c r=\"F700\"><f>B700+C700</f><v>706</v></c>",
+                        "<c r=\"F900\"><f>B900*3</f><v>5400</v></c>", "<c r=\"E1199\"><f>SUM($A$1:A1199)</f><v>",
+                        "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C2000\" si=\"0\">A1+$A$1</f><v>2</v></c>"})
+    EXPECT_NE(sheet.find(e), std::string::npos) << e;
+  EXPECT_EQ(sheet.find("<c r=\"E1200\">"), std::string::npos);
+
+  // A20 of a small sheet typed with each allocation failing in turn: every
+  // formula stays as read; a failure leaves the cell as it was, or its
+  // value typed and the error said; the edit done is whole.
+  const int Small = make(40, "small.xlsx");
+  auto content = [&](CompactTable *t, int32_t row, int32_t column) {
+    CompactTable_CellAddress a = {row, column};
+    uint16_t *text = nullptr;
+    std::string out = CompactTable_getCellContent(ctx, t, &a, &text) != 0 ? "?" : text != nullptr ? Utf8Of(text) : "";
+    Pal_Mem_free(text);
+    return out;
+  };
+  bool done = false;
+  for (unsigned long n = 1; !done && n < 2000; n++) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+    ASSERT_EQ(withWorkbook("small.xlsx", [&](Edr *doc) {
+                Edr_writeLockDocumentNonInterruptible(doc);
+                auto *t = (CompactTable *)CompactTable_Workbook_retrieveFromEdrLocked(doc)->sheets->content;
+                CompactTable_CellAddress a = {19, 0};
+                Pal_Mem_Test_failAllocation(n, 1);
+                int err = CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)u"7", 0);
+                done = Pal_Mem_Test_failuresInjected() == 0;
+                Pal_Mem_Test_disarm();
+                if (done) EXPECT_EQ(err, 0);
+                std::string typed = content(t, 19, 0);
+                EXPECT_TRUE(typed == "7" || (err != 0 && typed == "20")) << typed;
+                EXPECT_EQ(CompactTable_numCellFormulas(t), Small);
+                for (int32_t row : {0, 18, 19, 20, 39})
+                  for (int32_t column = 1; column <= 5; column++) {
+                    std::string n1 = std::to_string(row + 1), n0 = std::to_string(row);
+                    std::string want = column == 1   ? "=A" + n1 + "*2"
+                                       : column == 2 ? "=A" + n1 + "+$A$1"
+                                       : column == 3 ? (row == 0 ? "=A1" : "=D" + n0 + "+A" + n1)
+                                       : column == 4 ? "=SUM($A$1:A" + n1 + ")"
+                                                     : "=B" + n1 + "+C" + n1;
+                    EXPECT_EQ(content(t, row, column), want) << row << " " << column;
+                  }
+                CompactTable_CellAddress d40 = {39, 3};
+                CompactTable_CellFormat scratch;
+                const CompactTable_CellFormat *v = CompactTable_getCellValue(t, &d40, &scratch);
+                double total = v == nullptr ? -1 : v->type == CompactTable_Value_Double ? v->value.number : v->value.integer;
+                if (done) EXPECT_EQ(total, 820 - 13);
+                Edr_writeUnlockDocument(doc);
+              }),
+              0);
+  }
+  EXPECT_TRUE(done);
 }
 
 // Every corpus workbook read with its formulas compiled saves the same
