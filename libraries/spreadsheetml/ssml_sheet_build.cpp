@@ -1565,6 +1565,10 @@ int cellPass(Build *b) {
   // again when the pass changed it (no cell but i's changes at i).
   CompactTable_CellData before = {}, at = {}, after = {};
   bool changed = false;
+  // The chunk the cell lies in, for a pass over a chunk of runs; its cells
+  // change nothing where no merge area cuts them and no text turns.
+  int32_t chunk = 0;
+  bool skipRuns = st->chunks != nullptr && !b->anyRotation && ws->mergeCount == 0;
   for (int32_t i = 0; i < st->count && err == 0; i++) {
     if ((err = testShutdown(b, 255)) != 0) break;
     if (i == 0) {
@@ -1615,6 +1619,20 @@ int cellPass(Build *b) {
           isMerged(b, cell->row, cell->column, nullptr)) {
         err = convertMerged(b, i);
         changed = true;
+      }
+      // A packed cell has no border, and neither turns nor centres its
+      // text: the chunk's cells up to its last, which the cell after it
+      // may need, are passed over.
+      if (err == 0 && skipRuns && spanStart < 0) {
+        while (chunk < st->chunkCount && st->chunks[chunk].first + st->chunks[chunk].count <= i) chunk++;
+        const CompactTable_CellChunk *k = chunk < st->chunkCount ? &st->chunks[chunk] : nullptr;
+        int32_t last = k != nullptr && k->cells == nullptr ? k->first + k->count - 1 : i;
+        if (last - 1 > i) {
+          i = last - 1;
+          at = CompactTable_CellStore_copy(st, i);
+          after = CompactTable_CellStore_copy(st, last);
+          changed = false;
+        }
       }
       continue;
     }

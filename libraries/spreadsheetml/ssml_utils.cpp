@@ -28,7 +28,12 @@ OoxmlTagId tagId(Ssml_Context *c, const char *name) {
   if (length == 0 || length >= sizeof c->tagMemo[0].name)
     return Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
   auto &memo = c->tagMemo[((unsigned char)name[length - 1] * 7u + length) & 15u];
-  if (memo.generation == c->xmlnsGeneration && memcmp(memo.name, name, length + 1) == 0) return memo.id;
+  if (memo.generation == c->xmlnsGeneration) {
+    // Names are a few bytes long: compared in place.
+    size_t i = 0;
+    while (i <= length && memo.name[i] == name[i]) i++;
+    if (i > length) return memo.id;
+  }
   OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
   if (id == Ooxml_TagId_Unknown) return id;
   memcpy(memo.name, name, length + 1);
@@ -208,7 +213,7 @@ int Ssml_Utils_setTempBufferString(Ssml_TextBuffer *buffer, const uint16_t *text
 
 void Ssml_Utils_freeTempBuffer(Ssml_TextBuffer *buffer) {
   if (buffer == nullptr) return;
-  Pal_Mem_free(buffer->heap);
+  if (buffer->heap != nullptr) Pal_Mem_free(buffer->heap);
   buffer->heap = buffer->text = nullptr;
   buffer->length = 0;
 }

@@ -324,10 +324,11 @@ int countCellTags(Opc_Part *part, const char *prefix, int64_t *count) {
 enum { Presize_Not = 0, Presize_Done = 1, Presize_ByDimension = 2 };
 
 // Room for the part's cells, taken before the first cell comes: the
-// dimension's area when the part's size bears it out, else a count of the
-// cell start tags of the part (reading it a second time), bounded by the
-// part's inflated size either way. Cells beyond a dimension's room bring
-// the count, once, and the array takes that room. Without a count (a small
+// dimension's area when the part's size bears it out, else the cells a
+// full sheet's bytes hold (LeastDimensionCellBytes a cell), bounded by the
+// part's inflated size either way. Cells beyond that room bring a count of
+// the cell start tags of the part (reading it a second time), once, and
+// the array takes the room counted. Without a count (a small
 // part, one that cannot be read again, or no memory for the whole) the
 // array grows as the cells come; the room left over is given back when
 // the table is built.
@@ -343,6 +344,9 @@ void presizeCells(Ssml_Context *c) {
   if (size >= PresizeFromBytes) {
     if (!recount && area > 0 && area <= size / LeastDimensionCellBytes && area >= size / MostDimensionCellBytes) {
       expected = area;
+      ws->presized = Presize_ByDimension;
+    } else if (!recount) {
+      expected = size / LeastDimensionCellBytes;
       ws->presized = Presize_ByDimension;
     } else if (countCellTags(part, prefix, &expected) != 0) {
       expected = 0;

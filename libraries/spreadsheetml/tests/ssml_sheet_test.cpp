@@ -1626,8 +1626,9 @@ TEST_F(SsmlSheet, TableStyleFontsTakeEveryPropertyOfEveryPart) {
 // A relationship prefix declared on the sheet element itself (as some
 // writers do) still names the sheet's part.
 // A sheet large enough for its cell array to be sized before the first
-// cell: by the dimension element when it is believable, else by counting
-// the cell tags (in the main namespace under its own prefix too). Whatever
+// cell: by the dimension element when it is believable, else by the cells
+// its bytes hold, the cell tags counted (in the main namespace under its
+// own prefix too) once the cells outgrow that room. Whatever
 // the hint claims, the cells all come, in order, in an array with no room
 // left over, and the read never holds a second copy of the array.
 TEST_F(SsmlSheet, CellArrayTakenOnce) {
@@ -1636,8 +1637,12 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
     const char *name, *prefix, *dimension;
     bool reversed;
     bool once; // the array taken once for all
+    bool addressed = true; // each cell with its address
   } const cases[] = {
       {"no dimension", "", nullptr, false, true},
+      // Cells of fewer bytes than the room taken allows: counted, the
+      // array growing to the count.
+      {"short cells", "", nullptr, false, true, false},
       {"prefixed", "x", nullptr, false, true},
       {"true dimension", "", "A1:AN500", false, true},
       {"claims every cell", "", "A1:XFD1048576", false, true},
@@ -1666,7 +1671,8 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
       // ending each row (which keeps every column in the sheet's size)
       // takes a block after the array as it fills.
       for (int col = 0; col < Columns; col++)
-        sheet += col < Columns - 1 ? "<" + p + "c r=\"" + Ref(r - 1, col) + "\" s=\"1\" t=\"n\"/>"
+        sheet += col < Columns - 1 ? "<" + p + "c " + (k.addressed ? "r=\"" + Ref(r - 1, col) + "\" " : "") +
+                                         "s=\"1\" t=\"n\"/>"
                                    : "<" + p + "c r=\"" + Ref(r - 1, col) + "\" t=\"str\"><" + p + "v>" +
                                          std::to_string(r) + "</" + p + "v></" + p + "c>";
       sheet += "</" + p + "row>";
