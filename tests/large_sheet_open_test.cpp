@@ -1018,7 +1018,8 @@ bool yellow(uint32_t p) { return (p >> 16) > 200 && ((p >> 8) & 255) > 200 && (p
 // Sheets whose fill covers the whole sheet ("select all, fill": every
 // column styled with a solid fill, the default format filled, or a hundred
 // filled rows) with one cell far out, every column styled with borders and
-// a cell in the last row and column, and a whole-column SUM, COUNT and SUM
+// a cell in the last row and column (alone, and with every 97th row styled
+// with borders too), and a whole-column SUM, COUNT and SUM
 // over three columns without stored values over a column whose last cell
 // is the sheet's last row: each opens in the application within the
 // engine's memory, its first screen painted with its fill, and the sums
@@ -1033,6 +1034,11 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
     rows104 += "<row r=\"" + std::to_string(r) + "\" s=\"1\" customFormat=\"1\">" +
                inlineCell("A" + std::to_string(r), "Row " + std::to_string(r), 1) + "</row>";
   rows104 += "<row r=\"1048576\">" + inlineCell("XFD1048576", "Farcell", 0) + "</row>";
+  // Every 97th row to 200,000 styled with borders, under the bordered columns.
+  std::string borderedRows;
+  for (int r = 1; r <= 200000; r += 97)
+    borderedRows += "<row r=\"" + std::to_string(r) + "\" s=\"2\" customFormat=\"1\"/>";
+  borderedRows += "<row r=\"1048576\">" + inlineCell("XFD1048576", "Farcell", 2) + "</row>";
   // The sums, and beside them (in a folder of its own, under the same
   // name) the same sheet with their values stored.
   std::string sums[2];
@@ -1062,6 +1068,7 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
       {"borders-XFD1048576.xlsx",
        bordered + "<sheetData><row r=\"1048576\">" + inlineCell("XFD1048576", "Farcell", 2) + "</row></sheetData>",
        false},
+      {"borders-rows-XFD1048576.xlsx", bordered + "<sheetData>" + borderedRows + "</sheetData>", false},
       {"formulas/sums.xlsx", "<sheetData>" + sums[0] + "</sheetData>", false},
       {"values/sums.xlsx", "<sheetData>" + sums[1] + "</sheetData>", false},
   };
