@@ -715,8 +715,10 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
   auto own = [&](size_t i) { return (folder / (std::to_string(i) + "-own.png")).string(); };
   ViewerScript s("wait idle 120000");
   for (size_t i = 0; i < files.size(); i++) {
+    // A scene of a few hundred pages counts them for a minute or more on
+    // two loaded cores before its screen holds still.
     s.at(10, "invoke corpus/" + files[i]);
-    s.at(0, "wait idle 60000");
+    s.at(0, "wait idle 240000");
     s.at(10, "key down 0xF057");
     s.at(10, "key up 0xF057");
     s.settledShot(10, shotName(i, "end"), 60000);
@@ -758,7 +760,7 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
     bool large = true;
     for (size_t i = 0; i < files.size() && !done; i++) {
       fs::path end = shotName(i, "end");
-      for (int k = 0; k < 2400 && !done && !fs::exists(end); k++) usleep(50000);
+      for (int k = 0; k < 7200 && !done && !fs::exists(end); k++) usleep(50000);
       int count = 0;
       {
         std::lock_guard<std::mutex> hold(m);

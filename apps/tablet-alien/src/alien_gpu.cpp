@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
 
 #include "alien-common/gl_libs.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
@@ -187,17 +188,27 @@ static bool frameFromBuffer = false;
 // While a wait for idle runs, the frame about to be shown is read back and
 // reported (TabletPlatform_frameShown), so that the wait sees a window's
 // pixels change or hold as it sees a memory screen's; the read costs a
-// frame's copy, and only then.
+// frame's copy, and only then. The frames are read into one buffer, kept
+// from frame to frame, so that a wait's redraws do not each map and fault
+// in megabytes of fresh memory.
 static void reportFrame(Alien_Context *ac) {
   if (frameFromBuffer || TabletPlatform_idleTicket() == 0) return;
+  static std::mutex hold;
+  static unsigned char *pixels = nullptr;
+  static size_t held = 0;
+  std::lock_guard<std::mutex> guard(hold);
   int width = ac->screenWidth, height = ac->screenHeight;
-  unsigned char *pixels =
-      width > 0 && height > 0 ? (unsigned char *)malloc((size_t)width * (size_t)height * 4) : nullptr;
-  if (pixels == nullptr) return;
+  if (width <= 0 || height <= 0) return;
+  size_t size = (size_t)width * (size_t)height * 4;
+  if (size > held) {
+    unsigned char *grown = (unsigned char *)realloc(pixels, size);
+    if (grown == nullptr) return;
+    pixels = grown;
+    held = size;
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   TabletPlatform_frameShown(TabletPlatform_hashPixels(pixels, width * 4, height, width * 4));
-  free(pixels);
 }
 
 void AlienGpu_endRendering(Alien_Context *ac) {
