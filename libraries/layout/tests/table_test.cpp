@@ -1390,7 +1390,8 @@ TEST_F(Table, ALongTablesFirstPageIsHandedOverBeforeTheTableEnds) {
 }
 
 // Every allocation failure while a table is streamed (its cells laid out a
-// few rows at a time, its pages finished as it moves on) ends in an error
+// few rows at a time, its pages finished as it moves on), and while a page
+// that starts inside it is laid out again from its row, ends in an error
 // with nothing kept.
 TEST_F(Table, EveryAllocationFailureWhileATableIsStreamedEndsCleanly) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
@@ -1407,6 +1408,21 @@ TEST_F(Table, EveryAllocationFailureWhileATableIsStreamedEndsCleanly) {
     }
     ASSERT_EQ(Layout_Table_Test_setStreamedCells(ctx, 0), 0);
     FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
+    // A page that starts inside the table laid out again from its row.
+    ASSERT_EQ(FlowDoc_relayout(doc), 0);
+    struct Restart {
+      Edr *doc;
+      int32_t page;
+    } restart = {doc, 1};
+    int32_t first = -1;
+    Edr_Layout_StartPosition start;
+    ASSERT_EQ(Edr_Layout_getRestart(doc, 0, restart.page, &first, &start), 0);
+    ASSERT_EQ(first, restart.page);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 20, [](void *data) {
+      auto *r = (Restart *)data;
+      Layout_Mutation again = {0, r->page, 0, 0};
+      return Layout_Mutation_apply(r->doc, &again) == 4 ? 0 : 1;
+    }, &restart);
     ASSERT_EQ(Layout_Table_Test_setStreamedCells(ctx, 256), 0);
   });
 }
