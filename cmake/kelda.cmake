@@ -154,8 +154,14 @@ function(kelda_unity_names out f)
 endfunction()
 
 # Replaces the .cpp files of target's sources by batches of batch files each,
-# leaving out those in the list `alone`; wrap as for kelda_unity_text.
+# leaving out those in the list `alone`; wrap as for kelda_unity_text. With
+# PROGRAMS after wrap, each file is a program of its own (the benchmarks), so
+# a file without test cases is no support for others and is batched too.
 function(kelda_unity target batch alone wrap)
+  set(programs OFF)
+  if("PROGRAMS" IN_LIST ARGN)
+    set(programs ON)
+  endif()
   get_target_property(srcs ${target} SOURCES)
   set(grouped "")
   foreach(f ${srcs})
@@ -179,6 +185,9 @@ function(kelda_unity target batch alone wrap)
       file(STRINGS ${f} tests REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\(")
       get_filename_component(stem ${f} NAME_WE)
       get_filename_component(fdir ${f} DIRECTORY)
+      if(programs)
+        set(tests ON)
+      endif()
       if(named OR declared OR NOT tests OR EXISTS ${fdir}/${stem}.h)
         continue()
       endif()
