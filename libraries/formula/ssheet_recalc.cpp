@@ -456,27 +456,58 @@ int addRunReaders(Dependants *d, int32_t k, const CompactTable_FormulaRun &run, 
   return err;
 }
 
+int compareRects(const void *a, const void *b) {
+  auto *x = (const SSheet_Rect *)a, *y = (const SSheet_Rect *)b;
+  if (x->firstColumn != y->firstColumn) return x->firstColumn < y->firstColumn ? -1 : 1;
+  return x->firstRow < y->firstRow ? -1 : x->firstRow > y->firstRow ? 1 : 0;
+}
+
 // Finds every formula that reads the edited cell, directly or through
-// others. 0 or 1 out of memory.
+// others. The queued cells (each of one column) go through the runs one by
+// one, a run's rows reading each other followed at once; the records are
+// tested once the queue is empty, against the cells found since, joined
+// into stretches of their columns. 0 or 1 out of memory.
 int findDependants(Dependants *d, const SSheet_CellPos *edited) {
   const CompactTable *sheet = d->sheet;
   const CompactTable_FormulaRuns &runs = sheet->formulaRuns;
   if (enqueue(d, {edited->row, edited->column, edited->row, edited->column}) != 0) return 1;
+  int32_t tested = 0; // the queue's cells before this one were tested against the records
   while (d->head < d->queued) {
-    SSheet_Rect r = d->queue[d->head++];
-    Pal_Thread_allowYield(d->context);
+    while (d->head < d->queued) {
+      SSheet_Rect r = d->queue[d->head++];
+      Pal_Thread_allowYield(d->context);
+      for (int32_t k = 0; k < runs.count; k++)
+        if (addRunReaders(d, k, runs.runs[k], r) != 0) return 1;
+    }
+    if (d->markedCount == d->recordCount) break;
+    // The cells found since the records were last tested, as stretches.
+    SSheet_Rect *found = d->queue + tested;
+    int32_t n = d->queued - tested, joined = 0;
+    Pal_qsort(found, (size_t)n, sizeof(SSheet_Rect), compareRects);
+    for (int32_t i = 0; i < n; i++) {
+      SSheet_Rect &last = found[joined > 0 ? joined - 1 : 0];
+      if (joined > 0 && found[i].firstColumn == last.firstColumn && found[i].firstRow <= last.lastRow + 1) {
+        if (found[i].lastRow > last.lastRow) last.lastRow = found[i].lastRow;
+      } else {
+        found[joined++] = found[i];
+      }
+    }
+    d->queued = d->head = tested + joined;
+    tested = d->queued;
     for (int32_t i = 0; i < d->recordCount; i++) {
       if (d->marked[i]) continue;
+      if ((i & 1023) == 0) Pal_Thread_allowYield(d->context);
       void *p = nullptr;
       ArrayListPtr_get(sheet->formulas, i, &p);
       auto *f = (const CompactTable_Formula *)p;
-      if (f == nullptr || !recordReads(f, r)) continue;
+      bool reads = false;
+      for (int32_t k = 0; f != nullptr && k < joined && !reads; k++) reads = recordReads(f, found[k]);
+      if (!reads) continue;
       d->marked[i] = 1;
       d->markedCount++;
       if (enqueue(d, {f->row, f->column, f->row, f->column}) != 0) return 1;
+      found = d->queue + tested - joined; // the queue may have moved
     }
-    for (int32_t k = 0; k < runs.count; k++)
-      if (addRunReaders(d, k, runs.runs[k], r) != 0) return 1;
   }
   return 0;
 }

@@ -1192,7 +1192,9 @@ TEST_F(SsmlSaveFormulas, AnEditOverAFormulaThatRunsOutOfMemoryLeavesTheCellAsRea
 // a running total reading its own column's row above (D), an area from a
 // fixed first row (E), other runs (F), an area of rows below it (G), and a
 // shared group whose first cell reads the sheet's last row, so that the
-// cells below it wrap round to its first rows (H). A values the runs read
+// cells below it wrap round to its first rows (H); beside them records
+// (formulas that differ cell by cell) reading the running total (I) and
+// reading those (J). A values the runs read
 // typed in mid-sheet, a formula cell typed over with a number, a formula
 // and nothing: each edit splits only the run it lies in, the dependants
 // found among the runs are recalculated as records would be (the save of
@@ -1220,13 +1222,15 @@ TEST_F(SsmlSaveFormulas, AnEditInsideRunsSplitsOnlyTheRunsItTouches) {
       if (r <= rows - 2) cell('G', "<f>SUM(A" + n + ":A" + std::to_string(r + 2) + ")</f>", 3 * r + 3);
       if (r <= 40)
         cell('H', r == 1 ? "<f t=\"shared\" ref=\"H1:H40\" si=\"1\">A1048576+1</f>" : "<f t=\"shared\" si=\"1\"/>", r);
+      cell('I', "<f>D" + n + "+" + n + "</f>", (long)r * (r + 1) / 2 + r);
+      cell('J', "<f>I" + n + "-" + n + "</f>", (long)r * (r + 1) / 2);
       data += "</row>";
     }
     writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
                   {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet(data)}});
     addOverrides();
     EXPECT_EQ(std::rename((dir + "/in.xlsx").c_str(), (dir + "/" + name).c_str()), 0);
-    return 6 * rows - 2 + 40;
+    return 8 * rows - 2 + 40;
   };
   const int Formulas = make(2000, "big.xlsx");
   struct Edit {
@@ -1251,10 +1255,11 @@ TEST_F(SsmlSaveFormulas, AnEditInsideRunsSplitsOnlyTheRunsItTouches) {
                   CompactTable_CellAddress a = {e.row, e.column};
                   size_t before = Heap_getAllocCount();
                   EXPECT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)e.typed, 0), 0);
-                  // What an edit of a run's cell keeps: a record or two and
-                  // a run more, far below a record for each formula (some
-                  // 100 bytes each).
-                  if (!records && e.column > 0) EXPECT_LT((long)Heap_getAllocCount() - (long)before, 4096L) << e.row;
+                  // What an edit of a run's cell keeps: a record or two, a
+                  // run more and the records of the cells of its chunk (at
+                  // most 32 KiB), far below a record for each formula
+                  // (some 100 bytes each, 1.6 MB).
+                  if (!records && e.column > 0) EXPECT_LT((long)Heap_getAllocCount() - (long)before, 65536L) << e.row;
                 }
                 if (!records) {
                   // B700, F900 and E1200 each split their run in two.
@@ -1277,6 +1282,7 @@ TEST_F(SsmlSaveFormulas, AnEditInsideRunsSplitsOnlyTheRunsItTouches) {
                         "<c r=\"D2000\"><f>D1999+A2000</f><v>2000487</v></c>",
                         "<c r=\"E2000\"><f>SUM($A$1:A2000)</f><v>2000487</v></c>",
                         "<c r=\"F1000\"><f>B1000+C1000</f><v>22</v></c>",
+                        "<c r=\"I2000\"><f>D2000+2000</f><v>2002487</v></c><c r=\"J2000\"><f>I2000-2000</f><v>2000487</v></c>",
                         "<c r=\"G998\"><f>SUM(A998:A1000)</f><v>2004</v></c>",
                         "<c r=\"H21\"><f t=\"shared\" si=\"1\"/><v>501</v></c>",
                         "<c r=\"B700\"><v>5</v></c>", "<c r=\"F700\"><f>B700+C700</f><v>706</v></c>",
