@@ -330,6 +330,17 @@
 // (about 8 ms, spread over the records, the cells into the table and the
 // border lines at some 10-40 ns a cell each) and the first page's 1,250
 // rows laid out (about 2 ms).
+// The .xlsx sheet part read with fewer look-ups per element (tag ids kept
+// while the prefixes stay bound, plain addresses and whole numbers read at
+// once, the last derived rule kept) and without a second inflated read of
+// the part to count its cells: main's build (KELDA_BENCH_VIEWER) against
+// the build with them, the machine very busy (load average 25 to 60):
+//   xlsx_grid 100x / 1x    load 157 / 34 ms (4.36x), cpu 1.99x (7 runs)
+//                          -> load 143 / 38 ms (3.79x), cpu 1.93x (9 runs)
+// and the application's lines for the two sheets (from "loading", medians
+// of 11, the two builds in turn): the read ("attributes 2") 134 -> 113 ms
+// (the small sheet 7 ms on both), loaded 185 / 43 ms (4.30x) -> 144 / 45 ms
+// (3.20x).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -31,6 +31,18 @@
 // load 1,496 / 1,475 ms (1.9x / 1.8x). By perf, the load's samples: expat
 // 43 -> 52 %, the engine's own code 41 -> 33 %, zlib 4 -> 6 %, the C
 // library 7 -> 6 % (most of it expat's strlen).
+// Then the room for the cells' types taken by the part's bytes (the cell
+// tags were counted in a second inflated read of the part where no
+// dimension element was believed), the cell pass passing over the packed
+// cells of a chunk of runs, and the fill walk reading each cell once (its
+// address, then its record again for its XF): expat bare 770 / 782 ms, the
+// load 1,420 / 1,437 ms (1.84x). The load's samples by perf: expat 53 %
+// and the C library's strlen 4 % (expat's own), zlib 6 %, the engine 35 %:
+// the cell start (its record appended, the chunk packed: 11 %, packing
+// 6 % of it, the derived rule and the runs made 2 % each), the value's
+// end (6 %: the number read 2 %, the text it replaces 2 %), the tag ids
+// 4 %, the fill walk 5 %, the packed texts 2 %, the element stack, text
+// buffer and handlers' dispatch the rest, none above 1 %.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>

@@ -383,15 +383,19 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
   }
   int32_t mergeCount = st != nullptr ? st->mergeCount : 0;
   int32_t runCount = t->defaults != nullptr ? t->defaults->count : 0;
-  // The first cell record at or after the first row; the address of the
-  // one looked at last, kept.
+  // The first cell record at or after the first row; the address and XF
+  // of the one looked at last, kept (each cell read once).
   int32_t cursor = CompactTable_firstCellIndexOfRow(t, first);
   int32_t seen = -1, seenRow = 0, seenColumn = 0;
+  uint16_t seenXf = 0;
   auto look = [&](int32_t i) {
     if (i == seen) return;
     seen = i;
-    seenRow = CompactTable_CellStore_row(st, i);
-    seenColumn = CompactTable_CellStore_column(st, i);
+    CompactTable_CellData scratch;
+    const CompactTable_CellData *cell = CompactTable_CellStore_read(st, i, &scratch);
+    seenRow = cell->row;
+    seenColumn = cell->column;
+    seenXf = cell->xfIndex;
   };
   auto rowAt = [&](int32_t i) {
     look(i);
@@ -484,7 +488,11 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
         if (tabledHere || stretch < col) stretch = col;
         c = stretch + 1;
       }
-      uint16_t xf = onCell ? CompactTable_CellStore_copy(st, cursor++).xfIndex : 0;
+      uint16_t xf = 0;
+      if (onCell) {
+        look(cursor++);
+        xf = seenXf;
+      }
       const CompactTable_MergeArea *area = span != nullptr && span->owner != 0 ? &st->merges[span->owner - 1] : nullptr;
       if (area != nullptr && (area->firstRow != r || area->firstColumn != col)) {
         c = span->last + 1; // the rest of the area's columns in this row give nothing
