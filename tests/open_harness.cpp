@@ -315,7 +315,7 @@ OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vecto
                                  {"--headless", "--script", script, "--size",
                                   std::to_string(width) + "x" + std::to_string(height)},
                                  {"KELDA_DIRECTORY=" + copy, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
-                                  "KELDA_START_LOADED_IDLE=1"});
+                                  "KELDA_START_LOADED_IDLE=1", "KELDA_START_CHROME_MS=100"});
   b.output = run.out;
   b.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
   b.ran = b.exitStatus >= 0;

@@ -19,7 +19,10 @@
 //
 // OpenHarness_openEach opens many files in one viewer process, each
 // invoked in turn as a person would open them one after another: a run
-// over a folder of files costs one start of the application.
+// over a folder of files costs one start of the application. The title and
+// page lozenges and the top bar that hide by themselves go 100 ms after they
+// show (KELDA_START_CHROME_MS): their hiding is over within each file's
+// first wait instead of playing in the middle of its later steps.
 // OpenHarness_frameworkEach does the same on the test viewer over the
 // framework, drawing each file's pages or exporting its first page.
 //
