@@ -20,8 +20,22 @@ namespace {
 
 const double Tiny = 2.220446049250313e-16; // 2^-52
 
-const CompactTable_Formula *formulaAt(const CompactTable *sheet, const CompactTable_CellAddress *at) {
-  return CompactTable_findCellFormula(sheet, at);
+// The cell's formula: its record, or for a cell of a run one made into
+// *made with its code in *code (the caller's to free), the run left as it
+// is. Null for none; 1 in *failed when memory runs out.
+const CompactTable_Formula *formulaAt(const CompactTable *sheet, const CompactTable_CellAddress *at,
+                                      CompactTable_Formula *made, uint8_t **code, int *failed) {
+  *code = nullptr;
+  *failed = 0;
+  const CompactTable_FormulaRun *run = CompactTable_findFormulaRun(sheet, at->row, at->column);
+  if (run == nullptr) return CompactTable_findCellFormula(sheet, at);
+  *code = (uint8_t *)Pal_Mem_malloc(run->model->totalLength > 0 ? run->model->totalLength : 1);
+  if (*code == nullptr) {
+    *failed = 1;
+    return nullptr;
+  }
+  CompactTable_FormulaRun_formulaAt(run, at->row, made, *code);
+  return made;
 }
 
 uint16_t *widenWithEquals(const char *utf8) {
@@ -157,10 +171,15 @@ int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, Compact
   if (sheet == nullptr || address == nullptr || text == nullptr) return 16;
   CompactTable_getAddressOfCellContainingAddress(sheet, address, address, nullptr);
 
-  const CompactTable_Formula *formula = formulaAt(sheet, address);
+  CompactTable_Formula made;
+  uint8_t *code = nullptr;
+  int failed = 0;
+  const CompactTable_Formula *formula = formulaAt(sheet, address, &made, &code, &failed);
+  if (failed) return 1;
   if (formula != nullptr && formula->tokenLength != 0) {
     if (formula->tokenLength == 1) {
       *text = widenWithEquals((const char *)formula->bytecode);
+      Pal_Mem_free(code);
       return *text == nullptr ? 1 : 0;
     }
     CompactTable_Workbook *wb = sheet->workbook;
@@ -171,11 +190,13 @@ int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, Compact
                                             wb != nullptr ? wb->lastRow : 0xFFFF, CompactTable_SheetNames_get, &names,
                                             &printed, ctx);
     Pal_Mem_free(names.name);
+    Pal_Mem_free(code);
     if (err != 0) return err;
     *text = widenWithEquals(printed != nullptr ? printed : "");
     Pal_Mem_free(printed);
     return *text == nullptr ? 1 : 0;
   }
+  Pal_Mem_free(code);
 
   if (sheet->workbook != nullptr) {
     CompactTable_CellFormat *f = nullptr;

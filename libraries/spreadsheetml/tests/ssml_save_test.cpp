@@ -1251,6 +1251,13 @@ TEST_F(SsmlSaveFormulas, AnEditInsideRunsSplitsOnlyTheRunsItTouches) {
                 if (records) ASSERT_EQ(CompactTable_unpackFormulaRuns(t), 0);
                 int32_t runs = t->formulaRuns.count, held = ArrayListPtr_size(t->formulas);
                 if (!records) EXPECT_GE(runs, 7);
+                // A run's cell read for its editor leaves its run whole.
+                CompactTable_CellAddress e500 = {499, 4};
+                uint16_t *read = nullptr;
+                EXPECT_EQ(CompactTable_getCellContent(ctx, t, &e500, &read), 0);
+                EXPECT_EQ(read != nullptr ? Utf8Of(read) : "", "=SUM($A$1:A500)");
+                Pal_Mem_free(read);
+                EXPECT_EQ(t->formulaRuns.count, runs);
                 for (const Edit &e : edits) {
                   CompactTable_CellAddress a = {e.row, e.column};
                   size_t before = Heap_getAllocCount();
