@@ -1546,11 +1546,17 @@ int thumbnailUpdateFn(void *owner, void *reference, void *word) {
 void tilingNotifyHandler(void *userData, Tiling_Item *, uint32_t oldState, uint32_t newState) {
   ClientEdr *c = (ClientEdr *)userData;
   uint32_t added = newState & ~oldState;
-  if (added & (Tiling_ItemState_VisibleSettled | Tiling_ItemState_GroupRefreshDone)) {
+  uint32_t settled = added & (Tiling_ItemState_VisibleSettled | Tiling_ItemState_GroupRefreshDone);
+  // A drawing that failed (its page not there, memory refused) ends the
+  // update as settling does: the item draws nothing more until its window,
+  // its extent or the content changes, so an update waiting on it would
+  // never end.
+  if (settled || (added & Tiling_ItemState_RenderFailed)) {
     Pal_Thread_doMutexLock(&c->pageMutex);
     if (c->busy == 1)
       c->busy = 2;
-    c->notify |= 1;
+    if (settled)
+      c->notify |= 1;
     Pal_Thread_doMutexUnlock(&c->pageMutex);
     post(c, tilingNotifyExecute, nullptr);
   } else if (added == 0x80000) {

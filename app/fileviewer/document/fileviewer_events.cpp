@@ -108,7 +108,7 @@ U onError(IFvClient *c, intptr_t kind, IErrorClass *error) {
     return (U)c;
   }
   U k =
-      kind >= 0 && kind <= 5 ? (U)(UE2FileViewer_Error_AgentMatchFailed + kind) : UE2FileViewer_Error_AgentMatchFailed;
+      kind >= 0 && kind <= 5 ? (U)(UE2FileViewer_Error_AgentMatchFailed + kind) : (U)UE2FileViewer_Error_AgentMatchFailed;
   queue(s, r, {app(s), ctl(s), k, (U)UE2Error_fromInterface(s->common.client, error)});
   return (U)c;
 }

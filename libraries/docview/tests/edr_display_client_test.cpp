@@ -35,6 +35,7 @@
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -408,6 +409,34 @@ TEST_F(EdrClient, TiledUpdatesStartOnceAndFinishWhenTheTilesCatchUp) {
     sc.locked([&] { IUnidispDocument_setCacheZooming(d, 0); });
     Event_waitQueueEmpty(ctx->events);
     EXPECT_TRUE(kinds.empty());
+    sc.close();
+    Tiling_Context_destroy(ctx);
+  });
+}
+
+// A tiled update whose drawing fails (here its page's layout was given
+// back under it) still finishes: the item draws nothing more until the
+// view or the content changes, so waiting for its tiles would never end.
+TEST_F(EdrClient, ATiledUpdateWhoseDrawingFailsStillFinishes) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    Event_waitQueueEmpty(ctx->events);
+    ASSERT_EQ(kinds, (std::vector<int>{5, 6}));
+    kinds.clear();
+    FlowDoc_dropLayout(doc);
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished); // hangs when the failed drawing keeps the update open
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
     sc.close();
     Tiling_Context_destroy(ctx);
   });
