@@ -267,6 +267,23 @@ protected:
     Edr_Display_documentUpdate((void *)(intptr_t)3, nullptr, &ref, nullptr, nullptr, &one);
   }
 
+  // Lays the three pages out, shows them tiled in sc and sends that many
+  // first-layout updates of the first page; expects them to start one
+  // update (5) that finishes (6) once its tiles are drawn.
+  void openTiled(Edr *&doc, Edr_Obj root, Scene &sc, int updates) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < updates; i++) layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    Event_waitQueueEmpty(ctx->events);
+    ASSERT_EQ(kinds, (std::vector<int>{5, 6}));
+  }
+
   // Lays out, shows, pans and zooms; checks every block of the first page.
   void firstView(bool tiled, const char *name) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
@@ -386,19 +403,9 @@ protected:
 // another page is not taken; while the cache zooms updates are dropped.
 TEST_F(EdrClient, TiledUpdatesStartOnceAndFinishWhenTheTilesCatchUp) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-    FlowDoc b(doc, root);
-    build(b);
-    ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ASSERT_EQ(Tiling_Context_create(ctx), 0);
-    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
     Scene sc;
-    sc.open(ctx, doc);
+    openTiled(doc, root, sc, 2);
     ASSERT_FALSE(HasFatalFailure());
-    layoutUpdate(doc);
-    layoutUpdate(doc);
-    Pal_Thread_semaphoreWait(&finished);
-    Event_waitQueueEmpty(ctx->events);
-    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
     // Another page: nothing starts.
     kinds.clear();
     layoutUpdate(doc, 0, 1);
@@ -419,18 +426,9 @@ TEST_F(EdrClient, TiledUpdatesStartOnceAndFinishWhenTheTilesCatchUp) {
 // view or the content changes, so waiting for its tiles would never end.
 TEST_F(EdrClient, ATiledUpdateWhoseDrawingFailsStillFinishes) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-    FlowDoc b(doc, root);
-    build(b);
-    ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ASSERT_EQ(Tiling_Context_create(ctx), 0);
-    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
     Scene sc;
-    sc.open(ctx, doc);
+    openTiled(doc, root, sc, 1);
     ASSERT_FALSE(HasFatalFailure());
-    layoutUpdate(doc);
-    Pal_Thread_semaphoreWait(&finished);
-    Event_waitQueueEmpty(ctx->events);
-    ASSERT_EQ(kinds, (std::vector<int>{5, 6}));
     kinds.clear();
     FlowDoc_dropLayout(doc);
     layoutUpdate(doc);
