@@ -66,6 +66,7 @@ const Edr_DocManager_LayoutFns noLayout = {
     .releaseMutation = noRelease,
     .isLaidOut = notLaidOut,
     .pruneSections = noPrune,
+    .settle = nullptr,
 };
 // The manager's test seams on one engine: a test's own layout functions, or
 // null for the engine's.
