@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -323,23 +322,19 @@ TEST(FileViewerSearch, AMatchOnALaterPageIsBroughtIntoView) {
     OpenHarness_Image shot;
     ASSERT_TRUE(OpenHarness_readPng((folder / name).string(), &shot)) << run.out;
     Rect lit = highlighted(shot);
-    ASSERT_FALSE(lit.empty()) << run.out;
+    ASSERT_FALSE(lit.empty());
     EXPECT_GT(lit.y0, 50);
     EXPECT_LT(lit.y1, h - 150);
     EXPECT_GT(lit.x1 - lit.x0, (words[0].x1 - words[0].x0) * scale / 2);
     EXPECT_LT(lit.y1 - lit.y0, 30); // one word, not a page of colour
     // The view brings the first match to the middle of the focusable height
-    // (the document area under the top bar, counted from the top), not past
-    // it. The blade's coming up asks for the match again: while the first
-    // pan still runs, the match goes to the middle of the height less the
-    // blade's 120 pixels; once that pan has ended (a loaded machine shows
-    // the blade later), the match is in view already and stays where the
-    // pan left it. "next" finds its match in view already and leaves the
-    // page where it is.
+    // (the document area under the top bar less the blade's 120 pixels,
+    // counted from the top), not past it: the blade's coming up asks for the
+    // match again while the first pan still runs. "next" finds its match in
+    // view already and leaves the page where it is.
     if (strcmp(name, "found.png") == 0) {
-      const double middle = (lit.y0 + lit.y1) / 2.0, withBlade = (h - 56 - 120) / 2.0, without = (h - 56) / 2.0;
-      EXPECT_TRUE(std::abs(middle - withBlade) <= 20 || std::abs(middle - without) <= 20)
-          << lit.y0 << ".." << lit.y1 << "\n" << run.out;
+      const int focusable = h - 56 - 120;
+      EXPECT_NEAR((lit.y0 + lit.y1) / 2.0, focusable / 2.0, 20.0) << lit.y0 << ".." << lit.y1;
     }
   }
   KeldaTest_dropFolder(folder);

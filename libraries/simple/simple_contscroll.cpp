@@ -159,8 +159,7 @@ const ContScroll_Ops Table = {ContScroll_getDocView, ContScroll_pan,         Con
                               ContScroll_zoom,       ContScroll_closeDoc,    ContScroll_destroyDoc,
                               ContScroll_createDoc,  ContScroll_reopenDoc,   ContScroll_setFlowMode,
                               ContScroll_setFontSize, ContScroll_setPanLimits, ContScroll_clipPan,
-                              ContScroll_resizeScreen, ContScroll_getClipContentBox, ContScroll_getViewPanOffset,
-                              ContScroll_checkPage};
+                              ContScroll_resizeScreen, ContScroll_getClipContentBox, ContScroll_getViewPanOffset};
 
 int doEnable(SimpleLib *lib, int on) {
   if (lib == nullptr || lib->features == nullptr) return 0;
@@ -245,11 +244,6 @@ void ContScroll_positionChanged(SimpleDocument *doc) {
   if (doc != nullptr && doc->contScroll != nullptr) doc->contScroll->panAnimating = 0;
   checkLimits(doc);
 }
-
-// The library's own look before it places something on the screen (a
-// search's match brought into view, say): that may come while the view's
-// pan to an earlier match still runs, whose end is the view's to say.
-void ContScroll_checkPage(SimpleDocument *doc) { checkLimits(doc); }
 
 void ContScroll_zoom(SimpleDocument *doc, int32_t zoom, int reason) {
   ContScroll_Record *r = doc != nullptr ? doc->contScroll : nullptr;

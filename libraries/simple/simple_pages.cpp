@@ -224,7 +224,7 @@ void AppSimple_setPageMargins(SimpleLib *, SimpleDocument *doc, int page) {
 
 int AppSimple_updateBBoxForPage(SimpleLib *lib, SimpleDocument *doc, int page, BoundingBox *box) {
   ContScroll_Ops *cs = ContScroll_ops(lib);
-  if (cs != nullptr && cs->checkPage != nullptr) cs->checkPage(doc);
+  if (cs != nullptr) cs->positionChanged(doc);
   int shown = shownPage(doc, nullptr);
   if (shown < 0 || shown == page) return 0;
   if (cs == nullptr) return AppSimple_gotoPage(lib, doc, page);

@@ -289,10 +289,6 @@ typedef struct ContScroll_Ops {
   void (*resizeScreen)(struct SimpleLib *lib);
   void (*getClipContentBox)(struct SimpleDocument *doc, BoundingBox *box);
   Point (*getViewPanOffset)(struct SimpleDocument *doc, intptr_t a, intptr_t b);
-  // Makes the page at the screen centre the current page, as the view's
-  // own report of a new position does, but leaves an animated pan that
-  // runs to go on (its end chooses the page).
-  void (*checkPage)(struct SimpleDocument *doc);
 } ContScroll_Ops;
 
 int QuarelFileviewer_enableContinuousScrollingMode(struct Quarel_Context *core, int on);
@@ -313,7 +309,6 @@ void ContScroll_clipPan(struct SimpleDocument *doc, int *dx, int *dy);
 void ContScroll_resizeScreen(struct SimpleLib *lib);
 void ContScroll_getClipContentBox(struct SimpleDocument *doc, BoundingBox *box);
 Point ContScroll_getViewPanOffset(struct SimpleDocument *doc, intptr_t a, intptr_t b);
-void ContScroll_checkPage(struct SimpleDocument *doc);
 // The feature's table when it is on, else null.
 ContScroll_Ops *ContScroll_ops(struct SimpleLib *lib);
 
