@@ -271,6 +271,9 @@ const uint32_t PresizeFromBytes = 64 * 1024;
 // range larger than the bytes is a sparse sheet's (or a false claim),
 // whose room would go mostly unused; one far smaller is no count either.
 const int64_t LeastCellBytes = 4, LeastDimensionCellBytes = 20, MostDimensionCellBytes = 256;
+// The most room taken on the part's word alone (its size is the archive's
+// claim, not bytes read): a sheet of more cells has them counted.
+const int64_t MostPresizedCells = (int64_t)1 << 22;
 
 // The cell start tags in the part's bytes: "<c" (or "<prefix:c", the
 // prefix of the main namespace) followed by white space, '>' or '/'. Tags
@@ -351,6 +354,7 @@ void presizeCells(Ssml_Context *c) {
     } else if (countCellTags(part, prefix, &expected) != 0) {
       expected = 0;
     }
+    if (ws->presized == Presize_ByDimension && expected > MostPresizedCells) expected = MostPresizedCells;
   }
   Error_signalOomIfOom(Opc_Part_close(part));
   if (expected > size / LeastCellBytes) expected = size / LeastCellBytes;

@@ -1709,6 +1709,40 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
   }
 }
 
+// A sheet part whose archive entry claims a gigabyte: the room taken for
+// its cells before they come follows a bounded share of that claim, not
+// the claim (which no bytes read bear out).
+TEST_F(SsmlSheet, APartClaimingAHugeSizeTakesBoundedRoom) {
+  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>";
+  for (int r = 1; r <= 2000; r++)
+    sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+             "</v></c><c r=\"B" + std::to_string(r) + "\"><v>1</v></c></row>";
+  sheet += "</sheetData></worksheet>";
+  ASSERT_GT(sheet.size(), 64u * 1024);
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet", sheet}});
+  // The entry's uncompressed size, in its local header and in the
+  // central directory, made 1 GiB.
+  Spit(dir + "/claim.py", "import struct,sys\n"
+                          "b=bytearray(open(sys.argv[1],'rb').read())\n"
+                          "for sig,at,name in ((b'PK\\x03\\x04',22,30),(b'PK\\x01\\x02',24,46)):\n"
+                          "  i=b.find(sig)\n"
+                          "  while i>=0:\n"
+                          "    n=struct.unpack_from('<H',b,i+name-4 if sig==b'PK\\x03\\x04' else i+28)[0]\n"
+                          "    if bytes(b[i+name:i+name+n])==b'xl/ws1.xml': struct.pack_into('<I',b,i+at,1<<30)\n"
+                          "    i=b.find(sig,i+4)\n"
+                          "open(sys.argv[1],'wb').write(b)\n");
+  RunCommand("/usr/bin/python3 '" + dir + "/claim.py' '" + dir + "/p.xlsx'");
+  size_t before = 0, peak = 0;
+  run([&] {
+    Heap_resetPeakAlloc();
+    before = Heap_getAllocCount();
+  });
+  translate([&](const Ssml_Context *) { peak = Heap_getPeakAlloc() - before; });
+  if (peak == 0) run([&] { peak = Heap_getPeakAlloc() - before; });
+  EXPECT_LT(peak, (size_t)12 << 20) << "peak " << peak;
+}
+
 TEST_F(SsmlSheet, PrefixDeclaredBelowTheRoot) {
   writeWorkbook("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                 "<sheets><sheet xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
