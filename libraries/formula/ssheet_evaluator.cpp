@@ -29,6 +29,9 @@ struct StackItem {
   int32_t area;     // area-list entry, -1 for a value that is no area cell
   int32_t position; // ordinal of the cell in its area; -1 for cells counted together
   int32_t row, column; // the cell's address, -1 for no single cell
+  // For a union whose cells are read as it is walked: the area-list entry
+  // of its first area (the others follow it); else -1.
+  int32_t unionFirst;
 };
 
 struct AreaGroup {
@@ -82,7 +85,8 @@ int record(PtrList *list, void *p) {
   return 0;
 }
 
-// Records p, freeing it when it cannot be recorded.
+// Records p, freeing it when it cannot be recorded. A null p is recorded
+// as nothing: a block just allocated is checked before it is kept.
 int keep(PtrList *list, void *p) {
   int err = record(list, p);
   if (err != 0) Pal_Mem_free(p);
@@ -121,6 +125,7 @@ int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position, in
   s->stack[s->top].position = position;
   s->stack[s->top].row = row;
   s->stack[s->top].column = column;
+  s->stack[s->top].unionFirst = -1;
   s->top++;
   s->last = *v;
   return 0;
@@ -363,21 +368,32 @@ int forHeldValues(Kelda_Context *ctx, CompactTable *sheet, SSheet_Rect part, Fn 
   return back ? forHeldBack(ctx, sheet, part, valueOf) : forHeld(ctx, sheet, part, valueOf);
 }
 
+// The held cells with values of a streamed area in the order of its walk:
+// column by column, rows in order within each, or, for an area a function
+// returned, row by row (fn(row, column, value), as forHeldValues gives
+// them; back from the last to the first).
+template <typename Fn>
+int forStreamedHeld(Kelda_Context *ctx, const SSheet_AreaEntry *e, Fn fn, bool back = false) {
+  if (e->walkedRows <= 0 || e->walkedColumns <= 0) return 0;
+  if (e->byRows) return forHeldValues(ctx, e->sheet, walkedPart(e), fn, back);
+  int err = 0;
+  for (int32_t i = 0; i < e->walkedColumns && err == 0; i++)
+    err = forHeldValues(ctx, e->sheet, walkedColumn(e, back ? e->walkedColumns - 1 - i : i), fn, back);
+  return err;
+}
+
 // Every cell of a streamed area as its walk would have pushed them: the
-// held cells with values column by column, rows in order within each, then
-// one empty cell counting the rest; fn(value) for each, until it answers
-// nonzero. A text lives until fn returns.
+// held cells with values in the walk's order, then one empty cell counting
+// the rest; fn(value) for each, until it answers nonzero. A text lives
+// until fn returns.
 template <typename Fn>
 int forStreamed(Kelda_Context *ctx, const SSheet_AreaEntry *e, Fn fn) {
   int64_t total = ((int64_t)e->walk.lastRow - e->walk.firstRow + 1) * ((int64_t)e->walk.lastColumn - e->walk.firstColumn + 1);
   int64_t held = 0;
-  int err = 0;
-  for (int32_t k = 0; k < e->walkedColumns && e->walkedRows > 0 && err == 0; k++) {
-    err = forHeldValues(ctx, e->sheet, walkedColumn(e, k), [&](int32_t, int32_t, const SSheet_Value *v) {
-      held++;
-      return fn(v);
-    });
-  }
+  int err = forStreamedHeld(ctx, e, [&](int32_t, int32_t, const SSheet_Value *v) {
+    held++;
+    return fn(v);
+  });
   if (err != 0 || total <= held) return err;
   SSheet_Value rest = {};
   rest.kind = SSheet_Kind_Empty;
@@ -463,23 +479,37 @@ int forHeldBack(Kelda_Context *ctx, const CompactTable *sheet, SSheet_Rect part,
   return 0;
 }
 
-// The held cells of a streamed area from its last to its first in column
-// order, fn(value, ordinal in the area) for each until it answers nonzero;
-// *held counts those met.
+// The ordinal of a cell of an area entry in its walk's order (columns
+// outer, or rows outer for an area a function returned), and the cell of
+// an ordinal: 0 when it lies outside the part walked.
+int64_t ordinalInArea(const SSheet_AreaEntry *e, int32_t row, int32_t column) {
+  int64_t r = row - e->walk.firstRow, c = column - e->walk.firstColumn;
+  if (e->byRows) return r * ((int64_t)e->walk.lastColumn - e->walk.firstColumn + 1) + c;
+  return c * ((int64_t)e->walk.lastRow - e->walk.firstRow + 1) + r;
+}
+
+int cellOfOrdinal(const SSheet_AreaEntry *e, int64_t ordinal, int32_t *row, int32_t *column) {
+  if (ordinal < 0) return 0;
+  int64_t inner = e->byRows ? (int64_t)e->walk.lastColumn - e->walk.firstColumn + 1
+                            : (int64_t)e->walk.lastRow - e->walk.firstRow + 1;
+  int64_t r = e->byRows ? ordinal / inner : ordinal % inner, c = e->byRows ? ordinal % inner : ordinal / inner;
+  if (r >= e->walkedRows || c >= e->walkedColumns) return 0;
+  *row = e->walk.firstRow + (int32_t)r, *column = e->walk.firstColumn + (int32_t)c;
+  return 1;
+}
+
+// The held cells of a streamed area from its last to its first in its
+// walk's order, fn(value, ordinal in the area) for each until it answers
+// nonzero; *held counts those met.
 template <typename Fn>
 int forStreamedBack(Kelda_Context *ctx, const SSheet_AreaEntry *e, int64_t *held, Fn fn) {
-  int64_t height = (int64_t)e->walk.lastRow - e->walk.firstRow + 1;
-  int err = 0;
-  for (int32_t k = e->walkedColumns - 1; k >= 0 && e->walkedRows > 0 && err == 0; k--) {
-    err = forHeldValues(
-        ctx, e->sheet, walkedColumn(e, k),
-        [&](int32_t r, int32_t c, const SSheet_Value *v) {
-          (*held)++;
-          return fn(v, (int64_t)(c - e->walk.firstColumn) * height + (r - e->walk.firstRow));
-        },
-        true);
-  }
-  return err;
+  return forStreamedHeld(
+      ctx, e,
+      [&](int32_t r, int32_t c, const SSheet_Value *v) {
+        (*held)++;
+        return fn(v, ordinalInArea(e, r, c));
+      },
+      true);
 }
 
 /* ---- the reader of streamed areas, for the functions that take them ---- */
@@ -588,18 +618,19 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
   entry.walkedRows = walkedRows;
   entry.walkedColumns = walkedColumns;
   entry.byRows = byRows;
-  if (mode == Walk_Stream && !byRows) {
+  if (mode == Walk_Stream) {
     // One item for the whole area; the value format is its first cell's in
-    // column order, as a walk gives it.
+    // the walk's order, as a walk gives it.
     entry.items = 1;
     entry.streamed = 1;
     entry.sheet = pc->sheet;
-    int found = pc->resultFormat != -1;
-    for (int32_t k = 0; !found && walkedRows > 0 && k < walkedColumns; k++)
-      found = forHeld(s->ctx, pc->sheet, walkedColumn(&entry, k), [&](int32_t, int32_t, const CompactTable_CellFormat *cell) {
-        pc->resultFormat = cell->ifmt;
-        return 1;
-      });
+    auto first = [&](int32_t, int32_t, const CompactTable_CellFormat *cell) {
+      pc->resultFormat = cell->ifmt;
+      return 1;
+    };
+    int found = pc->resultFormat != -1 || walkedRows <= 0 || walkedColumns <= 0;
+    if (!found && byRows) found = forHeld(s->ctx, pc->sheet, walkedPart(&entry), first);
+    for (int32_t k = 0; !found && k < walkedColumns; k++) found = forHeld(s->ctx, pc->sheet, walkedColumn(&entry, k), first);
     SSheet_Value v = {};
     v.kind = SSheet_Kind_Reference;
     v.u.ref = rect;
@@ -832,6 +863,25 @@ int walkFor(int f, int multiArea, int argument = -1) {
   return f < 0 || !acceptsAreas(f) ? Walk_Grid : Walk_Held;
 }
 
+// The walk of an area a function returned: one item whose cells are read
+// as they are walked where the function taking it walks them in order (the
+// reducers, NPV, IRR, RANK, the ranges of SUMIF and COUNTIF); else the
+// cells it holds (the consumers that read cells by their place, or take
+// single values, see the cells as they always have).
+int returnedWalk(int f, int argument) {
+  if (f < 0 || readsByPlace(f)) return Walk_Held;
+  return walkFor(f, 0, argument) == Walk_Stream ? Walk_Stream : Walk_Held;
+}
+
+// Whether the areas of a union stand as streamed entries, their cells never
+// gathered: for the functions that walk them in order, and for those that
+// read the union's areas and not its cells (SUMIF and COUNTIF take the
+// union as one value; AREAS, and the functions that want an address, look
+// at its areas or refuse it).
+int unionStreams(int f) {
+  return f >= 0 && ((streams(f) && !readsByPlace(f)) || f == 345 || f == 346 || f == 75 || wantsAddress(f));
+}
+
 int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) {
   int argument = -1;
   int f = consumingFunction(pc, from, &argument);
@@ -899,6 +949,8 @@ const SSheet_AreaEntry *streamedArea(const EvalState *s, const StackItem *item) 
 // order, each checked: fn(value, item) for each item, then for the cells
 // of a multi-area item (item null), then the elements of the arrays where
 // the function expands them.
+// A streamed union's areas come as one reference item each, in order, in
+// place of its cells.
 template <typename Fn>
 int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
   int err = 0;
@@ -906,7 +958,23 @@ int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
     const SSheet_Value *v = &s->stack[i].value;
     err = checkSlot(f, v);
     if (err == 0) err = fn(v, &s->stack[i]);
-    if (v->kind == SSheet_Kind_MultiArea && f != 75) {
+    if (v->kind == SSheet_Kind_MultiArea && f != 75 && s->stack[i].unionFirst >= 0) {
+      for (int32_t a = 0; a < v->u.multi.areaCount && err == 0; a++) {
+        StackItem area = {};
+        area.area = s->stack[i].unionFirst + a;
+        area.position = area.row = area.column = area.unionFirst = -1;
+        const SSheet_AreaWalk &walk = s->areas.entries[area.area].walk;
+        area.value.kind = SSheet_Kind_Reference;
+        area.value.u.ref = {walk.firstRow, walk.firstColumn, walk.lastRow, walk.lastColumn};
+        area.value.flags = SSheet_Flag_AreaCell;
+        err = checkSlot(f, &area.value);
+        // A function that does not walk the cells is still refused the
+        // first error among them, as when they were gathered.
+        if (err == 0 && !streams(f))
+          err = forStreamed(s->ctx, &s->areas.entries[area.area], [&](const SSheet_Value *cell) { return checkSlot(f, cell); });
+        if (err == 0) err = fn(&area.value, &area);
+      }
+    } else if (v->kind == SSheet_Kind_MultiArea && f != 75) {
       for (int32_t c = 0; c < v->u.multi.cellCount && err == 0; c++) {
         err = checkSlot(f, &v->u.multi.cells[c]);
         if (err == 0) err = fn(&v->u.multi.cells[c], nullptr);
@@ -973,7 +1041,8 @@ int callHandler(EvalState *s, int f, int32_t base, int32_t top, SSheet_Value *ou
     for (int32_t i = base; i < top; i++) {
       const SSheet_Value *v = &s->stack[i].value;
       if (v->kind == SSheet_Kind_Array && expandsArrays(f)) total += (int64_t)v->u.array.rows * v->u.array.columns;
-      if (v->kind == SSheet_Kind_MultiArea && f != 75) total += v->u.multi.cellCount;
+      if (v->kind == SSheet_Kind_MultiArea && f != 75)
+        total += s->stack[i].unionFirst >= 0 ? v->u.multi.areaCount : v->u.multi.cellCount;
     }
     if (total > INT32_MAX / (int64_t)sizeof(SSheet_Value)) return SSheet_Err_Value;
     slots = (SSheet_Value *)Pal_Mem_calloc((size_t)total, sizeof(SSheet_Value));
@@ -981,7 +1050,8 @@ int callHandler(EvalState *s, int f, int32_t base, int32_t top, SSheet_Value *ou
     // Where a placed or streamed area is among the arguments, each slot's place.
     for (int32_t i = base; i < top && places == nullptr; i++) {
       int32_t area = s->stack[i].area;
-      if (area < 0 || area >= s->areas.count || !(s->areas.entries[area].placed || s->areas.entries[area].streamed))
+      if ((area < 0 || area >= s->areas.count || !(s->areas.entries[area].placed || s->areas.entries[area].streamed)) &&
+          s->stack[i].unionFirst < 0)
         continue;
       places = (SSheet_SlotPlace *)Pal_Mem_malloc((size_t)total * sizeof(SSheet_SlotPlace));
       if (places == nullptr) {
@@ -1056,7 +1126,10 @@ int callFunctionInner(EvalState *s, int n, int f) {
   err = keepResult(s, &result);
   if (err != 0) return err;
   if (result.kind == SSheet_Kind_Reference) {
-    err = walkArea(s, result.u.ref, 1);
+    // The position is past the call: the function that takes the area.
+    int argument = -1;
+    int consumer = consumingFunction(pc, s->position, &argument);
+    err = walkArea(s, result.u.ref, 1, returnedWalk(consumer, argument));
     if (err == 0) s->last = result;
     return err;
   }
@@ -1236,10 +1309,8 @@ int conditional(EvalState *s, int n, int counting) {
     const SSheet_Value *add = value;
     if (sumArea != nullptr) {
       // The sum range's cell at the position, when it holds one.
-      int64_t height = (int64_t)sumArea->walk.lastRow - sumArea->walk.firstRow + 1;
-      int64_t r = position >= 0 ? position % height : -1, k = position >= 0 ? position / height : -1;
-      if (position < 0 || r >= sumArea->walkedRows || k >= sumArea->walkedColumns) return 0;
-      CompactTable_CellAddress at = {sumArea->walk.firstRow + (int32_t)r, sumArea->walk.firstColumn + (int32_t)k};
+      CompactTable_CellAddress at = {};
+      if (!cellOfOrdinal(sumArea, position, &at.row, &at.column)) return 0;
       CompactTable_CellFormat scratch;
       const CompactTable_CellFormat *record = CompactTable_getCellValue(sumArea->sheet, &at, &scratch);
       if (record == nullptr) return 0;
@@ -1432,7 +1503,9 @@ int refExprOperator(EvalState *s, int code) {
 }
 
 // Pushes the multi-area value of the finished expression: its areas, and
-// the cells their walks gave, gathered from the stack once all are walked.
+// the cells their walks gave, gathered from the stack once all are walked;
+// or, for a function that walks the union's cells in order or reads none
+// of them, no cells: its areas stand as streamed entries (unionFirst).
 int finishRefExpr(EvalState *s) {
   RefExpr *r = &s->ref;
   int32_t areaCount = 0;
@@ -1443,7 +1516,7 @@ int finishRefExpr(EvalState *s) {
     return SSheet_Err_Null;
   }
   auto *areas = (SSheet_Rect *)Pal_Mem_malloc((size_t)areaCount * sizeof(SSheet_Rect));
-  int err = keep(&s->blocks, areas);
+  int err = areas != nullptr ? keep(&s->blocks, areas) : Error_OutOfMemory;
   if (err != 0) {
     freeRefExpr(r);
     return err;
@@ -1452,15 +1525,18 @@ int finishRefExpr(EvalState *s) {
   for (int32_t g = 0; g < r->count; g++)
     for (int32_t i = 0; i < r->groups[g].length; i++) areas[k++] = r->groups[g].areas[i];
   freeRefExpr(r);
-  int32_t base = s->top;
-  int mode = walkFor(consumingFunction(s->pc, s->position), 1);
+  int32_t base = s->top, firstEntry = s->areas.count;
+  int f = consumingFunction(s->pc, s->position);
+  int streamed = unionStreams(f);
+  int mode = streamed ? Walk_Stream : walkFor(f, 1);
   for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0, mode);
   if (err != 0) return err;
-  int32_t cells = s->top - base;
+  // Streamed areas left one reference item each, which the entries stand for.
+  int32_t cells = streamed ? 0 : s->top - base;
   SSheet_Value *values = nullptr;
   if (cells > 0) {
     values = (SSheet_Value *)Pal_Mem_malloc((size_t)cells * sizeof(SSheet_Value));
-    err = keep(&s->blocks, values);
+    err = values != nullptr ? keep(&s->blocks, values) : Error_OutOfMemory;
     if (err != 0) return err;
     for (int32_t i = 0; i < cells; i++) values[i] = s->stack[base + i].value;
   }
@@ -1472,7 +1548,9 @@ int finishRefExpr(EvalState *s) {
   v.u.multi.cellCount = cells;
   v.u.multi.areas = areas;
   v.u.multi.cells = values;
-  return push(s, &v, -1, 0);
+  err = push(s, &v, -1, 0);
+  if (err == 0 && streamed) s->stack[s->top - 1].unionFirst = firstEntry;
+  return err;
 }
 
 /* ---- token handlers ---- */
@@ -1495,7 +1573,7 @@ int tokenString(EvalState *s, uint32_t size) {
   const uint8_t *t = s->pc->tokens + s->position;
   uint32_t count = t[1], wide = t[2] & 1;
   auto *text = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
-  int err = keep(&s->texts, text);
+  int err = text != nullptr ? keep(&s->texts, text) : Error_OutOfMemory;
   if (err != 0) return err;
   for (uint32_t i = 0; i < count; i++) text[i] = wide ? (uint16_t)SSheet_read16(t + 3 + 2 * i) : t[3 + i];
   text[count] = 0;
@@ -1783,17 +1861,16 @@ int tokenFunction(EvalState *s, int code, uint32_t size) {
     if (n < 0) return SSheet_Err_Name;
   }
   s->lastWasCall = 1;
-  int err = 0;
+  s->position += size; // past the call, where the function taking its result is found
   if (code == SSheet_tFuncVar && f == 1) {
     pc->resultFormat = 0;
-  } else if ((code == SSheet_tFuncVar && f == 345) || (code == SSheet_tFunc && f == 346)) {
-    pc->resultFormat = 0;
-    err = conditional(s, n, f == 346);
-  } else {
-    err = callFunction(s, n, f, &pc->resultFormat);
+    return 0;
   }
-  s->position += size;
-  return err;
+  if ((code == SSheet_tFuncVar && f == 345) || (code == SSheet_tFunc && f == 346)) {
+    pc->resultFormat = 0;
+    return conditional(s, n, f == 346);
+  }
+  return callFunction(s, n, f, &pc->resultFormat);
 }
 
 int tokenBinary(EvalState *s, int code) {

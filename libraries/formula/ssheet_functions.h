@@ -214,7 +214,8 @@ int SSheet_Lookup_slotOfArea(const SSheet_FunctionArgs *args, int32_t first, int
 typedef int (*SSheet_SlotValueVisit)(void *closure, const SSheet_Value *value);
 // The values of slots first to end - 1 in order, a streamed area's as the
 // items its gathering would have made: the held cells column by column,
-// rows in order within each, then one empty cell counting the rest (area
+// rows in order within each (row by row for an area a function returned,
+// byRows), then one empty cell counting the rest (area
 // cells, a text living until visit returns). An error cell of a streamed
 // area ends the walk with its code, as it ends a gathering. visit's
 // nonzero answer, 1 out of memory, else 0.

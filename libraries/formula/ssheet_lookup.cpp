@@ -529,11 +529,12 @@ int SSheet_forEachSlotValue(const SSheet_FunctionArgs *args, int32_t first, int3
       continue;
     }
     w.held = 0;
-    SSheet_Rect column = {e->walk.firstRow, e->walk.firstColumn, e->walk.firstRow + e->walkedRows - 1,
-                          e->walk.firstColumn};
-    for (int32_t c = 0; c < e->walkedColumns && e->walkedRows > 0; c++) {
-      column.firstColumn = column.lastColumn = e->walk.firstColumn + c;
-      int answer = args->reader->walk(args->reader->state, e, column, cell, &w);
+    // Column by column, or row by row for an area a function returned.
+    SSheet_Rect part = {e->walk.firstRow, e->walk.firstColumn, e->walk.firstRow + e->walkedRows - 1,
+                        e->walk.firstColumn + e->walkedColumns - 1};
+    for (int32_t c = 0; c < (e->byRows ? 1 : e->walkedColumns) && e->walkedRows > 0 && e->walkedColumns > 0; c++) {
+      if (!e->byRows) part.firstColumn = part.lastColumn = e->walk.firstColumn + c;
+      int answer = args->reader->walk(args->reader->state, e, part, cell, &w);
       if (answer != 0) return answer;
     }
     int64_t total = ((int64_t)e->walk.lastRow - e->walk.firstRow + 1) * ((int64_t)e->walk.lastColumn - e->walk.firstColumn + 1);

@@ -110,7 +110,7 @@ typedef struct SSheet_AreaEntry {
   int32_t cells;       // cells the area covers
   int32_t walkedRows;  // rows and columns of cells pushed one by one
   int32_t walkedColumns;
-  int32_t byRows; // 1 when the cells were pushed row by row (reference results)
+  int32_t byRows; // 1 when the cells are walked row by row (reference results)
   // 1 when the items are the cells the area holds, with their places in
   // the call's SSheet_FunctionArgs.places, for a consumer that reads cells
   // by their place in the used extent (every other address an empty cell)

@@ -4,6 +4,10 @@
 // engine's 64 MiB cap.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
+#include <vector>
+
 #include "libraries/formula/tests/eval_test_support.h"
 #include "libraries/formula/tests/packed_cells.h"
 #include "libraries/platform/memory/heap.h"
@@ -249,8 +253,8 @@ TEST(FormulaMemory, AreaFunctionsOverLongColumnsWalkWithoutACopy) {
                {"MEDIAN(A:A)", "num 50000.5", 2u << 20},
                {"MODE(A:A)", "num 1", 4u << 20}, // each once: the first
                {"MODE(A1:A300,B1:B300)", "num 2", 65536},
-               // 300,000 cells gathered one by one for the union.
-               {"SUM((A:A,B:B,A:A))", "num 20000200000", 40u << 20}};
+               // A union's areas walked one after the other.
+               {"SUM((A:A,B:B,A:A))", "num 20000200000", 16384}};
   for (auto &c : cases) expectValue(c.formula, c.want, c.most, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
@@ -306,12 +310,12 @@ TEST(FormulaMemory, AreaFunctionsReadThePackedStore) {
 }
 
 // The functions over 300,000 cells that read them in order: NPV, IRR and
-// RANK walk an area as the reducers do, in a few kilobytes; the cells of a
-// union and of an area OFFSET returns are gathered one by one and compute
-// as far as memory allows, with no bound of their own on the cells.
-// 100,000 rows in A:C, packed: a bond's cash flows in column order, -100
-// in A1, 110 in C100000 and 10 in every other cell.
-TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
+// RANK walk an area as the reducers do, in a few kilobytes, and so do the
+// cells of a union, of an intersection and of an area OFFSET returns, for
+// the reducers, those three and the ranges of SUMIF and COUNTIF: none of
+// them is gathered. 100,000 rows in A:C, packed: a bond's cash flows in
+// column order, -100 in A1, 110 in C100000 and 10 in every other cell.
+TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
   Kelda_Context *ctx = formula_test::context();
   CompactTable_Workbook *wb = nullptr;
   CompactTable *t = nullptr;
@@ -339,36 +343,164 @@ TEST(FormulaMemory, GatheredAreasOverMoreCellsThanABoundCompute) {
   struct {
     const char *formula;
     const char *want;
-    size_t most = Cap;
-  } cases[] = {{"NPV(0.0001,A:C)", npvText, Walked},
-               {"IRR(A:C)", "num 0.1", Walked}, // the bond's coupon
-               {"RANK(110,A:C)", "int 1", Walked},
-               {"RANK(-100,A:C)", "int 300000", Walked},
-               {"RANK(10,A:C,1)", "int 2", Walked},
-               {"NPV(0.0001,A1:A100000,B:B,C1:C100000)", npvText, Walked},
+  } cases[] = {{"NPV(0.0001,A:C)", npvText},
+               {"IRR(A:C)", "num 0.1"}, // the bond's coupon
+               {"RANK(110,A:C)", "int 1"},
+               {"RANK(-100,A:C)", "int 300000"},
+               {"RANK(10,A:C,1)", "int 2"},
+               {"NPV(0.0001,A1:A100000,B:B,C1:C100000)", npvText},
                {"ISBLANK(A:C)", "bool FALSE"},
+               // Unions and intersections.
                {"SUM((A:A,B:B,C:C))", "num 2999990"},
                {"COUNT((A:C,A:A))", "int 400000"},
+               {"AVERAGE((A:A,C:C))", "num 9.99995"},
+               {"MAX((A:A,B:B))", "num 10"},
+               {"MIN((B:B,C:C))", "num 10"},
+               {"SUM((A:B B:C))", "num 1000000"},
+               {"NPV(0.0001,(A:A,B:B,C:C))", npvText},
+               {"IRR((A:A,B:B,C:C))", "num 0.1"},
+               {"RANK(110,(A:A,B:B,C:C))", "int 1"},
+               {"AREAS((A:A,B:B,C:C))", "int 3"},
+               {"ROWS((A:C))", "int 1048576"},
+               {"COUNTIF((A:A,B:B),\">0\")", "int 0"}, // the union taken as one value
+               // Areas OFFSET returns.
                {"SUM(OFFSET(A1:C100000,0,0))", "num 2999990"},
                {"SUM(OFFSET(A1,0,0,100000,3))", "num 2999990"}, // a height past 65,535, held as a number
                {"SUM(OFFSET(A1,0,0,100000.5,3))", "num 2999990"},
                {"SUM(OFFSET(A1,0,0,0.5,3))", "code 0x6702"},
                {"COUNT(OFFSET(A1:C100000,0,0))", "int 300000"},
-               {"NPV(0.0001,OFFSET(A1:C100000,0,0))", npvByRows}};
-  for (auto &c : cases) expectValue(c.formula, c.want, c.most, t, ctx);
-  // ISBLANK reads its cells by their place as it needs them, not gathered.
-  expectValue("ISBLANK(A:C)", "bool FALSE", 16384, t, ctx);
-  // Memory that runs out while the cells are gathered is said as such,
-  // whichever growth of the stack it stops.
-  for (unsigned long n : {1ul, 4ul, 9ul}) {
-    formula_test::Compiled code = formula_test::compile("NPV(0.0001,OFFSET(A1:C100000,0,0))");
-    ASSERT_EQ(code.err, 0);
-    SSheet_Value v;
-    Pal_Mem_Test_failAllocation(n, 0);
-    int err = evaluateInD6(code, t, ctx, &v);
-    Pal_Mem_Test_disarm();
-    EXPECT_EQ(evaltest::describe(err, v), "code 0x1") << "allocations from the " << n << "th fail";
+               {"SUM(OFFSET(A1,0,0,1048576,1))", "num 999890"},
+               {"NPV(0.0001,OFFSET(A1:C100000,0,0))", npvByRows},
+               {"IRR(OFFSET(A1:C100000,0,0))", "num 0.1"},
+               {"RANK(-100,OFFSET(A1,0,0,100000,3))", "int 300000"},
+               {"SUM(IF(1,OFFSET(A1,0,0,100000,3),0))", "num 2999990"},
+               {"SUMIF(OFFSET(A1,0,0,100000,3),\">50\")", "num 110"},
+               {"COUNTIF(OFFSET(A1,0,0,100000,3),\"<0\")", "int 1"},
+               {"COUNTIF(OFFSET(A1,0,0,1048576,3),\"\")", "int 2845728"},
+               {"SUMIF(OFFSET(A1,0,0,100000,1),\"<0\",OFFSET(B1,0,0,100000,1))", "num 10"},
+               {"SUMIF(A:A,\"<0\",OFFSET(C1,0,0,100000,1))", "num 10"},
+               {"SUMIF(OFFSET(C1,0,0,100000,1),\">50\",A:A)", "num 10"}};
+  for (auto &c : cases) expectValue(c.formula, c.want, Walked, t, ctx);
+  // Memory that runs out while a union or a returned area is walked is
+  // said as such, wherever it fails, and leaks nothing.
+  struct Work {
+    CompactTable *t;
+    Kelda_Context *ctx;
+  } work = {t, ctx};
+  Pal_Mem_Test_Report report;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(
+                [](void *data) {
+                  auto *w = (Work *)data;
+                  const struct {
+                    const char *formula;
+                    double want;
+                  } formulas[] = {{"SUM((A:A,C:C))", 1999990},
+                                  {"NPV(0.0001,OFFSET(A1:C100000,0,0))", 99890.0109988585},
+                                  {"SUMIF(OFFSET(A1,0,0,100000,1),\"<0\",OFFSET(C1,0,0,100000,1))", 10}};
+                  for (const auto &f : formulas) {
+                    formula_test::Compiled code = formula_test::compile(f.formula);
+                    if (code.err != 0) return code.err;
+                    SSheet_Value v;
+                    int err = evaluateInD6(code, w->t, w->ctx, &v);
+                    if (err != 0) return err;
+                    if (!(v.kind == SSheet_Kind_Number && fabs(v.u.number - f.want) < 1e-6)) return 99;
+                  }
+                  return 0;
+                },
+                &work, Pal_Mem_Test_AllowRecovery, &report),
+            0)
+      << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// What unions and returned areas give over cells of every kind: the same
+// as when their cells were gathered. A1:A6 1, "2", TRUE, empty, #DIV/0!,
+// -2.5; B1:B6 3, empty, 4.5, "x", empty, FALSE; C1 #N/A, C2 10; D1:E2 1, 2
+// over 3, 4 (read by rows 1, 2, 3, 4, by columns 1, 3, 2, 4).
+TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_NO_FATAL_FAILURE(makeSheet(100, 5, &wb, &t));
+  enum { Int, Text, Bool, Error, Double };
+  const struct {
+    const char *cell;
+    int kind;
+    double value;
+    const char *text;
+  } cells[] = {{"A1", Int, 1, nullptr},    {"A2", Text, 0, "2"},        {"A3", Bool, 1, nullptr},
+               {"A5", Error, 0, "#DIV/0!"}, {"A6", Double, -2.5, nullptr}, {"B1", Int, 3, nullptr},
+               {"B3", Double, 4.5, nullptr}, {"B4", Text, 0, "x"},        {"B6", Bool, 0, nullptr},
+               {"C1", Error, 0, "#N/A"},    {"C2", Int, 10, nullptr},     {"D1", Int, 1, nullptr},
+               {"E1", Int, 2, nullptr},     {"D2", Int, 3, nullptr},      {"E2", Int, 4, nullptr}};
+  std::vector<std::u16string> texts;
+  texts.reserve(16);
+  for (const auto &c : cells) {
+    SSheet_CellRange r;
+    const char *end = nullptr;
+    ASSERT_TRUE(SSheet_Utils_resolveRef(c.cell, &r, &end));
+    static const int Types[] = {CompactTable_Value_Int, CompactTable_Value_String, CompactTable_Value_Bool,
+                                CompactTable_Value_Error, CompactTable_Value_Double};
+    if (c.kind == Text) texts.push_back(evaltest::wide(c.text));
+    CompactTable_CellFormat *f = CompactTable_createCellFormat(
+        Types[c.kind], r.firstRow, r.firstColumn, c.kind == Text ? (const uint16_t *)texts.back().c_str() : nullptr);
+    if (c.kind == Int || c.kind == Bool) f->value.integer = (int32_t)c.value;
+    if (c.kind == Double) f->value.number = c.value;
+    if (c.kind == Error) f->value.error = (char *)SSheet_Error_getBoolErr(SSheet_Error_getBoolErrCode(c.text))->text;
+    ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
   }
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {// Unions: texts, booleans and empty cells as their kinds count, areas that overlap counted twice.
+               {"SUM((A1:A4,B1:B3))", "num 8.5"},
+               {"SUM((A1:B2,A1:A1))", "num 5"},
+               {"COUNT((A1:A4,A1:B2))", "int 5"},
+               {"COUNTA((A1:A4,A1:B2))", "int 7"},
+               {"COUNTBLANK((A1:A4,B1:B3))", "int 2"},
+               {"SUM((A1:A6))", "code 0x6706"},
+               {"COUNT((A1:A6,C1:C2))", "int 4"},
+               {"MAX((A1:A4,B1:B4))", "num 4.5"},
+               {"MIN((A1:A4,B6))", "num 1"},
+               {"AVERAGE((A1:B3))", "num 2.625"},
+               {"PRODUCT((A1:B1,B3))", "num 13.5"},
+               {"MEDIAN((A1:A4,B1:B3))", "num 2.5"},
+               {"STDEV((D1:E2))", "num 1.29099444873581"},
+               {"AND((A3,B6))", "bool FALSE"},
+               {"SUM((A1:B2 B1:C3))", "num 3"},
+               {"SUM((A1:A2 C1:C2))", "code 0x6704"},
+               {"AREAS((A1:A2,B1,C1:C2))", "int 3"},
+               {"ROWS((A1:A5))", "int 5"},
+               {"COLUMNS((A1:B2,C1))", "code 0x6705"},
+               {"NPV(1,(D1:E2))", "num 1.75"},
+               {"NPV(1,(A1:A6,D1))", "code 0x6706"},
+               {"RANK(3,(D1:E2,A1:A4))", "int 2"},
+               {"SUMIF((A1:A4),\">0\")", "num 1"},
+               // Returned areas: row by row, #REF! past the sheet's edge.
+               {"SUM(OFFSET(A1,0,0,3,2))", "num 8.5"},
+               {"SUM(OFFSET(A1,0,0,6,1))", "code 0x6706"},
+               {"COUNT(OFFSET(A1,0,0,6,3))", "int 6"},
+               {"COUNTA(OFFSET(A1,0,0,6,2))", "int 9"},
+               {"COUNTBLANK(OFFSET(A1,0,0,6,2))", "int 3"},
+               {"SUM(OFFSET(A1,1048575,0,2,1))", "code 0x6702"},
+               {"SUM(OFFSET(A1,0,16383,1,2))", "code 0x6702"},
+               {"SUM(OFFSET(A1,-1,0))", "code 0x6702"},
+               {"NPV(1,OFFSET(D1,0,0,2,2))", "num 1.625"},
+               {"NPV(1,D1:E2)", "num 1.75"},
+               {"VARP(OFFSET(D1,0,0,2,2))", "num 1.25"},
+               {"RANK(3,OFFSET(A1,0,0,3,2))", "int 2"},
+               {"OR(OFFSET(A3,0,0,4,2))", "code 0x6706"},
+               {"SUM(IF(0,A1:A3,OFFSET(D1,0,0,2,2)))", "num 10"},
+               {"SUMIF(OFFSET(A1,0,0,4,2),\">2\")", "num 7.5"},
+               {"COUNTIF(OFFSET(A1,0,0,4,2),\"\")", "int 2"},
+               {"COUNTIF(OFFSET(A1,0,0,100,2),\"\")", "int 191"},
+               {"COUNTIF(OFFSET(A1,0,0,6,2),\"<>\")", "int 9"},
+               {"SUMIF(OFFSET(A1,0,0,3,1),\">0\",OFFSET(B1,0,0,3,1))", "num 3"},
+               {"SUMIF(OFFSET(D1,0,0,2,2),\">1\",OFFSET(D1,0,0,2,2))", "num 9"},
+               {"SUMIF(A1:A6,\"=1\",OFFSET(C1,0,0,6,1))", "code 0x6705"},
+               {"SUMIF(OFFSET(A1,0,0,6,1),\">0\",C1:C6)", "code 0x6705"}};
+  for (auto &c : cases) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
