@@ -298,9 +298,22 @@ int lookupStreamed(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKin
   return err;
 }
 
+// LOOKUP of a value in one area (its array form): the first column
+// searched and the cell of the last column given, or, for an area wider
+// than it is tall, the first row searched and the cell of the last row.
+int lookupArray(const SSheet_FunctionArgs *args, SSheet_Value *out, const SSheet_AreaEntry &table) {
+  if (table.walkedRows < 1 || table.walkedColumns < 1) return SSheet_Err_Value;
+  int64_t rows = (int64_t)table.walk.lastRow - table.walk.firstRow + 1;
+  int64_t columns = (int64_t)table.walk.lastColumn - table.walk.firstColumn + 1;
+  if (columns > rows) return lookupStreamed(args, out, Horizontal, table, rows - 1, 1);
+  return lookupStreamed(args, out, Vertical, table, columns - 1, 1);
+}
+
 int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) {
   int n = args->slotCount;
   if (n < 2 || args->areas == nullptr) return SSheet_Err_Value;
+  if (kind == Vector && n == 2 && args->areas->count == 1 && streamedAt(args, 1) == &args->areas->entries[0])
+    return lookupArray(args, out, args->areas->entries[0]);
   if (args->areas->count != (kind == Vector ? 2 : 1)) return SSheet_Err_Value;
   const SSheet_AreaEntry &table = args->areas->entries[0];
   // The cells walked: R rows by W columns, column by column from slot 1.

@@ -466,6 +466,16 @@ TEST(Evaluator, LookupAndReference) {
       {"HLOOKUP(3,E1:G3,2)", "int 6"},
       {"HLOOKUP(2.5,E1:G3,3)", "int 8"},
       {"LOOKUP(2,A1:A3,B1:B3)", "str two"},
+      // One area: its first column searched and its last column's cell
+      // given, or its first row and last row where it is wider than tall.
+      {"LOOKUP(4,E1:F3)", "int 5"},
+      {"LOOKUP(8,E1:F3)", "int 8"},
+      {"LOOKUP(5,E1:G2)", "int 6"},
+      {"LOOKUP(2,E1:G3)", "int 3"},
+      {"LOOKUP(2.5,E1:G1)", "int 2"},
+      {"LOOKUP(9,E1:E3)", "int 7"},
+      {"LOOKUP(\"B\",H1:I2)", "str y"},
+      {"LOOKUP(0,E1:G3)", "code 0x6705"},
       {"CHOOSE(2,\"x\",\"y\")", "str y"},
       {"CHOOSE(3,\"x\",\"y\")", "code 0x6701"},
       {"CHOOSE(1.9,\"x\",\"y\")", "str x"},

@@ -98,6 +98,7 @@ std::vector<std::string> formulas() {
     out.push_back("LOOKUP(" + x + ",E1:E8,F1:F8)");
     out.push_back("LOOKUP(" + x + ",H1:O1,H2:O2)");
     out.push_back("LOOKUP(" + x + ",E1:F8)");
+    out.push_back("LOOKUP(" + x + ",H1:O2)");
   }
   // Dates read through the short-date pattern (month first, as gnumeric
   // reads them in its default locale).
@@ -268,15 +269,6 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
       {"DELTA(-7,2)", "1"}, // gnumeric 0
       {"DELTA(0,5)", "1"}, // gnumeric 0
       {"DEC2HEX(-1)", "FFFFFFFF"}, // gnumeric FFFFFFFFFF
-      // LOOKUP takes a lookup vector and a result vector: its one-area
-      // form is refused.
-      {"LOOKUP(0.5,E1:F8)", "#VALUE!"}, // gnumeric #N/A
-      {"LOOKUP(1,E1:F8)", "#VALUE!"}, // gnumeric one
-      {"LOOKUP(3,E1:F8)", "#VALUE!"}, // gnumeric two
-      {"LOOKUP(3.5,E1:F8)", "#VALUE!"}, // gnumeric three
-      {"LOOKUP(4.99,E1:F8)", "#VALUE!"}, // gnumeric three
-      {"LOOKUP(34,E1:F8)", "#VALUE!"}, // gnumeric last
-      {"LOOKUP(100,E1:F8)", "#VALUE!"}, // gnumeric last
   };
   int equal = 0;
   std::string differences;
