@@ -167,7 +167,17 @@ int checkRoom(CompactTable *t, bool rows, int32_t count) {
     int32_t line = rows ? f->row : f->column;
     room.busy = line >= room.from && line <= room.to;
   }
-  if (!room.busy) CompactTable_foreachFormula(t, formulaInRoom, &room);
+  // The formulas as they are held: the runs' cells are given no records.
+  for (int i = 0; !room.busy && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->formulas, i, &p);
+    if (p != nullptr) formulaInRoom((CompactTable_Formula *)p, &room);
+  }
+  for (int32_t k = 0; !room.busy && k < t->formulaRuns.count; k++) {
+    const CompactTable_FormulaRun &run = t->formulaRuns.runs[k];
+    room.busy = rows ? run.lastRow >= room.from && run.firstRow <= room.to
+                     : run.column >= room.from && run.column <= room.to;
+  }
   if (!room.busy) {
     int err = CompactTable_foreachFill(t, fillInRoom, &room);
     if (err != 0) return err;

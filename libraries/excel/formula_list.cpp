@@ -320,6 +320,14 @@ int32_t runIndexOf(const CompactTable_FormulaRuns *runs, int32_t row, int32_t co
   return r.column == column && row >= r.firstRow && row <= r.lastRow ? lo - 1 : -1;
 }
 
+// The bytes of the longest code of the runs' models (at least 1).
+uint32_t longestModel(const CompactTable_FormulaRuns &runs) {
+  uint32_t longest = 1;
+  for (int32_t k = 0; k < runs.count; k++)
+    if (runs.runs[k].model->totalLength > longest) longest = runs.runs[k].model->totalLength;
+  return longest;
+}
+
 // A record of its own for the run's cell in row, or null.
 CompactTable_Formula *makeRunFormula(const CompactTable_FormulaRun *run, int32_t row) {
   CompactTable_Formula *f = CompactTable_Formula_createWithCode(run->model->bytecode, run->model->totalLength);
@@ -463,13 +471,13 @@ void electMaster(CompactTable *sheet, int32_t group) {
   if (best != nullptr) best->kind = CompactTable_Formula_SharedMaster;
 }
 
-// The topmost cell of the leftmost column of the group other than (row,
-// column), in a run (1) or a record (0); -1 when it has none.
-int groupHead(const CompactTable *sheet, int32_t group, int32_t row, int32_t column, int32_t *headRow,
-              int32_t *headColumn) {
+// The topmost cell of the leftmost column of the group among the cells
+// excluded does not name (excluded: a cell, or a row or column), in a run
+// (1) or a record (0); -1 when it has none.
+template <typename Excluded>
+int groupHeadOff(const CompactTable *sheet, int32_t group, Excluded excluded, int32_t *headRow, int32_t *headColumn) {
   int where = -1;
   auto take = [&](int32_t r, int32_t c, int inRun) {
-    if (r == row && c == column) return;
     if (where < 0 || c < *headColumn || (c == *headColumn && r < *headRow)) {
       *headRow = r, *headColumn = c;
       where = inRun;
@@ -477,14 +485,24 @@ int groupHead(const CompactTable *sheet, int32_t group, int32_t row, int32_t col
   };
   for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
     const CompactTable_Formula *f = formulaAt(sheet->formulas, i);
-    if (f == nullptr || f->sharedIndex != group || (f->row == row && f->column == column)) continue;
+    if (f == nullptr || f->sharedIndex != group || excluded(f->row, f->column)) continue;
     take(f->row, f->column, 0);
   }
   for (int32_t i = 0; i < sheet->formulaRuns.count; i++) {
     const CompactTable_FormulaRun &r = sheet->formulaRuns.runs[i];
-    if (r.model->sharedIndex == group) take(r.firstRow, r.column, 1);
+    if (r.model->sharedIndex != group) continue;
+    // An exclusion takes a cell or a line: past it the next row is free.
+    int32_t row = r.firstRow;
+    if (excluded(row, r.column)) row++;
+    if (row <= r.lastRow && !excluded(row, r.column)) take(row, r.column, 1);
   }
   return where;
+}
+
+int groupHead(const CompactTable *sheet, int32_t group, int32_t row, int32_t column, int32_t *headRow,
+              int32_t *headColumn) {
+  return groupHeadOff(
+      sheet, group, [&](int32_t r, int32_t c) { return r == row && c == column; }, headRow, headColumn);
 }
 
 } // namespace
@@ -501,6 +519,43 @@ int CompactTable_prepareCellFormula(CompactTable *sheet, int32_t row, int32_t co
   if (groupHead(sheet, f->sharedIndex, row, column, &headRow, &headColumn) == 1)
     return CompactTable_FormulaRuns_giveRecord(sheet, headRow, headColumn);
   return 0;
+}
+
+int CompactTable_FormulaRuns_prepareLine(CompactTable *sheet, int rows, int32_t line) {
+  if (sheet == nullptr || line < 0) return 0;
+  CompactTable_FormulaRuns *runs = &sheet->formulaRuns;
+  // The run cells of a row, one a column; a split leaves neither part on
+  // the row, so the run now at k is looked at again.
+  for (int32_t k = 0; rows && k < runs->count;) {
+    const CompactTable_FormulaRun &r = runs->runs[k];
+    if (r.firstRow > line || r.lastRow < line) {
+      k++;
+      continue;
+    }
+    if (CompactTable_FormulaRuns_giveRecord(sheet, line, r.column) != 0) return 1;
+  }
+  if (runs->count == 0) return 0;
+  auto onLine = [&](int32_t r, int32_t c) { return (rows ? r : c) == line; };
+  for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
+    const CompactTable_Formula *f = formulaAt(sheet->formulas, i);
+    if (f == nullptr || f->kind != CompactTable_Formula_SharedMaster || !onLine(f->row, f->column)) continue;
+    int32_t headRow = 0, headColumn = 0;
+    if (groupHeadOff(sheet, f->sharedIndex, onLine, &headRow, &headColumn) == 1 &&
+        CompactTable_FormulaRuns_giveRecord(sheet, headRow, headColumn) != 0)
+      return 1;
+  }
+  return 0;
+}
+
+void CompactTable_FormulaRuns_dropColumn(CompactTable_FormulaRuns *runs, int32_t column) {
+  int32_t kept = 0;
+  for (int32_t i = 0; runs != nullptr && i < runs->count; i++) {
+    if (runs->runs[i].column == column)
+      CompactTable_Formula_destroy(runs->runs[i].model);
+    else
+      runs->runs[kept++] = runs->runs[i];
+  }
+  if (runs != nullptr) runs->count = kept;
 }
 
 int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group, int *removed) {
@@ -644,7 +699,10 @@ bool adjustToken(uint8_t *p, uint8_t base, const LineEdit &rows, const LineEdit 
       return true;
     }
   }
+  // The indexes of a reference made invalid mean nothing any more: they
+  // are cleared, so that alike cells stay alike.
   p[0] = invalidToken(p[0], base);
+  memset(p + 1, 0, base == SSheet_tRef ? 5 : 10);
   return true;
 }
 
@@ -986,16 +1044,43 @@ int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t
                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
                                   void *data) {
   if (sheet == nullptr || callback == nullptr) return 0;
-  if (CompactTable_unpackFormulaRuns(sheet) != 0) return Error_OutOfMemory;
-  if (sheet->formulas == nullptr) return 0;
   Dependents range = {firstRow, firstColumn, lastRow, lastColumn};
-  for (int i = 0; i < ArrayListPtr_size(sheet->formulas); i++) {
+  // The dependants' cells are found first, the runs' cell by cell without
+  // records, and handed out in address order (a callback may give a run
+  // cell a record).
+  CompactTable_CellAddress *found = nullptr;
+  int32_t count = 0, capacity = 0;
+  auto add = [&](int32_t row, int32_t column) {
+    if (CompactTable_growArray((void **)&found, &capacity, (int64_t)count + 1, sizeof *found) != 0) return 1;
+    found[count++] = {row, column};
+    return 0;
+  };
+  int err = 0;
+  for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas) && err == 0; i++) {
     CompactTable_Formula *f = formulaAt(sheet->formulas, i);
-    if (f == nullptr || !dependsOn(f, range)) continue;
-    int err = callback(data, f->row, f->column);
-    if (err != 0) return err;
+    if (f != nullptr && dependsOn(f, range)) err = add(f->row, f->column);
   }
-  return 0;
+  const CompactTable_FormulaRuns &runs = sheet->formulaRuns;
+  uint32_t longest = longestModel(runs);
+  auto *code = runs.count > 0 ? (uint8_t *)Pal_Mem_malloc(longest) : nullptr;
+  if (runs.count > 0 && code == nullptr) err = 1;
+  for (int32_t k = 0; k < runs.count && err == 0; k++) {
+    for (int32_t row = runs.runs[k].firstRow; row <= runs.runs[k].lastRow && err == 0; row++) {
+      CompactTable_Formula f;
+      CompactTable_FormulaRun_formulaAt(&runs.runs[k], row, &f, code);
+      if (dependsOn(&f, range)) err = add(row, f.column);
+    }
+  }
+  if (err == 0 && runs.count > 0)
+    Pal_qsort(found, (size_t)count, sizeof *found, [](const void *a, const void *b) {
+      auto *x = (const CompactTable_CellAddress *)a, *y = (const CompactTable_CellAddress *)b;
+      if (x->row != y->row) return x->row < y->row ? -1 : 1;
+      return x->column < y->column ? -1 : x->column > y->column ? 1 : 0;
+    });
+  Pal_Mem_free(code);
+  for (int32_t i = 0; i < count && err == 0; i++) err = callback(data, found[i].row, found[i].column);
+  Pal_Mem_free(found);
+  return err;
 }
 
 namespace {
@@ -1007,20 +1092,141 @@ void moveOwn(int32_t *index, int32_t position, int32_t delta) {
 
 } // namespace
 
-int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition, int32_t columnDelta,
-                int32_t rowPosition, int32_t rowDelta) {
-  if (sheet == nullptr || sheet->workbook == nullptr) return 16;
-  if (CompactTable_unpackFormulaRuns(sheet) != 0) return 1;
+namespace {
+
+void noteGroup(int32_t *groups, int32_t *count, int32_t *overflow, int32_t group) {
+  for (int32_t k = 0; k < *count; k++)
+    if (groups[k] == group) return;
+  if (*count < 64)
+    groups[(*count)++] = group;
+  else
+    *overflow = 1;
+}
+
+LineEdit rowEdit(const CompactTable_Workbook *wb, int32_t position, int32_t delta) {
+  return {delta < 0 ? position + delta : position, delta, (int64_t)wb->lastRow};
+}
+
+LineEdit columnEdit(const CompactTable_Workbook *wb, int32_t position, int32_t delta) {
+  return {delta < 0 ? position + delta : position, delta, (int64_t)wb->lastColumn};
+}
+
+// Joins each run to the one before it where the two make one formula
+// moved row by row (their flags now alike). Without memory for the
+// comparison the runs stay as they are.
+void joinRuns(CompactTable_FormulaRuns *runs) {
+  if (runs->count < 2) return;
+  auto *scratch = (uint8_t *)Pal_Mem_malloc(longestModel(*runs));
+  if (scratch == nullptr) return;
+  int32_t kept = 1;
+  for (int32_t k = 1; k < runs->count; k++) {
+    CompactTable_FormulaRun &last = runs->runs[kept - 1], &next = runs->runs[k];
+    if (next.column == last.column && next.firstRow == last.lastRow + 1 &&
+        CompactTable_FormulaRun_continues(last.model, next.model, 1, scratch)) {
+      last.lastRow = next.lastRow;
+      CompactTable_Formula_destroy(next.model);
+      continue;
+    }
+    runs->runs[kept++] = next;
+  }
+  runs->count = kept;
+  Pal_Mem_free(scratch);
+}
+
+} // namespace
+
+int CompactTable_FormulaRuns_edited(Kelda_Context *ctx, const CompactTable *sheet, int32_t columnPosition,
+                                    int32_t columnDelta, int32_t rowPosition, int32_t rowDelta, int32_t lost,
+                                    CompactTable_EditedRuns *out) {
+  memset(out, 0, sizeof *out);
+  if (sheet == nullptr || sheet->workbook == nullptr || sheet->formulaRuns.count == 0) return 0;
   const CompactTable_Workbook *wb = sheet->workbook;
-  LineEdit rows = {rowDelta < 0 ? rowPosition + rowDelta : rowPosition, rowDelta, (int64_t)wb->lastRow};
-  LineEdit columns = {columnDelta < 0 ? columnPosition + columnDelta : columnPosition, columnDelta,
-                      (int64_t)wb->lastColumn};
+  LineEdit rows = rowEdit(wb, rowPosition, rowDelta), columns = columnEdit(wb, columnPosition, columnDelta);
+  const CompactTable_FormulaRuns &in = sheet->formulaRuns;
+  uint32_t longest = longestModel(in);
+  // The cell's code as its record would have it, and the code a run's
+  // model gives the cell, compared with it.
+  auto *code = (uint8_t *)Pal_Mem_malloc(2 * (size_t)longest);
+  if (code == nullptr) return 1;
+  uint8_t *check = code + longest;
+  CompactTable_FormulaRuns *made = &out->runs;
+  int err = 0;
+  int64_t cells = 0;
+  for (int32_t k = 0; k < in.count && err == 0; k++) {
+    const CompactTable_FormulaRun &run = in.runs[k];
+    if (rowDelta == 0 && run.column == lost) continue;
+    for (int32_t row = run.firstRow; row <= run.lastRow && err == 0; row++) {
+      if ((++cells & 1023) == 0 && ctx != nullptr) Pal_Thread_allowYield(ctx);
+      if (rowDelta != 0 && row == lost) continue;
+      CompactTable_Formula f;
+      CompactTable_FormulaRun_formulaAt(&run, row, &f, code);
+      // The same steps as a record's: its cell, then its references.
+      bool changed = false;
+      moveOwn(&f.row, rowPosition, rowDelta);
+      moveOwn(&f.column, columnPosition, columnDelta);
+      if (f.row != row || f.column != run.column) changed = true;
+      if (eachReference(code, f.tokenLength, nullptr,
+                        [&](uint8_t *p, uint8_t base) { return adjustToken(p, base, rows, columns); }))
+        changed = true;
+      if (changed) {
+        f.flags = (uint8_t)(f.flags & ~CompactTable_Formula_FromSource);
+        if (f.sharedIndex >= 0) noteGroup(out->touched, &out->touchedCount, &out->touchedOverflow, f.sharedIndex);
+      }
+      CompactTable_FormulaRun *last = made->count > 0 ? &made->runs[made->count - 1] : nullptr;
+      if (last != nullptr && last->column == f.column && last->lastRow + 1 == f.row &&
+          CompactTable_FormulaRun_continues(last->model, &f, 1, check)) {
+        last->lastRow = f.row;
+        continue;
+      }
+      CompactTable_Formula *model = CompactTable_Formula_createWithCode(code, f.totalLength);
+      if (model == nullptr ||
+          CompactTable_growArray((void **)&made->runs, &made->capacity, (int64_t)made->count + 1,
+                                 sizeof(CompactTable_FormulaRun)) != 0) {
+        CompactTable_Formula_destroy(model);
+        err = 1;
+        break;
+      }
+      void *own = model->bytecode;
+      *model = f;
+      model->bytecode = own;
+      made->runs[made->count++] = {f.column, f.row, f.row, model};
+    }
+  }
+  Pal_Mem_free(code);
+  if (err != 0) {
+    CompactTable_FormulaRuns_destroy(made);
+    return err;
+  }
+  // A master of the lost line hands its role on: none of its group's
+  // cells is the source file's any more.
+  for (int i = 0; lost >= 0 && sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
+    const CompactTable_Formula *f = formulaAt(sheet->formulas, i);
+    if (f != nullptr && f->kind == CompactTable_Formula_SharedMaster && (rowDelta != 0 ? f->row : f->column) == lost)
+      noteGroup(out->touched, &out->touchedCount, &out->touchedOverflow, f->sharedIndex);
+  }
+  return 0;
+}
+
+int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition, int32_t columnDelta,
+                int32_t rowPosition, int32_t rowDelta, CompactTable_EditedRuns *edited) {
+  CompactTable_EditedRuns own;
+  if (sheet == nullptr || sheet->workbook == nullptr) {
+    if (edited != nullptr) CompactTable_FormulaRuns_destroy(&edited->runs);
+    return 16;
+  }
+  if (edited == nullptr) {
+    if (CompactTable_FormulaRuns_edited(ctx, sheet, columnPosition, columnDelta, rowPosition, rowDelta, -1, &own) != 0)
+      return 1;
+    edited = &own;
+  }
+  const CompactTable_Workbook *wb = sheet->workbook;
+  LineEdit rows = rowEdit(wb, rowPosition, rowDelta), columns = columnEdit(wb, columnPosition, columnDelta);
   ArrayListPtr *list = sheet->formulas;
-  // Shared groups any of whose records changed: the stored records of the
+  // Shared groups any of whose cells changed: the stored records of the
   // whole group are stale then.
   int32_t touchedGroups[64];
-  int touchedCount = 0;
-  bool touchedOverflow = false;
+  int32_t touchedCount = 0, touchedOverflow = 0;
+  int err = 0;
   for (int i = 0; list != nullptr && i < ArrayListPtr_size(list); i++) {
     CompactTable_Formula *f = formulaAt(list, i);
     if (f == nullptr) continue;
@@ -1069,7 +1275,9 @@ int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition,
     }
     // 4: the references.
     if (f->tokenLength == 1) {
-      if (adjustText(f, rowPosition, rowDelta, columnPosition, columnDelta, &changed) != 0) return 1;
+      // Without memory the text stays as it was; every other formula still
+      // follows the edit.
+      if (adjustText(f, rowPosition, rowDelta, columnPosition, columnDelta, &changed) != 0) err = 1;
     } else {
       uint32_t length = 0;
       uint8_t *tokens = tokenCode(f, &length);
@@ -1079,21 +1287,30 @@ int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition,
     }
     if (changed) {
       f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
-      if (f->sharedIndex >= 0) {
-        bool known = false;
-        for (int k = 0; k < touchedCount && !known; k++) known = touchedGroups[k] == f->sharedIndex;
-        if (!known && touchedCount < 64) touchedGroups[touchedCount++] = f->sharedIndex;
-        else if (!known) touchedOverflow = true;
-      }
+      if (f->sharedIndex >= 0) noteGroup(touchedGroups, &touchedCount, &touchedOverflow, f->sharedIndex);
     }
   }
+  // The runs as their cells' records now are.
+  CompactTable_FormulaRuns_destroy(&sheet->formulaRuns);
+  sheet->formulaRuns = edited->runs;
+  memset(&edited->runs, 0, sizeof edited->runs);
+  touchedOverflow = touchedOverflow || edited->touchedOverflow;
+  for (int32_t k = 0; k < edited->touchedCount; k++)
+    noteGroup(touchedGroups, &touchedCount, &touchedOverflow, edited->touched[k]);
+  auto touched = [&](int32_t group) {
+    bool found = group >= 0 && touchedOverflow;
+    for (int32_t k = 0; group >= 0 && k < touchedCount && !found; k++) found = touchedGroups[k] == group;
+    return found;
+  };
   for (int i = 0; list != nullptr && (touchedCount > 0 || touchedOverflow) && i < ArrayListPtr_size(list); i++) {
     CompactTable_Formula *f = formulaAt(list, i);
-    if (f == nullptr || f->sharedIndex < 0) continue;
-    bool touched = touchedOverflow;
-    for (int k = 0; k < touchedCount && !touched; k++) touched = touchedGroups[k] == f->sharedIndex;
-    if (touched) f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+    if (f != nullptr && touched(f->sharedIndex)) f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
   }
+  for (int32_t k = 0; k < sheet->formulaRuns.count && (touchedCount > 0 || touchedOverflow); k++) {
+    CompactTable_Formula *model = sheet->formulaRuns.runs[k].model;
+    if (touched(model->sharedIndex)) model->flags = (uint8_t)(model->flags & ~CompactTable_Formula_FromSource);
+  }
+  joinRuns(&sheet->formulaRuns);
   // The default formats follow their rows and columns; a run left with no
   // line goes.
   if (sheet->defaults != nullptr) {
@@ -1138,5 +1355,5 @@ int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition,
     return 0;
   });
   CompactTable_Tbl_adjustCells(sheet, columnPosition, columnDelta, rowPosition, rowDelta);
-  return 0;
+  return err;
 }

@@ -146,6 +146,33 @@ int CompactTable_reserveCellFormula(CompactTable *sheet);
 // the sheet (nothing changed).
 int CompactTable_moveFormula(CompactTable_Formula *record, int32_t lastRow, int32_t lastColumn, int rows,
                              int32_t delta);
+// A sheet's formula runs as a row or column edit leaves them (the edit as
+// adjustCells takes it), made before anything changes: each run cell's
+// formula moved as its record would be, the runs joined where the moved
+// cells still make one formula moved row by row and split where they do
+// not; the cells of line lost (a row for a row edit, a column for a column
+// edit; -1 none) are left out. The groups of the shared formulas changed
+// are noted (all of them once more than the room holds). Free with
+// CompactTable_FormulaRuns_destroy on runs.
+typedef struct CompactTable_EditedRuns {
+  CompactTable_FormulaRuns runs;
+  int32_t touched[64];
+  int32_t touchedCount;
+  int32_t touchedOverflow;
+} CompactTable_EditedRuns;
+// 0, or 1 out of memory (*out empty, the sheet as it was).
+int CompactTable_FormulaRuns_edited(Kelda_Context *ctx, const CompactTable *sheet, int32_t columnPosition,
+                                    int32_t columnDelta, int32_t rowPosition, int32_t rowDelta, int32_t lost,
+                                    CompactTable_EditedRuns *out);
+// Readies the line (a row with rows set, else a column) to lose its
+// formulas without memory: the run cells of a row are given records, and
+// so is the cell that would take over a shared group's master role from a
+// record of the line (the group's topmost cell of its leftmost column off
+// the line). The formulas stay as they were. 0, or 1 out of memory.
+int CompactTable_FormulaRuns_prepareLine(CompactTable *sheet, int rows, int32_t line);
+// Frees the runs of the column (their cells' formulas go).
+void CompactTable_FormulaRuns_dropColumn(CompactTable_FormulaRuns *runs, int32_t column);
+
 // Brings formulas, default formats and table areas in step with one row or
 // column inserted (delta +1 at the position) or deleted (delta -1, the
 // position one past the deleted line); the other direction gets delta 0.
@@ -154,8 +181,13 @@ int CompactTable_moveFormula(CompactTable_Formula *record, int32_t lastRow, int3
 // text. A data table whose own cell would move is dropped. A changed
 // formula is no longer the source file's. 16 null sheet or workbook, 1 out
 // of memory.
+// The sheet's runs follow as their cells' records would, without records
+// made for them. With edited (runs made by CompactTable_FormulaRuns_edited
+// for the same edit, taken over, also on failure), the sheet's runs are
+// replaced by those; without, they are made here first (1 out of memory,
+// nothing changed).
 int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition, int32_t columnDelta,
-                int32_t rowPosition, int32_t rowDelta);
+                int32_t rowPosition, int32_t rowDelta, CompactTable_EditedRuns *edited);
 
 enum { CompactTable_SheetsMoved = 0, CompactTable_SheetDeleted = 1, CompactTable_SheetInserted = 2 };
 // Keeps the references to other sheets (which name a sheet by its position

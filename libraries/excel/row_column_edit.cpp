@@ -102,14 +102,16 @@ void removeAllCellsFromRowOrColumn(CompactTable *sheet, int32_t row, int32_t col
     }, &line);
     if (err != 0) Error_setIgnoreErrOom();
   }
-  // Formulas of the line go one by one, so that a master hands its role on.
-  if (CompactTable_unpackFormulaRuns(sheet) != 0) Error_setIgnoreErrOom();
+  // Formulas of the line go one by one, so that a master hands its role on:
+  // a column's runs go whole, a row's run cells are given records first
+  // (on failure the rest stays).
+  if (rows && CompactTable_FormulaRuns_prepareLine(sheet, 1, at) != 0) Error_setIgnoreErrOom();
+  if (!rows) CompactTable_FormulaRuns_dropColumn(&sheet->formulaRuns, at);
   for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
     void *p = nullptr;
     ArrayListPtr_get(sheet->formulas, i, &p);
     auto *f = (const CompactTable_Formula *)p;
     if (f == nullptr || (rows ? f->row : f->column) != at) continue;
-    // The runs were given records above (or the rest stays on failure).
     CompactTable_removeCellFormula(sheet, f->row, f->column, nullptr, nullptr);
     i--;
   }
@@ -257,8 +259,12 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   int32_t lost = insert ? (grows ? -1 : count - 1) : at;
   if (t->store != nullptr && CompactTable_CellStore_unpackLines(t->store, rows, lost, !rows && insert ? at : 0) != 0)
     return 1;
-  // Every formula's references follow the edit: each is given a record.
-  if (CompactTable_unpackFormulaRuns(t) != 0) return 1;
+  // The formulas of the lost line can go without memory, and the runs are
+  // made as the edit leaves them (the runs across the edit split, the
+  // others moved as they are).
+  int32_t position = insert ? at : at + 1, delta = insert ? 1 : -1;
+  int32_t lastRow = t->workbook->lastRow, lastColumn = t->workbook->lastColumn;
+  if (CompactTable_FormulaRuns_prepareLine(t, rows, lost) != 0) return 1;
   // Rows below the stored ones are of
   // the default height: an inserted row is stored (with those above it)
   // unless it lies below them and is of the default height as well.
@@ -293,6 +299,10 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   }
   if (grows && !rows && resizeLines(lines, count, at, true) != 0) return 1;
   if (grows && rows && CompactTable_BorderLists_insertRow(t->borders, at + 1, count + 1, 0) != 0) return 1;
+  CompactTable_EditedRuns runs;
+  if ((rows ? CompactTable_FormulaRuns_edited(ctx, t, lastColumn, 0, position, delta, lost, &runs)
+            : CompactTable_FormulaRuns_edited(ctx, t, position, delta, lastRow, 0, lost, &runs)) != 0)
+    return 1;
 
   // 2: what lies in the lost line goes: the deleted one, or the last one
   // when the sheet is full.
@@ -346,9 +356,8 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   // 4: values, formulas with every reference, default formats, tables.
   FormatShift s = {rows, insert ? at : at + 1, insert ? 1 : -1};
   ArrayListPtr_enumerate(t->cellFormats, shiftFormat, &s);
-  int32_t position = insert ? at : at + 1, delta = insert ? 1 : -1;
-  int32_t lastRow = t->workbook->lastRow, lastColumn = t->workbook->lastColumn;
-  err = rows ? adjustCells(ctx, t, lastColumn, 0, position, delta) : adjustCells(ctx, t, position, delta, lastRow, 0);
+  err = rows ? adjustCells(ctx, t, lastColumn, 0, position, delta, &runs)
+             : adjustCells(ctx, t, position, delta, lastRow, 0, &runs);
   // Attached objects move, grow or shrink with the line; those whose cells
   // all go are freed.
   int e = CompactTable_Workbook_updateTableStructure(t->workbook, t, (rows ? 0 : 3) + (insert ? 0 : 2), at, 1);

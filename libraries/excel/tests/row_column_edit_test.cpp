@@ -616,26 +616,34 @@ void putRuns(Sheet &s) {
   runs.count = runs.capacity = 2;
 }
 
+// The formula of the cell, read without changing the sheet: its record,
+// or for a cell of a run its formula made into made and code; null for
+// none.
+const CompactTable_Formula *heldFormula(const CompactTable *t, int32_t row, int32_t column, CompactTable_Formula *made,
+                                        uint8_t code[64]) {
+  const CompactTable_Formula *f = nullptr;
+  for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas) && f == nullptr; i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->formulas, i, &p);
+    auto *g = (const CompactTable_Formula *)p;
+    if (g->row == row && g->column == column) f = g;
+  }
+  const CompactTable_FormulaRun *run = CompactTable_findFormulaRun(t, row, column);
+  if (run == nullptr) return f;
+  EXPECT_EQ(f, nullptr) << "a record and a run at " << row << "," << column;
+  CompactTable_FormulaRun_formulaAt(run, row, made, code);
+  return made;
+}
+
 // Each formula of B1:C10 (its kind, group and code), read without changing
 // the sheet.
 std::string formulasOf(const CompactTable *t) {
   std::string out;
   for (int32_t row = 0; row < 10; row++)
     for (int32_t column = 1; column <= 2; column++) {
-      const CompactTable_Formula *f = nullptr;
-      for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas) && f == nullptr; i++) {
-        void *p = nullptr;
-        ArrayListPtr_get(t->formulas, i, &p);
-        auto *g = (const CompactTable_Formula *)p;
-        if (g->row == row && g->column == column) f = g;
-      }
       CompactTable_Formula made;
       uint8_t code[64];
-      const CompactTable_FormulaRun *run = CompactTable_findFormulaRun(t, row, column);
-      if (run != nullptr) {
-        CompactTable_FormulaRun_formulaAt(run, row, &made, code);
-        f = &made;
-      }
+      const CompactTable_Formula *f = heldFormula(t, row, column, &made, code);
       out += std::to_string(row) + "," + std::to_string(column) + ":";
       if (f == nullptr) {
         out += "none ";
@@ -758,4 +766,213 @@ TEST(RowColumnEdit, RowsBelowTheKeptOnesFollowTheDefaultHeight) {
 
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
+}
+
+namespace {
+
+// Reference tokens: a cell, or an area, each part relative where its flag
+// is set.
+void refToken(std::vector<uint8_t> &code, int32_t row, int32_t column, bool relativeRow, bool relativeColumn) {
+  uint16_t word = (uint16_t)(column | (relativeRow ? 0x8000 : 0) | (relativeColumn ? 0x4000 : 0));
+  code.insert(code.end(), {0x24, (uint8_t)row, (uint8_t)(row >> 8), (uint8_t)(row >> 16), (uint8_t)word,
+                           (uint8_t)(word >> 8)});
+}
+
+void areaToken(std::vector<uint8_t> &code, int32_t row1, int32_t row2, int32_t column, bool relativeFirst,
+               bool relativeLast) {
+  uint16_t w1 = (uint16_t)(column | (relativeFirst ? 0xC000 : 0)), w2 = (uint16_t)(column | (relativeLast ? 0xC000 : 0));
+  code.insert(code.end(), {0x25, (uint8_t)row1, (uint8_t)(row1 >> 8), (uint8_t)(row1 >> 16), (uint8_t)row2,
+                           (uint8_t)(row2 >> 8), (uint8_t)(row2 >> 16), (uint8_t)w1, (uint8_t)(w1 >> 8), (uint8_t)w2,
+                           (uint8_t)(w2 >> 8)});
+}
+
+CompactTable_Formula *tokens(const std::vector<uint8_t> &code, int32_t row, int32_t column, int kind, int32_t group,
+                             uint8_t flags) {
+  CompactTable_Formula *f = CompactTable_Formula_createWithCode(code.data(), (uint32_t)code.size());
+  f->row = row;
+  f->column = column;
+  f->kind = (uint8_t)kind;
+  f->sharedIndex = group;
+  f->flags = flags;
+  f->tokenLength = f->totalLength = (uint16_t)code.size();
+  return f;
+}
+
+// Runs down columns B to G, as a reader makes them, beside records: each
+// run's model is written for its first row.
+//   B3:B16  =A<r>*2                  (the cell beside)
+//   C2:C17  =B<r-1>+1                (the cell above)
+//   D1:D13  =$A$5+A<r+2>             (absolute, and below)
+//   E4:E11  =SUM(A<r-2>:A<r+2>)+SUM($A$1:A<r>)  (areas, one end absolute)
+//   F1 (master, a record), F2:F12    =E<r>*3, shared group 0, read from the file
+//   G1 (master, a record), G2:G9     =$F<r>*3, shared group 1, read from the file
+//   H5 (a record)                    =A5
+void putMixedRuns(Sheet &s) {
+  const uint8_t FromSource = CompactTable_Formula_FromSource;
+  struct Run {
+    int32_t column, first, last;
+    int kind;
+    int32_t group;
+    uint8_t flags;
+    std::vector<uint8_t> code;
+  };
+  std::vector<Run> runs;
+  std::vector<uint8_t> c;
+  refToken(c, 2, 0, true, true), c.insert(c.end(), {0x1E, 2, 0, 0x05});
+  runs.push_back({1, 2, 15, 0, -1, 0, c});
+  c.clear(), refToken(c, 0, 1, true, true), c.insert(c.end(), {0x1E, 1, 0, 0x03});
+  runs.push_back({2, 1, 16, 0, -1, 0, c});
+  c.clear(), refToken(c, 4, 0, false, false), refToken(c, 2, 0, true, true), c.push_back(0x03);
+  runs.push_back({3, 0, 12, 0, -1, 0, c});
+  c.clear(), areaToken(c, 1, 5, 0, true, true), areaToken(c, 0, 3, 0, false, true), c.push_back(0x03);
+  runs.push_back({4, 3, 10, 0, -1, 0, c});
+  std::vector<uint8_t> f, g;
+  refToken(f, 0, 4, true, true), f.insert(f.end(), {0x1E, 3, 0, 0x05});
+  refToken(g, 0, 5, true, false), g.insert(g.end(), {0x1E, 3, 0, 0x05});
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, tokens(f, 0, 5, CompactTable_Formula_SharedMaster, 0, FromSource)), 0);
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, tokens(g, 0, 6, CompactTable_Formula_SharedMaster, 1, FromSource)), 0);
+  c.clear(), refToken(c, 4, 0, true, true);
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, tokens(c, 4, 7, 0, -1, 0)), 0);
+  f.clear(), refToken(f, 1, 4, true, true), f.insert(f.end(), {0x1E, 3, 0, 0x05});
+  runs.push_back({5, 1, 11, CompactTable_Formula_Shared, 0, FromSource, f});
+  g.clear(), refToken(g, 1, 5, true, false), g.insert(g.end(), {0x1E, 3, 0, 0x05});
+  runs.push_back({6, 1, 8, CompactTable_Formula_Shared, 1, FromSource, g});
+  CompactTable_FormulaRuns &held = s.t->formulaRuns;
+  held.runs = (CompactTable_FormulaRun *)Pal_Mem_malloc(runs.size() * sizeof(CompactTable_FormulaRun));
+  ASSERT_NE(held.runs, nullptr);
+  for (const Run &r : runs)
+    held.runs[held.count++] = {r.column, r.first, r.last, tokens(r.code, r.first, r.column, r.kind, r.group, r.flags)};
+  held.capacity = held.count;
+}
+
+// Every formula of the first 25 rows and 10 columns (its kind, group,
+// flags and code), read without changing the sheet.
+std::string everyFormula(const CompactTable *t) {
+  std::string out;
+  for (int32_t row = 0; row < 25; row++)
+    for (int32_t column = 0; column < 10; column++) {
+      CompactTable_Formula made;
+      uint8_t code[64];
+      const CompactTable_Formula *f = heldFormula(t, row, column, &made, code);
+      if (f == nullptr) continue;
+      out += std::to_string(row) + "," + std::to_string(column) + ":" + std::to_string(f->kind) + "/" +
+             std::to_string(f->sharedIndex) + "/" + std::to_string(f->flags) + "/";
+      for (int k = 0; k < f->tokenLength; k++) out += std::to_string(((const uint8_t *)f->bytecode)[k]) + ".";
+      out += "\n";
+    }
+  return out;
+}
+
+struct LineCase {
+  bool rows, insert;
+  int32_t at;
+};
+
+int editLine(CompactTable *t, const LineCase &e) {
+  if (e.rows) return e.insert ? CompactTable_insertRowAt(ctx, t, e.at, 0) : CompactTable_deleteRowAt(ctx, t, e.at, 0);
+  return e.insert ? CompactTable_insertColumnAt(ctx, t, e.at, 0) : CompactTable_deleteColumnAt(ctx, t, e.at, 0);
+}
+
+const LineCase lineCases[] = {
+    // Rows: before every run, at a run's first and last row, inside, past
+    // them all; the deleted row 5 is read absolutely ($A$5), row 1 holds
+    // the masters.
+    {true, true, 0}, {true, true, 2}, {true, true, 6}, {true, true, 16}, {true, true, 30},
+    {true, false, 0}, {true, false, 4}, {true, false, 6}, {true, false, 15}, {true, false, 16}, {true, false, 30},
+    // Columns: before all, between a run and the column it reads, in the
+    // group's columns, past them; deleting A or B cuts what the runs read.
+    {false, true, 0}, {false, true, 2}, {false, true, 5}, {false, true, 9},
+    {false, false, 0}, {false, false, 1}, {false, false, 3}, {false, false, 5}, {false, false, 6},
+};
+
+std::string caseName(const LineCase &e) {
+  return std::string(e.insert ? "insert " : "delete ") + (e.rows ? "row " : "column ") + std::to_string(e.at);
+}
+
+} // namespace
+
+// A row or column inserted or deleted on a sheet whose formulas lie in runs
+// leaves the formulas (their cells, code, #REF! where a reference is cut,
+// kind, group and flags) a sheet holding each as a record is left with,
+// and keeps them in runs: only runs the edit cuts split.
+TEST(RowColumnEdit, RunsFollowAnEditAsTheirRecordsWould) {
+  for (const LineCase &e : lineCases) {
+    SCOPED_TRACE(caseName(e));
+    Sheet records, runs;
+    putMixedRuns(records);
+    putMixedRuns(runs);
+    ASSERT_EQ(CompactTable_unpackFormulaRuns(records.t), 0);
+    ASSERT_EQ(editLine(records.t, e), 0);
+    ASSERT_EQ(editLine(runs.t, e), 0);
+    EXPECT_EQ(everyFormula(runs.t), everyFormula(records.t));
+    EXPECT_EQ(CompactTable_numCellFormulas(runs.t), CompactTable_numCellFormulas(records.t));
+    // The records are the three there were at most; a run splits where
+    // the edit meets its cells or what they read (a few pieces each), not
+    // into its cells.
+    EXPECT_LE(ArrayListPtr_size(runs.t->formulas), 3);
+    EXPECT_GE(runs.t->formulaRuns.count, 4);
+    EXPECT_LE(runs.t->formulaRuns.count, 24);
+  }
+}
+
+// Cells reading a deleted row are found among the runs as among records,
+// in address order.
+TEST(RowColumnEdit, DependantsAreFoundInRunsAsInRecords) {
+  auto found = [](CompactTable *t, int32_t row) {
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    EXPECT_EQ(CompactTable_findDependencies(t, row, 0, row, 9, [](void *data, int32_t r, int32_t c) {
+                ((std::vector<std::pair<int32_t, int32_t>> *)data)->push_back({r, c});
+                return 0;
+              }, &cells),
+              0);
+    return cells;
+  };
+  for (int32_t row : {0, 4, 9}) {
+    Sheet records, runs;
+    putMixedRuns(records);
+    putMixedRuns(runs);
+    ASSERT_EQ(CompactTable_unpackFormulaRuns(records.t), 0);
+    auto expected = found(records.t, row);
+    EXPECT_FALSE(expected.empty()) << row;
+    EXPECT_EQ(found(runs.t, row), expected) << row;
+    EXPECT_EQ(runs.t->formulas != nullptr ? ArrayListPtr_size(runs.t->formulas) : 0, 3) << row;
+  }
+}
+
+// With each allocation from the n-th on failing, a row inserted into runs
+// either says memory ran out with every formula as it was, or is made (the
+// sheet consistent, the formulas those of the edit).
+TEST(RowColumnEdit, ARowInsertedIntoRunsLosesNothingWhenMemoryRunsOut) {
+  for (const LineCase &e : {LineCase{true, true, 6}, LineCase{true, false, 6}, LineCase{false, false, 1}}) {
+    SCOPED_TRACE(caseName(e));
+    std::string before, after;
+    {
+      Sheet s;
+      putMixedRuns(s);
+      before = everyFormula(s.t);
+      ASSERT_EQ(editLine(s.t, e), 0);
+      after = everyFormula(s.t);
+    }
+    bool done = false;
+    int refused = 0;
+    for (unsigned long n = 1; !done && n < 400; n++) {
+      Sheet s;
+      putMixedRuns(s);
+      Pal_Mem_Test_failAllocation(n, 0);
+      int err = editLine(s.t, e);
+      done = Pal_Mem_Test_failuresInjected() == 0;
+      Pal_Mem_Test_disarm();
+      std::string now = everyFormula(s.t);
+      EXPECT_EQ(CompactTable_validateTableStructure(s.t), 0) << n;
+      if (err == 0) {
+        EXPECT_EQ(now, after) << n;
+        continue;
+      }
+      EXPECT_EQ(err, 1) << n;
+      EXPECT_TRUE(now == before || now == after) << n;
+      refused += now == before;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(refused, 0);
+  }
 }
