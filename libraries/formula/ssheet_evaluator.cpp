@@ -865,11 +865,11 @@ int walkFor(int f, int multiArea, int argument = -1) {
 
 // The walk of an area a function returned: one item whose cells are read
 // as they are walked where the function taking it walks them in order (the
-// reducers, NPV, IRR, RANK, the ranges of SUMIF and COUNTIF); else the
-// cells it holds (the consumers that read cells by their place, or take
-// single values, see the cells as they always have).
+// reducers, NPV, IRR, RANK, the ranges of SUMIF and COUNTIF, row by row) or
+// reads them by their place in the area (the lookups and ISBLANK, which
+// read it as they read an area written in the formula); else the cells it
+// holds, row by row.
 int returnedWalk(int f, int argument) {
-  if (f < 0 || readsByPlace(f)) return Walk_Held;
   return walkFor(f, 0, argument) == Walk_Stream ? Walk_Stream : Walk_Held;
 }
 

@@ -312,8 +312,8 @@ TEST(FormulaMemory, AreaFunctionsReadThePackedStore) {
 // The functions over 300,000 cells that read them in order: NPV, IRR and
 // RANK walk an area as the reducers do, in a few kilobytes, and so do the
 // cells of a union, of an intersection and of an area OFFSET returns, for
-// the reducers, those three and the ranges of SUMIF and COUNTIF: none of
-// them is gathered. 100,000 rows in A:C, packed: a bond's cash flows in
+// the reducers, those three, the ranges of SUMIF and COUNTIF, and (for a
+// returned area) the lookups and ISBLANK: none of them is gathered. 100,000 rows in A:C, packed: a bond's cash flows in
 // column order, -100 in A1, 110 in C100000 and 10 in every other cell.
 TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
   Kelda_Context *ctx = formula_test::context();
@@ -374,6 +374,9 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                {"IRR(OFFSET(A1:C100000,0,0))", "num 0.1"},
                {"RANK(-100,OFFSET(A1,0,0,100000,3))", "int 300000"},
                {"SUM(IF(1,OFFSET(A1,0,0,100000,3),0))", "num 2999990"},
+               {"VLOOKUP(110,OFFSET(C1,0,0,100000,1),1,FALSE)", "num 110"},
+               {"HLOOKUP(-100,OFFSET(A1,0,0,100000,3),100000,FALSE)", "num 10"},
+               {"ISBLANK(OFFSET(A1,0,0,100000,3))", "bool FALSE"},
                {"SUMIF(OFFSET(A1,0,0,100000,3),\">50\")", "num 110"},
                {"COUNTIF(OFFSET(A1,0,0,100000,3),\"<0\")", "int 1"},
                {"COUNTIF(OFFSET(A1,0,0,1048576,3),\"\")", "int 2845728"},
@@ -501,6 +504,24 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"SUMIF(A1:A6,\"=1\",OFFSET(C1,0,0,6,1))", "code 0x6705"},
                {"SUMIF(OFFSET(A1,0,0,6,1),\">0\",C1:C6)", "code 0x6705"}};
   for (auto &c : cases) expectValue(c.formula, c.want, Cap / 64, t, ctx);
+  // The lookups and ISBLANK read a returned area as the area it names,
+  // column by column, as they read one written in the formula (not its
+  // cells row by row as if they were its columns).
+  struct {
+    const char *formula;
+    const char *want;
+  } read[] = {{"VLOOKUP(3,OFFSET(D1,0,0,2,2),2,FALSE)", "int 4"},
+              {"VLOOKUP(3,D1:E2,2,FALSE)", "int 4"},
+              {"HLOOKUP(2,OFFSET(D1,0,0,2,2),2,FALSE)", "int 4"},
+              {"VLOOKUP(2.5,OFFSET(D1,0,0,2,2),2)", "int 2"},
+              {"VLOOKUP(-2.5,OFFSET(A1,0,0,6,2),2,FALSE)", "bool FALSE"},
+              {"VLOOKUP(\"x\",OFFSET(B1,0,0,100,2),2,FALSE)", "empty 0"},
+              {"LOOKUP(4,OFFSET(D1,0,0,2,2))", "int 4"},
+              {"LOOKUP(3,OFFSET(D1,0,0,2,1),OFFSET(E1,0,0,2,1))", "int 4"},
+              {"ISBLANK(OFFSET(A4,0,0))", "bool TRUE"},
+              {"ISBLANK(OFFSET(A1,0,0))", "bool FALSE"},
+              {"ISBLANK(OFFSET(A1,99,0))", "bool TRUE"}};
+  for (auto &c : read) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
