@@ -1129,7 +1129,9 @@ int callFunctionInner(EvalState *s, int n, int f) {
     // The position is past the call: the function that takes the area.
     int argument = -1;
     int consumer = consumingFunction(pc, s->position, &argument);
-    err = walkArea(s, result.u.ref, 1, returnedWalk(consumer, argument));
+    // The formula's own result is the reference itself: its cells are not read.
+    int last = s->position >= pc->tokenLength;
+    err = walkArea(s, result.u.ref, 1, last ? Walk_Stream : returnedWalk(consumer, argument));
     if (err == 0) s->last = result;
     return err;
   }

@@ -377,6 +377,7 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                {"VLOOKUP(110,OFFSET(C1,0,0,100000,1),1,FALSE)", "num 110"},
                {"HLOOKUP(-100,OFFSET(A1,0,0,100000,3),100000,FALSE)", "num 10"},
                {"ISBLANK(OFFSET(A1,0,0,100000,3))", "bool FALSE"},
+               {"OFFSET(A1,0,0,100000,3)", "ref r0c0:r99999c2"}, // the formula's result, its cells not read
                {"SUMIF(OFFSET(A1,0,0,100000,3),\">50\")", "num 110"},
                {"COUNTIF(OFFSET(A1,0,0,100000,3),\"<0\")", "int 1"},
                {"COUNTIF(OFFSET(A1,0,0,1048576,3),\"\")", "int 2845728"},
@@ -489,6 +490,7 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"SUM(OFFSET(A1,1048575,0,2,1))", "code 0x6702"},
                {"SUM(OFFSET(A1,0,16383,1,2))", "code 0x6702"},
                {"SUM(OFFSET(A1,-1,0))", "code 0x6702"},
+               {"OFFSET(D1,0,0,2,2)", "ref r0c3:r1c4"},
                {"NPV(1,OFFSET(D1,0,0,2,2))", "num 1.625"},
                {"NPV(1,D1:E2)", "num 1.75"},
                {"VARP(OFFSET(D1,0,0,2,2))", "num 1.25"},
