@@ -565,11 +565,15 @@ int sortByColumns(EvalState *s, int32_t base, int32_t count, int32_t *columns, i
 
 // How a consumer takes the cells of an area: the cells it holds, each with
 // its ordinal (SUMIF's criterion, the cells of a union ...); every address of the used extent (a
-// consumer of single values); the cells it holds with their places, for
-// one that reads cells by their place (ISBLANK); or one item standing for
+// lookup over a union); the cells it holds with their places, for
+// one that reads cells by their place (ISBLANK); one item standing for
 // the area, whose cells the consumer reads from the sheet as it goes (the
-// reducers, which keep a running value, and the lookups).
-enum Walk { Walk_Held = 0, Walk_Grid = 1, Walk_Placed = 2, Walk_Stream = 3 };
+// reducers, which keep a running value, and the lookups); or, for a
+// consumer of single values, every address as Walk_Grid gives it, but
+// for an extent past GridLimit the held cells only up to the first that
+// holds a value other than an error: the consumer refuses that one and
+// looks at no cell after it but the last item.
+enum Walk { Walk_Held = 0, Walk_Grid = 1, Walk_Placed = 2, Walk_Stream = 3, Walk_Single = 4 };
 
 // The most items a walk of every address pushes one by one: beyond it the
 // walk gives the cells the area holds, empty cells up to this count and
@@ -639,7 +643,8 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
     if (err != 0) return err;
     return appendArea(s, &entry);
   }
-  int grid = mode == Walk_Grid && !byRows;
+  int single = mode == Walk_Single && !byRows;
+  int grid = (mode == Walk_Grid || single) && !byRows;
   int placed = mode == Walk_Placed && !byRows;
   int whole = grid && (int64_t)walkedRows * walkedColumns <= GridLimit;
   if (whole && walkedRows > 0 && walkedColumns > 0) {
@@ -662,6 +667,25 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
         if (err != 0) return err;
         items++;
       }
+    }
+  } else if (single && walkedRows > 0 && walkedColumns > 0) {
+    // The held cells column by column up to the first one refused.
+    int refused = 0;
+    for (int32_t k = 0; k < walkedColumns && !refused; k++) {
+      SSheet_Rect column = {rect.firstRow, rect.firstColumn + k, lastRow, rect.firstColumn + k};
+      int err = forHeld(s->ctx, pc->sheet, column, [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
+        SSheet_Value v;
+        int present = 0;
+        int answer = recordValue(s, cell, &v, &present);
+        if (answer != 0) return answer;
+        v.flags |= SSheet_Flag_AreaCell;
+        answer = push(s, &v, index, ordinalOf(r, c));
+        if (answer != 0) return answer;
+        items++;
+        refused = v.kind != SSheet_Kind_Empty && v.kind != SSheet_Kind_Error;
+        return refused ? (int)SSheet_Walk_Stop : 0;
+      });
+      if (err != 0 && err != SSheet_Walk_Stop) return err;
     }
   } else if (walkedRows > 0 && walkedColumns > 0) {
     // The held cells in row order; for columns outer, sorted by column once
@@ -860,7 +884,7 @@ int walkFor(int f, int multiArea, int argument = -1) {
   if (f == 345 || f == 346) return !multiArea && (argument == 0 || argument == 2) ? Walk_Stream : Walk_Held;
   if (!multiArea && f >= 0 && streams(f)) return Walk_Stream;
   if (readsByPlace(f)) return multiArea ? Walk_Grid : Walk_Placed;
-  return f < 0 || !acceptsAreas(f) ? Walk_Grid : Walk_Held;
+  return f < 0 || !acceptsAreas(f) ? Walk_Single : Walk_Held;
 }
 
 // The walk of an area a function returned: one item whose cells are read

@@ -385,6 +385,26 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                {"SUMIF(A:A,\"<0\",OFFSET(C1,0,0,100000,1))", "num 10"},
                {"SUMIF(OFFSET(C1,0,0,100000,1),\">50\",A:A)", "num 10"}};
   for (auto &c : cases) expectValue(c.formula, c.want, Walked, t, ctx);
+  // Consumers of single values: the first held cell refused, or the last
+  // item read, in the room of the thousand items an area of every address
+  // gives them at most (under 1 MiB), whatever the rows.
+  struct {
+    const char *formula;
+    const char *want;
+  } single[] = {
+      {"ABS(A:C)", "code 0x6701"},
+      {"A:C+1", "code 0x6701"},
+      {"1+B1:B100000", "code 0x6701"},
+      {"CHOOSE(1,A:C)", "code 0x6701"},
+      {"SUM(CHOOSE(1,A:C))", "code 0x6701"},
+      {"IF(C:C,1,2)", "int 2"},
+      {"IF(C1:C100000,1,2)", "int 1"},
+      {"-A:A", "empty 948576"},
+      {"-A1:A100000", "code 0x6701"},
+      {"A1:A100000", "num 10"},
+      {"A:A&\"x\"", "code 0x6701"},
+      {"(A:A,B:B)+1", "code 0x6701"}};
+  for (auto &c : single) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   // Memory that runs out while a union or a returned area is walked is
   // said as such, wherever it fails, and leaks nothing.
   struct Work {
