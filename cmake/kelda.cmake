@@ -157,9 +157,18 @@ endfunction()
 # leaving out those in the list `alone`; wrap as for kelda_unity_text. With
 # PROGRAMS after wrap, each file is a program of its own (the benchmarks), so
 # a file without test cases is no support for others and is batched too.
+# With FUZZ, each file is a fuzz target whose entry points (extern "C") are
+# renamed FuzzReplay_<name>_... around its include, as fuzz/CMakeLists.txt
+# compiles them into one program; a target that defines a macro (the image
+# decoders', which name their decoder for a shared header) is compiled alone.
 function(kelda_unity target batch alone wrap)
   set(programs OFF)
   if("PROGRAMS" IN_LIST ARGN)
+    set(programs ON)
+  endif()
+  set(fuzz OFF)
+  if("FUZZ" IN_LIST ARGN)
+    set(fuzz ON)
     set(programs ON)
   endif()
   get_target_property(srcs ${target} SOURCES)
@@ -187,6 +196,9 @@ function(kelda_unity target batch alone wrap)
       get_filename_component(fdir ${f} DIRECTORY)
       if(programs)
         set(tests ON)
+      endif()
+      if(fuzz)
+        file(STRINGS ${f} declared REGEX "^[ \t]*#[ \t]*define")
       endif()
       if(named OR declared OR NOT tests OR EXISTS ${fdir}/${stem}.h)
         continue()
@@ -219,6 +231,15 @@ function(kelda_unity target batch alone wrap)
       list(LENGTH members m)
       if(m EQUAL batch OR left EQUAL 0)
         kelda_unity_text(text ${wrap} ${members})
+        if(fuzz)
+          foreach(t ${members})
+            get_filename_component(n ${t} NAME_WE)
+            file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${t})
+            string(REPLACE "#include \"${rel}\"\n"
+                   "#define LLVMFuzzerTestOneInput FuzzReplay_${n}_testOneInput\n#define LLVMFuzzerInitialize FuzzReplay_${n}_initialise\n#include \"${rel}\"\n#undef LLVMFuzzerTestOneInput\n#undef LLVMFuzzerInitialize\n"
+                   text "${text}")
+          endforeach()
+        endif()
         file(CONFIGURE OUTPUT ${dir}/batch_${i}.cpp CONTENT "${text}")
         list(APPEND batches ${dir}/batch_${i}.cpp)
         math(EXPR i "${i} + 1")
@@ -339,9 +360,19 @@ set(KELDA_TEST_SLOTS_PER_CORE 5 CACHE STRING
 #   with its stack; the engine keeps every check, and the test code keeps
 #   AddressSanitizer and the value checks (overflow, shifts, bounds, bool
 #   and enum loads, conversions).
+#
+# In the sanitizer tree test code carries no line tables either, which
+# takes 10 to 15 % off its compile time: a sanitizer's report still names
+# the engine's files and lines, and the test code's functions by name (a
+# case's TestBody), and a failed expectation names its own file and line.
+# -DKELDA_TEST_DEBUG_INFO=-gline-tables-only (or -g) brings them back.
 set(KELDA_TEST_CODE_OPTIONS -O0)
 if(KELDA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND KELDA_TEST_CODE_OPTIONS -fno-sanitize=vptr,function,null,alignment,pointer-overflow)
+endif()
+if(KELDA_SANITIZE)
+  set(KELDA_TEST_DEBUG_INFO -g0 CACHE STRING "Debugging information of the sanitizer tree's test code")
+  list(APPEND KELDA_TEST_CODE_OPTIONS ${KELDA_TEST_DEBUG_INFO})
 endif()
 
 # Makes target compile with the shared precompiled GoogleTest header; the
