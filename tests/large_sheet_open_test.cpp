@@ -962,7 +962,7 @@ namespace {
 
 // A workbook package of one sheet (its worksheet XML) with cell formats:
 // 0 the default (filled when defaultFilled), 1 a solid yellow fill, 2 thin
-// borders on every side.
+// borders on every side, 3 both.
 std::string filledWorkbook(const std::string &sheet, bool defaultFilled) {
   const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -991,10 +991,11 @@ std::string filledWorkbook(const std::string &sheet, bool defaultFilled) {
         "<bgColor indexed=\"64\"/></patternFill></fill></fills><borders count=\"2\"><border><left/><right/><top/>"
         "<bottom/><diagonal/></border><border><left style=\"thin\"/><right style=\"thin\"/><top style=\"thin\"/>"
         "<bottom style=\"thin\"/><diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
-            fill0 + "\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
+            fill0 + "\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
             fill0 + "\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" "
                     "xfId=\"0\" applyFill=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"1\" "
-                    "xfId=\"0\" applyBorder=\"1\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
+                    "xfId=\"0\" applyBorder=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"1\" "
+                    "xfId=\"0\" applyFill=\"1\" applyBorder=\"1\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
                     "xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>"},
        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\">" + sheet + "</worksheet>"}});
 }
@@ -1024,6 +1025,9 @@ bool yellow(uint32_t p) { return (p >> 16) > 200 && ((p >> 8) & 255) > 200 && (p
 // is the sheet's last row: each opens in the application within the
 // engine's memory, its first screen painted with its fill, and the sums
 // show their values. The bordered sheet holds its row lines in a few MiB.
+// And 500 filled rows that do not touch (every other one, filled, or
+// filled and bordered) with one cell in the last column, below them or in
+// the last row: each opens, and End shows the far cell.
 TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
   char dir[] = "/tmp/far-fill-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -1039,6 +1043,14 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
   for (int r = 1; r <= 200000; r += 97)
     borderedRows += "<row r=\"" + std::to_string(r) + "\" s=\"2\" customFormat=\"1\"/>";
   borderedRows += "<row r=\"1048576\">" + inlineCell("XFD1048576", "Farcell", 2) + "</row>";
+  auto apart = [](int style, int farRow) {
+    std::string rows;
+    for (int r = 1; r <= 999; r += 2)
+      rows += "<row r=\"" + std::to_string(r) + "\" s=\"" + std::to_string(style) + "\" customFormat=\"1\"/>";
+    std::string far = "XFD" + std::to_string(farRow);
+    return "<sheetData>" + rows + "<row r=\"" + std::to_string(farRow) + "\">" + inlineCell(far, "Farcell", 0) +
+           "</row></sheetData>";
+  };
   // The sums, and beside them (in a folder of its own, under the same
   // name) the same sheet with their values stored.
   std::string sums[2];
@@ -1060,7 +1072,12 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
     const char *name;
     std::string sheet;
     bool defaultFilled;
+    bool end = false; // End pressed before the screen is taken
   } made[] = {
+      {"apart-XFD1001.xlsx", apart(1, 1001), false, true},
+      {"apart-XFD1048576.xlsx", apart(1, 1048576), false, true},
+      {"apart-bordered-XFD1001.xlsx", apart(3, 1001), false, true},
+      {"apart-bordered-XFD1048576.xlsx", apart(3, 1048576), false, true},
       {"cols-XFD1048576.xlsx", cols + "<sheetData>" + firstAndFar(1, 1048576, "XFD1048576") + "</sheetData>", false},
       {"cols-XFD200.xlsx", cols + "<sheetData>" + firstAndFar(1, 200, "XFD200") + "</sheetData>", false},
       {"default-J1048576.xlsx", "<sheetData>" + firstAndFar(0, 1048576, "J1048576") + "</sheetData>", true},
@@ -1078,7 +1095,7 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
   std::vector<OpenHarness_File> files;
   for (const auto &m : made) {
     std::ofstream(std::string(dir) + "/" + m.name, std::ios::binary) << filledWorkbook(m.sheet, m.defaultFilled);
-    files.push_back({m.name, "", ""});
+    files.push_back({m.name, m.end ? "0 key down 0xF057\n0 key up 0xF057\n" : "", ""});
   }
   OpenHarness_Batch run = OpenHarness_openEach(dir, files, true, 800, 1000);
   ASSERT_TRUE(run.ran) << run.output;
@@ -1092,7 +1109,19 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
     int painted = 0;
     for (int y = 0; y < screen.height; y++)
       for (int x = 0; x < screen.width; x++) painted += yellow(screen.at(x, y));
-    if (f.name.find("sums.xlsx") != std::string::npos) {
+    if (f.name.find("apart") == 0) {
+      // End shows the far cell, at the screen's right: its text the
+      // darkest there but for the borders of the bordered rows.
+      EXPECT_NE(f.trace.find("FileViewer: page "), std::string::npos) << f.name << f.trace;
+      if (f.name.find("bordered") != std::string::npos) continue;
+      int dark = 0;
+      for (int y = 0; y < screen.height; y++)
+        for (int x = screen.width / 2; x < screen.width; x++) {
+          uint32_t p = screen.at(x, y);
+          dark += ((p >> 16) & 255) < 96 && ((p >> 8) & 255) < 96 && (p & 255) < 96;
+        }
+      EXPECT_GT(dark, 20) << f.name;
+    } else if (f.name.find("sums.xlsx") != std::string::npos) {
       EXPECT_EQ(painted, 0) << f.name;
     } else if (f.name.find("borders") == 0) {
       // The cells' borders: lines across and down the screen.

@@ -50,7 +50,75 @@ void Layout_CompactTable_Borders_destroy(void *borders) {
   Pal_Mem_free(b->horizontal);
   Pal_Mem_free(b->vertical);
   Pal_Mem_free(b->sloped);
+  Pal_Mem_free(b->runs);
+  Layout_SheetCells_releaseShared(b->shared);
   Pal_Mem_free(b);
+}
+
+int CompactTable_Borders_forEachVertical(const Layout_CompactTable_Borders *b, int64_t low, int64_t high, int64_t step,
+                                         int (*fn)(const Layout_CompactTable_VerticalSegment *segment, void *data),
+                                         void *data) {
+  if (b == nullptr || fn == nullptr) return 0;
+  int err = 0;
+  if (b->runCount <= 0 || b->runs == nullptr || b->lefts == nullptr) {
+    // Each segment one line's: where they lie in the order of their x,
+    // those within low to high found by halving.
+    int32_t from = 0, to = b->verticalCount;
+    if (b->verticalAscending) {
+      int32_t a = 0, z = to;
+      while (a < z) {
+        int32_t mid = a + (z - a) / 2;
+        if (b->vertical[mid].x < low)
+          a = mid + 1;
+        else
+          z = mid;
+      }
+      from = a;
+      for (to = from; to < b->verticalCount && b->vertical[to].x <= high;) to++;
+    }
+    for (int32_t i = from; i < to && err == 0; i++) err = fn(&b->vertical[i], data);
+    return err;
+  }
+  // The lines' x grows with their column (before mirroring): the range of
+  // lines within low to high found by halving the column edges.
+  int64_t lowX = low, highX = high;
+  if (b->mirror != 0) {
+    lowX = high == INT64_MAX ? INT64_MIN : b->mirror - high;
+    highX = low == INT64_MIN ? INT64_MAX : b->mirror - low;
+  }
+  int32_t lastLine = b->runs[b->runCount - 1].last;
+  auto firstFrom = [&](int64_t x) {
+    int32_t a = 0, z = lastLine + 1;
+    while (a < z) {
+      int32_t mid = a + (z - a) / 2;
+      if (b->originX + b->lefts[mid] < x)
+        a = mid + 1;
+      else
+        z = mid;
+    }
+    return a;
+  };
+  int32_t firstLine = lowX == INT64_MIN ? 0 : firstFrom(lowX);
+  int32_t endLine = highX == INT64_MAX ? lastLine + 1 : firstFrom(highX + 1);
+  for (int32_t k = 0; k < b->runCount && err == 0; k++) {
+    const Layout_CompactTable_VerticalRun &run = b->runs[k];
+    if (run.last < firstLine) continue;
+    if (run.first >= endLine) break;
+    int32_t c0 = run.first > firstLine ? run.first : firstLine, c1 = run.last < endLine - 1 ? run.last : endLine - 1;
+    int64_t given = INT64_MIN;
+    for (int32_t c = c0; c <= c1 && err == 0; c++) {
+      int64_t x = b->originX + b->lefts[c];
+      if (step > 0 && c > c0 && c < c1 && x - given < step) continue;
+      given = x;
+      int32_t at = (int32_t)(b->mirror != 0 ? b->mirror - x : x);
+      for (int32_t i = run.from; i < run.to && err == 0; i++) {
+        Layout_CompactTable_VerticalSegment g = b->vertical[i];
+        g.x = at;
+        err = fn(&g, data);
+      }
+    }
+  }
+  return err;
 }
 
 void Layout_CompactTable_Rulers_destroy(void *rulers) {
@@ -697,33 +765,32 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
     spills[i].x0 -= o->dx, spills[i].x1 -= o->dx;
     spills[i].yBottom -= o->dy, spills[i].yTop -= o->dy;
   }
-  // The vertical lines that may meet the visible area: where they lie in
-  // the order of their x and the object is only moved, those within a
-  // margin of it (found by halving), not every column's of the page.
-  int32_t from = 0, to = borders->verticalCount;
-  if (borders->verticalAscending && visible != nullptr && own.a == 0x10000 && own.b == 0 && own.c == 0 &&
-      own.d == 0x10000) {
+  // The vertical lines that may meet the visible area: where the object is
+  // only moved, those within a margin of it, not every column's of the page.
+  int64_t low = INT64_MIN, high = INT64_MAX;
+  if (visible != nullptr && own.a == 0x10000 && own.b == 0 && own.c == 0 && own.d == 0x10000) {
     const int64_t margin = (int64_t)(pixel > 0 ? pixel : 0) + 8 * 1638;
-    const int64_t low = (int64_t)visible->x0 - own.tx - margin, high = (int64_t)visible->x1 - own.tx + margin;
-    int32_t a = 0, b = to;
-    while (a < b) {
-      int32_t mid = a + (b - a) / 2;
-      if (borders->vertical[mid].x < low)
-        a = mid + 1;
-      else
-        b = mid;
-    }
-    from = a;
-    for (to = from; to < borders->verticalCount && borders->vertical[to].x <= high;) to++;
+    low = (int64_t)visible->x0 - own.tx - margin, high = (int64_t)visible->x1 - own.tx + margin;
   }
-  for (int32_t i = from; i < to && err == 0; i++) {
-    if (seams != nullptr) seams->verticalVisits++;
-    const Layout_CompactTable_VerticalSegment *g = &borders->vertical[i];
-    if (spillCount > 0 && (g->flags >> 4) == CompactTable_Line_Grid)
-      err = addGridAroundSpills(&list, fast, g, spills, spillCount, pixel, &own, visible);
-    else
-      err = addVertical(&list, fast, g, pixel, &own, visible);
-  }
+  struct {
+    SharedPath **list;
+    FastBands *fast;
+    Excel_Seams *seams;
+    const Layout_SheetCells_Spill *spills;
+    int32_t spillCount, pixel;
+    const Wasp_Transform *own;
+    const BoundingBox *visible;
+  } line = {&list, fast, seams, spills, spillCount, pixel, &own, visible};
+  err = CompactTable_Borders_forEachVertical(
+      borders, low, high, pixel,
+      [](const Layout_CompactTable_VerticalSegment *g, void *data) {
+        auto *d = (decltype(line) *)data;
+        if (d->seams != nullptr) d->seams->verticalVisits++;
+        if (d->spillCount > 0 && (g->flags >> 4) == CompactTable_Line_Grid)
+          return addGridAroundSpills(d->list, d->fast, g, d->spills, d->spillCount, d->pixel, d->own, d->visible);
+        return addVertical(d->list, d->fast, g, d->pixel, d->own, d->visible);
+      },
+      &line);
   Pal_Mem_free(spills);
   for (int32_t i = 0; i < borders->slopedCount && err == 0; i++) {
     DisplayList_CompactTable_calculateSlopedBorderPoints(&borders->sloped[i], p);
@@ -765,9 +832,24 @@ int CompactTable_getBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBo
     DisplayList_CompactTable_calculateHorizontalBorderPoints(&borders->horizontal[i], p);
     add(p);
   }
-  for (int32_t i = 0; borders != nullptr && i < borders->verticalCount; i++) {
-    DisplayList_CompactTable_calculateVerticalBorderPoints(&borders->vertical[i], p);
-    add(p);
+  if (borders != nullptr && borders->runCount > 0 && borders->lefts != nullptr) {
+    // A run's segments at its first and last lines hold the rest between.
+    for (int32_t k = 0; k < borders->runCount; k++)
+      for (int32_t end = 0; end < 2; end++) {
+        const Layout_CompactTable_VerticalRun &run = borders->runs[k];
+        int64_t x = borders->originX + borders->lefts[end == 0 ? run.first : run.last];
+        for (int32_t i = run.from; i < run.to; i++) {
+          Layout_CompactTable_VerticalSegment g = borders->vertical[i];
+          g.x = (int32_t)(borders->mirror != 0 ? borders->mirror - x : x);
+          DisplayList_CompactTable_calculateVerticalBorderPoints(&g, p);
+          add(p);
+        }
+      }
+  } else {
+    for (int32_t i = 0; borders != nullptr && i < borders->verticalCount; i++) {
+      DisplayList_CompactTable_calculateVerticalBorderPoints(&borders->vertical[i], p);
+      add(p);
+    }
   }
   for (int32_t i = 0; borders != nullptr && i < borders->slopedCount; i++) {
     DisplayList_CompactTable_calculateSlopedBorderPoints(&borders->sloped[i], p);

@@ -759,7 +759,36 @@ typedef struct Layout_CompactTable_Borders {
   int32_t slopedCount;
   Layout_CompactTable_SlopedSegment *sloped;
   int verticalAscending; // 1 when the vertical segments are in the order of their x
+  // Column lines alike over a long stretch (a styled column span, the
+  // lines of a sheet's far columns) are held once: with runs, the vertical
+  // segments go in runs of column lines first to last, each run's segments
+  // from to to - 1 of the array, placed at the x of its first line; a run
+  // stands for the same segments on each of its lines (at x originX +
+  // lefts[line], mirrored to mirror - x when mirror is set). Without runs
+  // (runCount 0) each segment is one line's, as it is placed.
+  int32_t runCount;
+  struct Layout_CompactTable_VerticalRun *runs;
+  const int64_t *lefts; // the sheet's column lines' left edges, held through shared
+  int32_t originX;
+  int64_t mirror;
+  void *shared;
 } Layout_CompactTable_Borders;
+
+typedef struct Layout_CompactTable_VerticalRun {
+  int32_t first, last; // column lines
+  int32_t from, to;    // its segments in the vertical array
+} Layout_CompactTable_VerticalRun;
+
+// Calls fn for every vertical segment of the borders whose line may lie
+// within x low to high (the borders' own coordinates; a segment of a run
+// once for each line of it, at that line's x, passing over the lines of a
+// run nearer than step to the last one given: lines that would fall on one
+// device pixel), in the order of the lines; the first non-zero answer
+// stops and is returned.
+int CompactTable_Borders_forEachVertical(const Layout_CompactTable_Borders *borders, int64_t low, int64_t high,
+                                         int64_t step,
+                                         int (*fn)(const Layout_CompactTable_VerticalSegment *segment, void *data),
+                                         void *data);
 
 // The rulers record (Layout_CompactTable_Rulers) is layout's (layout_hooks.h).
 // A record with zeroed boundary arrays, freed by

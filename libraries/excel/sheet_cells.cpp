@@ -234,10 +234,22 @@ int32_t firstSegmentIn(const CompactTable_BorderLine *line, const CompactTable_B
 // The border lines of the band's rows: the horizontal lines at the tops
 // of its rows and below its last row, and the vertical lines cut to its
 // rows.
-int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t originX, int64_t mirror,
-                 Kelda_Context *ctx, const CompactTable_Band *band, Layout_CompactTable_Borders *out) {
+// Whether column line c holds the very block of segments of the line before.
+bool sameAsBefore(const CompactTable_BorderLists *lists, int32_t c) {
+  if (c <= 0) return false;
+  const CompactTable_BorderLine &a = lists->vertical[c - 1], &b = lists->vertical[c];
+  return a.count == b.count && (a.count == 0 || (a.shared && b.shared && a.segments == b.segments));
+}
+
+// Column lines alike over at least this many lines put the page's vertical
+// segments in runs of lines (Layout_CompactTable_Borders).
+const int32_t RunLines = 32;
+
+int buildBorders(const CompactTable *table, SheetShared *shared, int32_t originX, int64_t mirror, Kelda_Context *ctx,
+                 const CompactTable_Band *band, Layout_CompactTable_Borders *out) {
   const CompactTable_TableSizes *s = table->sizes;
   const CompactTable_BorderLists *lists = table->borders;
+  const int64_t *lefts = shared->lefts;
   int32_t h = 0, v = 0, sl = 0;
   int32_t lastLine = band->last + 1 < s->rowCount ? band->last + 1 : s->rowCount;
   for (int32_t r = band->first; r <= lastLine; r++) {
@@ -245,21 +257,46 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
     for (int32_t i = 0; i < line->count; i++)
       if (line->segments[i].style != 0) h++;
   }
-  for (int32_t c = 0; c <= s->columnCount; c++)
+  int32_t longest = 0;
+  for (int32_t c = 0, stretch = 0; c <= s->columnCount; c++) {
+    stretch = sameAsBefore(lists, c) ? stretch + 1 : 1;
+    if (stretch > longest) longest = stretch;
+  }
+  bool inRuns = longest >= RunLines;
+  // A line whose segments in the band slant is a run of its own (its
+  // sloped segments are placed for it alone).
+  int32_t runs = 0;
+  bool joinable = false;
+  for (int32_t c = 0; c <= s->columnCount; c++) {
+    if (inRuns && joinable && sameAsBefore(lists, c)) continue;
+    runs++;
+    int32_t slanted = 0;
     for (int32_t i = firstSegmentIn(&lists->vertical[c], band); i < lists->vertical[c].count; i++) {
       const CompactTable_BorderSegment &g = lists->vertical[c].segments[i];
       if (g.first > band->last) break;
       int32_t first = g.first, last = g.last;
       if (g.style == 0 || !clipRows(band, &first, &last)) continue;
       if (g.slant[0] != 0)
-        sl++;
+        slanted++;
       else
         v++;
     }
+    sl += slanted;
+    joinable = slanted == 0;
+  }
   out->horizontal = (Layout_CompactTable_HorizontalSegment *)Pal_Mem_calloc(h > 0 ? h : 1, sizeof *out->horizontal);
   out->vertical = (Layout_CompactTable_VerticalSegment *)Pal_Mem_calloc(v > 0 ? v : 1, sizeof *out->vertical);
   out->sloped = (Layout_CompactTable_SlopedSegment *)Pal_Mem_calloc(sl > 0 ? sl : 1, sizeof *out->sloped);
   if (out->horizontal == nullptr || out->vertical == nullptr || out->sloped == nullptr) return 1;
+  if (inRuns) {
+    out->runs = (Layout_CompactTable_VerticalRun *)Pal_Mem_calloc(runs, sizeof *out->runs);
+    if (out->runs == nullptr) return 1;
+    holdShared(shared);
+    out->shared = shared;
+    out->lefts = lefts;
+    out->originX = originX;
+    out->mirror = mirror;
+  }
   // Column by column, left to right unless mirrored.
   out->verticalAscending = mirror == 0;
   for (int32_t r = band->first; r <= lastLine; r++) {
@@ -283,7 +320,14 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
     }
     if ((r + 1) % 128 == 0) Pal_Thread_allowYield(ctx);
   }
+  joinable = false;
   for (int32_t c = 0; c <= s->columnCount; c++) {
+    if (inRuns && joinable && sameAsBefore(lists, c)) {
+      out->runs[out->runCount - 1].last = c;
+      continue;
+    }
+    if (inRuns) out->runs[out->runCount++] = {c, c, out->verticalCount, out->verticalCount};
+    joinable = true;
     const CompactTable_BorderLine &line = lists->vertical[c];
     int64_t x = originX + lefts[c];
     for (int32_t i = firstSegmentIn(&line, band); i < line.count; i++) {
@@ -292,6 +336,7 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
       int32_t first = g.first, last = g.last;
       if (g.style == 0 || !clipRows(band, &first, &last)) continue;
       int64_t top = rowTop(s, first) - band->top, bottom = rowBottom(s, last) - band->top;
+      if (g.slant[0] != 0) joinable = false;
       if (g.slant[0] == 0) {
         Layout_CompactTable_VerticalSegment &o = out->vertical[out->verticalCount++];
         o.x = (int32_t)(mirror != 0 ? mirror - x : x);
@@ -309,6 +354,7 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
         o.style = g.style;
       }
     }
+    if (inRuns) out->runs[out->runCount - 1].to = out->verticalCount;
     if ((c + 1) % 256 == 0) Pal_Thread_allowYield(ctx);
   }
   return 0;
@@ -1544,7 +1590,7 @@ int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObj
   }
   BoundingBox extent = {c->originX, (int32_t)-height, (int32_t)(c->originX + s->totalWidth), 0};
   if (err == 0) err = measureOverflow(c, ctx, &extent);
-  if (err == 0 && borders != nullptr) err = buildBorders(t, c->lefts, c->originX, c->mirror, ctx, &band, borders);
+  if (err == 0 && borders != nullptr) err = buildBorders(t, c->shared, c->originX, c->mirror, ctx, &band, borders);
   if (err == 0) {
     rulers->x1 = c->originX;
     rulers->firstRow = band.first;
@@ -1889,7 +1935,7 @@ int Layout_SheetCells_makeBorders(Kelda_Context *ctx, Edr_Layout_StaticObject *t
   int err = 0;
   if (part->borders == nullptr) {
     auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
-    err = borders == nullptr ? 1 : buildBorders(c->table, c->lefts, c->originX, c->mirror, ctx, &c->band, borders);
+    err = borders == nullptr ? 1 : buildBorders(c->table, c->shared, c->originX, c->mirror, ctx, &c->band, borders);
     if (err != 0) {
       Layout_CompactTable_Borders_destroy(borders);
     } else {

@@ -1065,16 +1065,23 @@ int processCompactTable(Walk *w, Edr_Layout_StaticObject *o) {
     DisplayList_CompactTable_calculateVerticalBorderPoints(g, corner);
     return fillTetragon(p->w, p->o, g->colour, corner);
   };
-  for (int32_t i = 0; !err && i < b->verticalCount; i++) {
-    Layout_SheetCells_Spill *spills = nullptr;
-    int32_t spillCount = 0;
-    if (CompactTable_segmentSpills(o, &b->vertical[i], &spills, &spillCount) != 0) {
-      err = PdfExport_Err_NoMemory;
-      break;
-    }
-    err = CompactTable_forEachVerticalPiece(&b->vertical[i], spills, spillCount, fillPiece, &piece);
-    Pal_Mem_free(spills);
-  }
+  struct Line {
+    Piece *piece;
+    CompactTable_PieceFn fill;
+  } line = {&piece, fillPiece};
+  if (!err)
+    err = CompactTable_Borders_forEachVertical(
+        b, INT64_MIN, INT64_MAX, 0,
+        [](const Layout_CompactTable_VerticalSegment *g, void *data) {
+          const Line *l = (const Line *)data;
+          Layout_SheetCells_Spill *spills = nullptr;
+          int32_t spillCount = 0;
+          if (CompactTable_segmentSpills(l->piece->o, g, &spills, &spillCount) != 0) return (int)PdfExport_Err_NoMemory;
+          int answer = CompactTable_forEachVerticalPiece(g, spills, spillCount, l->fill, l->piece);
+          Pal_Mem_free(spills);
+          return answer;
+        },
+        &line);
   for (int32_t i = 0; !err && i < b->slopedCount; i++) {
     DisplayList_CompactTable_calculateSlopedBorderPoints(&b->sloped[i], q);
     err = fillTetragon(w, o, b->sloped[i].colour, q);

@@ -1547,7 +1547,8 @@ TEST(SheetBuild, AWideGridDrawsTheColumnsItShows) {
   for (int32_t i = 0; i <= 20000; i++)
     v.push_back({{128, 128, 128, 255}, 1500 + i * 6000, -90000, -1200, 1638,
                  (uint16_t)(CompactTable_Line_Grid << 4 | 0xA)});
-  Layout_CompactTable_Borders borders = {0, nullptr, (int32_t)v.size(), v.data(), 0, nullptr, 0};
+  Layout_CompactTable_Borders borders = {};
+  borders.verticalCount = (int32_t)v.size(), borders.vertical = v.data();
   Edr_Layout_StaticObject *o = objectDrawing(&borders);
   ASSERT_NE(o, nullptr);
   Renderer_Options options = lineOptions();
@@ -1612,7 +1613,9 @@ TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
   h.push_back({{128, 128, 128, 255}, 3000, 70000, 2500 + 8731 + 409 + 200 + 341, 1638, flags(CompactTable_Line_Grid)});
   h.push_back({{0, 0, 0, 255}, 5000, 60000, 66000, 1638, flags(CompactTable_Line_Dashed)});
   v.push_back({{200, 0, 0, 128}, 61000, 3000, 70000, 1638, flags(CompactTable_Line_Medium)});
-  Layout_CompactTable_Borders borders = {(int32_t)h.size(), h.data(), (int32_t)v.size(), v.data(), 0, nullptr, 0};
+  Layout_CompactTable_Borders borders = {};
+  borders.horizontalCount = (int32_t)h.size(), borders.horizontal = h.data();
+  borders.verticalCount = (int32_t)v.size(), borders.vertical = v.data();
   Edr_Layout_StaticObject *o = objectDrawing(&borders);
   ASSERT_NE(o, nullptr);
   Renderer_Options options = lineOptions();
