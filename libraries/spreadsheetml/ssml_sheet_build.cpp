@@ -207,6 +207,164 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
   return err;
 }
 
+/* ---- the cell pass's borders ---- */
+
+// The same look: style and colour (the cell pass lays no slants).
+bool alikeSides(const CompactTable_BorderSegment &a, const CompactTable_BorderSegment &b) {
+  return a.style == b.style && a.colourIndex == b.colourIndex && memcmp(a.colour, b.colour, 4) == 0;
+}
+
+// Runs of segments along one horizontal line, in the order met.
+struct SideRuns {
+  CompactTable_BorderSegment *runs;
+  int32_t count, capacity;
+};
+
+// The cells' sides of a sheet without turned text, laid a run at a time
+// rather than a cell at a time: along a row, its cells' tops and bottoms
+// gather as runs of equal segments for its two horizontal lines, each line
+// laid onto a working copy once complete and stored only where it changes
+// (as one run with the alike lines before it); down a vertical line, the
+// run of equal segments the rows give it waits until it breaks. Two sides
+// met at one position (a cell's right, its neighbour's left) settle by rank
+// first, as laying them one after the other would.
+struct CellSides {
+  CompactTable_BorderSegment *down; // each vertical line's waiting run (empty: first > last)
+  int32_t row;                      // the row whose sides gather, -1 before the first
+  SideRuns above, below;            // line row (the row above's bottoms, then row's tops), line row + 1
+  CompactTable_BorderLine work;
+};
+
+int sideAcross(SideRuns *list, const CompactTable_BorderSegment &s) {
+  if (list->count > 0) {
+    CompactTable_BorderSegment &last = list->runs[list->count - 1];
+    if (last.last + 1 == s.first && alikeSides(last, s)) {
+      last.last = s.last;
+      return 0;
+    }
+  }
+  if (list->count == list->capacity) {
+    int32_t capacity = list->capacity < 16 ? 16 : list->capacity * 2;
+    auto *grown = (CompactTable_BorderSegment *)Pal_Mem_realloc(list->runs, (size_t)capacity * sizeof(CompactTable_BorderSegment));
+    if (grown == nullptr) return Error_OutOfMemory;
+    list->runs = grown;
+    list->capacity = capacity;
+  }
+  list->runs[list->count++] = s;
+  return 0;
+}
+
+// Lays the runs onto horizontal line line, in order, and empties them.
+int finishAcross(Build *b, CellSides *w, int32_t line, SideRuns *list) {
+  if (list->count == 0) return 0;
+  CompactTable_BorderLists *lists = b->lines;
+  const CompactTable_BorderLine *held = CompactTable_BorderLists_row(lists, line);
+  CompactTable_BorderLine *work = &w->work;
+  if (work->capacity < (uint32_t)held->count) {
+    auto *grown = (CompactTable_BorderSegment *)Pal_Mem_realloc(work->segments, (size_t)held->count * sizeof(CompactTable_BorderSegment));
+    if (grown == nullptr) return Error_OutOfMemory;
+    work->segments = grown;
+    work->capacity = (uint32_t)held->count;
+  }
+  if (held->count > 0) memcpy(work->segments, held->segments, (size_t)held->count * sizeof *work->segments);
+  work->count = held->count;
+  int err = 0;
+  for (int32_t i = 0; i < list->count && err == 0; i++) err = CompactTable_BorderLine_place(work, &list->runs[i], 0);
+  list->count = 0;
+  if (err != 0 || CompactTable_BorderLine_equal(work, held)) return err;
+  CompactTable_BorderLine made = {};
+  if (CompactTable_BorderLists_setLine(lists, &made, work->segments, work->count) != 0) return Error_OutOfMemory;
+  if (CompactTable_BorderLists_setRows(lists, line, line + 1, &made) != 0) err = Error_OutOfMemory;
+  CompactTable_BorderLine_clear(&made);
+  return err;
+}
+
+// Moves the gathering on to row next (-1: the pass's end): the lines of
+// the row before are complete but for the next row's tops on line next.
+int nextRow(Build *b, CellSides *w, int32_t next) {
+  int err = 0;
+  if (w->row >= 0) {
+    err = finishAcross(b, w, w->row, &w->above);
+    if (err == 0 && next == w->row + 1) {
+      SideRuns t = w->above;
+      w->above = w->below;
+      w->below = t;
+    } else if (err == 0) {
+      err = finishAcross(b, w, w->row + 1, &w->below);
+    }
+  }
+  w->row = next;
+  return err;
+}
+
+int flushDown(Build *b, CellSides *w, int32_t x) {
+  CompactTable_BorderSegment &run = w->down[x];
+  if (run.first > run.last) return 0;
+  int err = CompactTable_BorderLine_place(&b->lines->vertical[x], &run, 0);
+  run.first = 1, run.last = 0;
+  return err;
+}
+
+// Lays the waiting runs of vertical lines first to last.
+int flushDowns(Build *b, CellSides *w, int32_t first, int32_t last) {
+  int err = 0;
+  for (int32_t x = first; w->down != nullptr && x <= last && err == 0; x++) err = flushDown(b, w, x);
+  return err;
+}
+
+// A cell's side s (one row) for vertical line x.
+int sideDown(Build *b, CellSides *w, int32_t x, const CompactTable_BorderSegment &s) {
+  CompactTable_BorderSegment &run = w->down[x];
+  if (run.first <= run.last && run.last == s.first) {
+    // A side there already: the stronger one holds the row.
+    if (alikeSides(run, s) || CompactTable_lineStyleRank(s.style) <= CompactTable_lineStyleRank(run.style)) return 0;
+    if (run.first < s.first) {
+      CompactTable_BorderSegment before = run;
+      before.last = s.first - 1;
+      int err = CompactTable_BorderLine_place(&b->lines->vertical[x], &before, 0);
+      if (err != 0) return err;
+    }
+    run = s;
+    return 0;
+  }
+  if (run.first <= run.last && run.last + 1 == s.first && alikeSides(run, s)) {
+    run.last = s.last;
+    return 0;
+  }
+  int err = flushDown(b, w, x);
+  run = s;
+  return err;
+}
+
+int cellSides(Build *b, CellSides *w, int32_t row, int32_t column, const CompactTable_XF *xf) {
+  if (w->down == nullptr) {
+    w->down = (CompactTable_BorderSegment *)Pal_Mem_malloc(((size_t)b->columns + 1) * sizeof *w->down);
+    if (w->down == nullptr) return Error_OutOfMemory;
+    for (int32_t x = 0; x <= b->columns; x++) w->down[x].first = 1, w->down[x].last = 0;
+  }
+  int err = row != w->row ? nextRow(b, w, row) : 0;
+  CompactTable_BorderSegment top = sideSegment(xf, CompactTable_Border_Top, column, column);
+  if (err == 0 && top.style != LineNone) err = sideAcross(&w->above, top);
+  CompactTable_BorderSegment bottom = sideSegment(xf, CompactTable_Border_Bottom, column, column);
+  if (err == 0 && bottom.style != LineNone) err = sideAcross(&w->below, bottom);
+  CompactTable_BorderSegment left = sideSegment(xf, CompactTable_Border_Left, row, row);
+  if (err == 0 && left.style != LineNone) err = sideDown(b, w, column, left);
+  CompactTable_BorderSegment right = sideSegment(xf, CompactTable_Border_Right, row, row);
+  if (err == 0 && right.style != LineNone) err = sideDown(b, w, column + 1, right);
+  return err;
+}
+
+// Lays everything still waiting and lets the working memory go.
+int finishSides(Build *b, CellSides *w, int err) {
+  if (err == 0) err = nextRow(b, w, -1);
+  if (err == 0) err = flushDowns(b, w, 0, b->columns);
+  Pal_Mem_free(w->down);
+  Pal_Mem_free(w->above.runs);
+  Pal_Mem_free(w->below.runs);
+  Pal_Mem_free(w->work.segments);
+  return err;
+}
+
 } // namespace
 
 int Ssml_Worksheet_setInnerBordersNone(CompactTable_BorderLists *lines, int32_t firstRow, int32_t lastRow,
@@ -1569,6 +1727,8 @@ int cellPass(Build *b) {
   // change nothing where no merge area cuts them and no text turns.
   int32_t chunk = 0;
   bool skipRuns = st->chunks != nullptr && !b->anyRotation && ws->mergeCount == 0;
+  CellSides sides = {};
+  sides.row = -1;
   for (int32_t i = 0; i < st->count && err == 0; i++) {
     if ((err = testShutdown(b, 255)) != 0) break;
     if (i == 0) {
@@ -1596,7 +1756,9 @@ int cellPass(Build *b) {
         if (r != 0) right = (int16_t)r;
       }
     }
-    if (hasBorder(xf) || left != 0 || right != 0)
+    if (!b->anyRotation && hasBorder(xf))
+      err = cellSides(b, &sides, cell->row, cell->column, xf);
+    else if (hasBorder(xf) || left != 0 || right != 0)
       err = blockBorders(b, cell->row, cell->row, cell->column, cell->column, xf, left, right);
     // Centre across selection: spans of empty cells after the opening one.
     if (err == 0) {
@@ -1607,8 +1769,12 @@ int cellPass(Build *b) {
       bool ends = spanStart >= 0 &&
                   !(next != nullptr && next->row == cell->row && next->column == cell->column + 1 &&
                     next->type == CompactTable_CellType_Empty && (xfOf(wb, next->xfIndex)->grbit2 & 7) == 6);
-      if (ends && i > spanStart)
-        err = forcedBlanks(b, cell->row, cell->row, CompactTable_CellStore_column(st, spanStart), cell->column);
+      if (ends && i > spanStart) {
+        // The span's sides laid first: the blanks go over them.
+        int32_t from = CompactTable_CellStore_column(st, spanStart);
+        err = flushDowns(b, &sides, from + 1, cell->column);
+        if (err == 0) err = forcedBlanks(b, cell->row, cell->row, from, cell->column);
+      }
       if (ends) spanStart = -1;
     }
     // A cell packed as it was read has its final form, unless it lies in a
@@ -1644,7 +1810,7 @@ int cellPass(Build *b) {
     if (err == 0) err = convertCell(b, record, unvalued ? (int32_t)CompactTable_Value_String : (int32_t)ws->valueTypes[i]);
     if (err == 0 && unvalued) err = holdPlace(b, record);
   }
-  return err;
+  return finishSides(b, &sides, err);
 }
 
 // The number cell as convertCell leaves a number of a plain format outside

@@ -2481,3 +2481,120 @@ TEST_F(SsmlSheet, ShuffledCorpusSheetsBuildTheTablesOfTheirOriginals) {
   }
   if (compared == 0) GTEST_SKIP() << "no workbook of the corpus could be shuffled";
 }
+
+// Cell borders of a sheet without turned text are laid a run at a time;
+// a sheet whose styles turn text (here an XF no cell uses) lays them a
+// cell at a time. The two give every line the same segments, over cells of
+// many border styles and colours whose sides meet (ranked), styled rows
+// and columns beneath them, gaps, a centred span and a merge area.
+TEST_F(SsmlSheet, CellBordersInRunsMatchThemLaidOneByOne) {
+  const char *styles[] = {"thin", "medium", "thick", "dashed", "double", "dotted", "hair"};
+  const char *colours[] = {"FF000000", "FFFF0000", "FF0000FF"};
+  uint32_t seed = 7;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::string borders = "<border/>";
+  for (int i = 0; i < 20; i++) {
+    borders += "<border>";
+    for (const char *side : {"left", "right", "top", "bottom"})
+      borders += next(10) < 6 ? std::string("<") + side + " style=\"" + styles[next(7)] + "\"><color rgb=\"" +
+                                    colours[next(3)] + "\"/></" + side + ">"
+                              : std::string("<") + side + "/>";
+    borders += "</border>";
+  }
+  std::string xfs = "<xf/>";
+  for (int i = 1; i <= 20; i++) xfs += "<xf borderId=\"" + std::to_string(i) + "\" applyBorder=\"1\"/>";
+  xfs += "<xf borderId=\"3\" applyBorder=\"1\" applyAlignment=\"1\"><alignment horizontal=\"centerContinuous\"/></xf>";
+  std::string rows;
+  for (int r = 1; r <= 120; r++) {
+    bool styled = r % 17 == 0;
+    rows += "<row r=\"" + std::to_string(r) + "\"" + (styled ? " s=\"5\" customFormat=\"1\"" : "") + ">";
+    for (int c = 0; c < 10; c++) {
+      if (next(7) == 0) continue;
+      std::string ref = Ref(r - 1, c);
+      if (r % 40 == 3 && c < 4) {
+        rows += "<c r=\"" + ref + "\" s=\"21\"" + (c == 0 ? "><v>1</v></c>" : "/>");
+        continue;
+      }
+      int style = next(3) == 0 ? 0 : 1 + (int)(next(2) == 0 ? next(20) : (r / 6 + c / 3) % 20);
+      rows += "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\"><v>" + std::to_string(r * 10 + c) + "</v></c>";
+    }
+    rows += "</row>";
+  }
+  const std::string body = "<cols><col min=\"4\" max=\"5\" style=\"7\"/></cols><sheetData>" + rows +
+                           "</sheetData><mergeCells><mergeCell ref=\"B50:C52\"/></mergeCells>";
+  auto lines = [&](const std::string &moreXfs) {
+    int count = 22 + (moreXfs.empty() ? 0 : 1);
+    writeSheet(body, "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                     "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+                     "patternType=\"gray125\"/></fill></fills><borders count=\"21\">" +
+                         borders + "</borders><cellXfs count=\"" + std::to_string(count) + "\">" + xfs + moreXfs +
+                         "</cellXfs>");
+    std::vector<std::string> out;
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                auto text = [](const CompactTable_BorderLine &e) {
+                  std::string o;
+                  for (int i = 0; i < e.count; i++) {
+                    const CompactTable_BorderSegment &g = e.segments[i];
+                    o += " " + std::to_string(g.first) + "-" + std::to_string(g.last) + ":" + std::to_string(g.style) +
+                         "#" + std::to_string(g.colourIndex);
+                    for (int b = 0; b < 4; b++) o += "." + std::to_string(g.colour[b]);
+                  }
+                  return o;
+                };
+                for (int32_t c = 0; c <= t->sizes->columnCount; c++) out.push_back("v" + text(t->borders->vertical[c]));
+                for (int32_t r = 0; r <= t->sizes->rowCount; r++)
+                  out.push_back("h" + text(*CompactTable_BorderLists_row(t->borders, r)));
+              }),
+              0);
+    return out;
+  };
+  std::vector<std::string> inRuns = lines(""), oneByOne = lines("<xf applyAlignment=\"1\"><alignment textRotation=\"45\"/></xf>");
+  ASSERT_EQ(inRuns.size(), oneByOne.size());
+  ASSERT_GT(inRuns.size(), 100u);
+  for (size_t i = 0; i < inRuns.size(); i++) EXPECT_EQ(inRuns[i], oneByOne[i]) << "line " << i;
+}
+
+// A bordered grid's cells lay their lines without an allocation for each
+// row line (its two horizontal lines were stored a line at a time).
+TEST_F(SsmlSheet, BorderedGridLaysItsLinesWithoutAnAllocationPerRow) {
+  const int Rows = 4000;
+  std::string rows;
+  for (int r = 1; r <= Rows; r++) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (int c = 0; c < 8; c++) rows += "<c r=\"" + Ref(r - 1, c) + "\" s=\"1\"><v>" + std::to_string(r + c) + "</v></c>";
+    rows += "</row>";
+  }
+  writeSheet("<sheetData>" + rows + "</sheetData>",
+             "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\">"
+             "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+             "</fills><borders count=\"2\"><border/><border><left style=\"thin\"/><right style=\"thin\"/><top "
+             "style=\"thin\"/><bottom style=\"thin\"/></border></borders><cellXfs count=\"2\"><xf/><xf "
+             "borderId=\"1\" applyBorder=\"1\"/></cellXfs>");
+  const unsigned long Most = 3000;
+  run([&] { Pal_Mem_Test_failAllocation(Most, 1); });
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              EXPECT_EQ(t->sizes->rowCount, Rows);
+              for (int32_t r : {0, 1, Rows / 2, Rows}) {
+                const CompactTable_BorderLine *line = CompactTable_BorderLists_row(t->borders, r);
+                ASSERT_GE(line->count, 1);
+                EXPECT_EQ(line->segments[0].style, CompactTable_Line_Thin) << r;
+                EXPECT_EQ(line->segments[0].last, 7) << r;
+              }
+              for (int32_t c = 0; c <= 8; c++) {
+                const CompactTable_BorderLine &line = t->borders->vertical[c];
+                ASSERT_GE(line.count, 1);
+                EXPECT_EQ(line.segments[0].style, CompactTable_Line_Thin) << c;
+                EXPECT_EQ(line.segments[0].last, Rows - 1) << c;
+              }
+            }),
+            0);
+  unsigned long refused = 0;
+  run([&] {
+    refused = Pal_Mem_Test_failuresInjected();
+    Pal_Mem_Test_disarm();
+  });
+  EXPECT_EQ(refused, 0u) << Most << " allocations or more";
+}
