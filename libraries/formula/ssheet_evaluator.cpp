@@ -643,7 +643,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
     if (err != 0) return err;
     return appendArea(s, &entry);
   }
-  int single = mode == Walk_Single && !byRows;
+  int single = mode == Walk_Single;
   int grid = (mode == Walk_Grid || single) && !byRows;
   int placed = mode == Walk_Placed && !byRows;
   int whole = grid && (int64_t)walkedRows * walkedColumns <= GridLimit;
@@ -669,21 +669,41 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
       }
     }
   } else if (single && walkedRows > 0 && walkedColumns > 0) {
-    // The held cells column by column up to the first one refused.
+    // The held cells up to the first one refused: column by column, or for
+    // a reference result row by row and then the item that stood last (the
+    // last held cell, where every address holds one, or the empty cell
+    // counting the rest).
     int refused = 0;
-    for (int32_t k = 0; k < walkedColumns && !refused; k++) {
-      SSheet_Rect column = {rect.firstRow, rect.firstColumn + k, lastRow, rect.firstColumn + k};
-      int err = forHeld(s->ctx, pc->sheet, column, [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
-        SSheet_Value v;
-        int present = 0;
-        int answer = recordValue(s, cell, &v, &present);
-        if (answer != 0) return answer;
-        v.flags |= SSheet_Flag_AreaCell;
-        answer = push(s, &v, index, ordinalOf(r, c));
-        if (answer != 0) return answer;
-        items++;
-        refused = v.kind != SSheet_Kind_Empty && v.kind != SSheet_Kind_Error;
-        return refused ? (int)SSheet_Walk_Stop : 0;
+    int32_t atRow = -1, atColumn = -1;
+    auto pushCell = [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
+      SSheet_Value v;
+      int present = 0;
+      int answer = recordValue(s, cell, &v, &present);
+      if (answer != 0) return answer;
+      v.flags |= SSheet_Flag_AreaCell;
+      answer = push(s, &v, index, ordinalOf(r, c));
+      if (answer != 0) return answer;
+      items++;
+      counted--;
+      atRow = r, atColumn = c;
+      refused = v.kind != SSheet_Kind_Empty && v.kind != SSheet_Kind_Error;
+      return refused ? (int)SSheet_Walk_Stop : 0;
+    };
+    SSheet_Rect part = {rect.firstRow, rect.firstColumn, lastRow, lastColumn};
+    for (int32_t k = 0; k < (byRows ? 1 : walkedColumns) && !refused; k++) {
+      if (!byRows) part.firstColumn = part.lastColumn = rect.firstColumn + k;
+      int err = forHeld(s->ctx, pc->sheet, part, pushCell);
+      if (err != 0 && err != SSheet_Walk_Stop) return err;
+    }
+    if (byRows && refused) {
+      int64_t held = 0;
+      part.lastColumn = lastColumn;
+      forHeld(s->ctx, pc->sheet, part, [&](int32_t, int32_t, const CompactTable_CellFormat *) { return held++, 0; });
+      counted = total - held;
+      int err = counted > 0 ? 0 : forHeldBack(s->ctx, pc->sheet, part, [&](int32_t r, int32_t c, const CompactTable_CellFormat *cell) {
+        if (r == atRow && c == atColumn) return (int)SSheet_Walk_Stop; // it stands last already
+        int answer = pushCell(r, c, cell);
+        return answer == 0 ? (int)SSheet_Walk_Stop : answer;
       });
       if (err != 0 && err != SSheet_Walk_Stop) return err;
     }
@@ -894,7 +914,8 @@ int walkFor(int f, int multiArea, int argument = -1) {
 // read it as they read an area written in the formula); else the cells it
 // holds, row by row.
 int returnedWalk(int f, int argument) {
-  return walkFor(f, 0, argument) == Walk_Stream ? Walk_Stream : Walk_Held;
+  int walk = walkFor(f, 0, argument);
+  return walk == Walk_Stream || walk == Walk_Single ? walk : Walk_Held;
 }
 
 // Whether the areas of a union stand as streamed entries, their cells never

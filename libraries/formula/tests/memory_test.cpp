@@ -403,7 +403,15 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
       {"-A1:A100000", "code 0x6701"},
       {"A1:A100000", "num 10"},
       {"A:A&\"x\"", "code 0x6701"},
-      {"(A:A,B:B)+1", "code 0x6701"}};
+      {"(A:A,B:B)+1", "code 0x6701"},
+      {"ABS(OFFSET(A1,0,0,100000,3))", "code 0x6701"},
+      {"OFFSET(A1,0,0,100000,3)+1", "code 0x6701"},
+      {"CHOOSE(1,OFFSET(A1,0,0,100000,3))", "code 0x6701"},
+      {"IF(OFFSET(A1,0,0,100000,3),1,2)", "int 1"}, // the last held cell, 110
+      {"IF(OFFSET(A1,0,0,100001,3),1,2)", "int 2"}, // the empty cells past them
+      {"IF(OFFSET(A1,0,0,99999,3),1,2)", "int 1"},  // C99999, 10
+      {"-OFFSET(A1,0,0,100000,3)", "code 0x6701"},
+      {"OFFSET(A1,0,0,100000,3)&\"x\"", "code 0x6701"}};
   for (auto &c : single) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   // Memory that runs out while a union or a returned area is walked is
   // said as such, wherever it fails, and leaks nothing.
@@ -511,6 +519,12 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"SUM(OFFSET(A1,0,16383,1,2))", "code 0x6702"},
                {"SUM(OFFSET(A1,-1,0))", "code 0x6702"},
                {"OFFSET(D1,0,0,2,2)", "ref r0c3:r1c4"},
+               {"OFFSET(A5,0,0,2,1)+1", "code 0x6706"},
+               {"ABS(OFFSET(B4,0,0,3,1))", "code 0x6701"},
+               {"-OFFSET(C2,0,0,1,1)", "code 0x6701"},
+               {"IF(OFFSET(D1,0,0,2,2),1,2)", "int 1"},
+               {"IF(OFFSET(B5,0,0,2,1),1,2)", "int 2"},
+               {"IF(OFFSET(A2,0,0,2,1),1,2)", "int 1"},
                {"NPV(1,OFFSET(D1,0,0,2,2))", "num 1.625"},
                {"NPV(1,D1:E2)", "num 1.75"},
                {"VARP(OFFSET(D1,0,0,2,2))", "num 1.25"},
