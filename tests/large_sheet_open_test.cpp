@@ -1450,6 +1450,48 @@ TEST(LargeSheet, ValuesTypedIntoAFormulaSheetRecalculateTheirDependantsAndSave) 
       << app.out;
 }
 
+// A row inserted above row 5 of a sheet of 30,000 rows whose formulas lie
+// in runs (sheet_kinds.py), under a lowered cap: C5 chosen, the row blade's
+// "insert row above" tapped, and the changes kept on leaving. As openpyxl
+// reads the saved file, every cell from row 5 on lies one row down, each
+// formula moved as openpyxl's translator moves it and holding the result it
+// held (the sheet worked out again after the edit), and row 5 is empty.
+TEST(LargeSheet, ARowInsertedIntoAFormulaSheetMovesItsFormulasAndSaves) {
+  char dir[] = "/tmp/large-inserted-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, docs = d + "/home/Documents", path = docs + "/kinds.xlsx";
+  std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
+  fs::create_directories(docs);
+  fs::create_directories(d + "/home/.config/kelda");
+  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
+              "' 30000").c_str()) != 0) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  ViewerScript s("wait idle 120000");
+  // C5 once the top bar has gone, its popup's row and column button, the
+  // blade's first button.
+  for (auto [x, y] : {std::pair{364, 222}, {545, 150}, {224, 150}}) {
+    s.tap(1900, x, y);
+    s.at(1500, "wait idle 120000");
+  }
+  s.at(0, "exit");
+  s.at(0, "wait idle 20000");
+  s.tap(0, 938, 730);
+  ASSERT_TRUE(s.write(d + "/script"));
+  ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", d + "/script", "home/Documents/kinds.xlsx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + d,
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100",
+                                  "KELDA_START_MEMORY_CAP=24"});
+  std::string saved =
+      ViewerRun_output("/usr/bin/python3 -W ignore '" + kinds + "' inserted '" + path + "' 30000 5 2>&1");
+  fs::remove_all(d);
+  EXPECT_TRUE(WIFEXITED(app.status) && WEXITSTATUS(app.status) == 0) << app.out;
+  EXPECT_EQ(OpenHarness_findings(app.out), "") << app.out;
+  EXPECT_EQ(app.out.find("Error_OutOfMemory"), std::string::npos) << app.out;
+  EXPECT_EQ(saved, "same 330000\n") << app.out;
+}
+
 // A sheet of 1,000 rows by 16 columns of numbers exported as PDF through
 // the test viewer: its first page holds every cell, some 80,000 content
 // operations, which the export gathers without running the engine out of

@@ -12,6 +12,10 @@ saved copy holds what its source holds.
       every cell of SAVED with the type, value (a formula's text) and held
       value (a formula's cached result) it reads in SOURCE, N the cells;
       else the first differences.
+  sheet_kinds.py inserted SAVED ROWS AT   the same for SAVED against the
+      cells make writes with a row inserted above row AT (above 1): those
+      from row AT on one row down, each formula moved as openpyxl's
+      translator moves a formula from its cell to the cell below.
   sheet_kinds.py check SAVED ROWS   the same for SAVED against the cells
       make writes, then "forms S P": S the cells of D and K written as their
       shared group's other cells (<f t="shared" si="0"/>), P the cells of I
@@ -105,6 +109,21 @@ def written(rows):
                 yield ("Kinds", "D%d" % r, "f", "=C%d*2" % r, (r * 10 + 1) * 2)
 
 
+def inserted(rows, at):
+    """The cells make writes with a row inserted above row at, as cells
+    gives them."""
+    import re
+    from openpyxl.formula.translate import Translator
+    for sheet, ref, kind, value, held in written(rows):
+        column, row = re.match(r"([A-Z]+)(\d+)$", ref).groups()
+        if int(row) >= at:
+            moved = "%s%d" % (column, int(row) + 1)
+            if kind == "f":
+                value = Translator(value, origin=ref).translate_formula(moved)
+            ref = moved
+        yield (sheet, ref, kind, value, held)
+
+
 def forms(path):
     """How the saved sheet writes the formulas of D and I."""
     import re
@@ -131,6 +150,8 @@ if __name__ == "__main__":
         make(sys.argv[2], int(sys.argv[3]))
     elif len(sys.argv) == 4 and sys.argv[1] == "same":
         same(cells(sys.argv[2]), cells(sys.argv[3]))
+    elif len(sys.argv) == 5 and sys.argv[1] == "inserted":
+        same(inserted(int(sys.argv[3]), int(sys.argv[4])), cells(sys.argv[2]))
     elif len(sys.argv) == 4 and sys.argv[1] == "check":
         same(written(int(sys.argv[3])), cells(sys.argv[2]))
         forms(sys.argv[2])

@@ -276,6 +276,13 @@ int64_t CompactTable_FormulaRuns_cells(const CompactTable_FormulaRuns *runs) {
   return n;
 }
 
+uint32_t CompactTable_FormulaRuns_longestCode(const CompactTable_FormulaRuns *runs) {
+  uint32_t longest = 1;
+  for (int32_t k = 0; runs != nullptr && k < runs->count; k++)
+    if (runs->runs[k].model->totalLength > longest) longest = runs->runs[k].model->totalLength;
+  return longest;
+}
+
 void CompactTable_FormulaRuns_sort(CompactTable_FormulaRuns *runs) {
   if (runs == nullptr || runs->count < 2) return;
   Pal_qsort(runs->runs, (size_t)runs->count, sizeof(CompactTable_FormulaRun), [](const void *a, const void *b) {
@@ -318,14 +325,6 @@ int32_t runIndexOf(const CompactTable_FormulaRuns *runs, int32_t row, int32_t co
   if (lo == 0) return -1;
   const CompactTable_FormulaRun &r = runs->runs[lo - 1];
   return r.column == column && row >= r.firstRow && row <= r.lastRow ? lo - 1 : -1;
-}
-
-// The bytes of the longest code of the runs' models (at least 1).
-uint32_t longestModel(const CompactTable_FormulaRuns &runs) {
-  uint32_t longest = 1;
-  for (int32_t k = 0; k < runs.count; k++)
-    if (runs.runs[k].model->totalLength > longest) longest = runs.runs[k].model->totalLength;
-  return longest;
 }
 
 // A record of its own for the run's cell in row, or null.
@@ -1061,7 +1060,7 @@ int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t
     if (f != nullptr && dependsOn(f, range)) err = add(f->row, f->column);
   }
   const CompactTable_FormulaRuns &runs = sheet->formulaRuns;
-  uint32_t longest = longestModel(runs);
+  uint32_t longest = CompactTable_FormulaRuns_longestCode(&runs);
   auto *code = runs.count > 0 ? (uint8_t *)Pal_Mem_malloc(longest) : nullptr;
   if (runs.count > 0 && code == nullptr) err = 1;
   for (int32_t k = 0; k < runs.count && err == 0; k++) {
@@ -1116,7 +1115,7 @@ LineEdit columnEdit(const CompactTable_Workbook *wb, int32_t position, int32_t d
 // comparison the runs stay as they are.
 void joinRuns(CompactTable_FormulaRuns *runs) {
   if (runs->count < 2) return;
-  auto *scratch = (uint8_t *)Pal_Mem_malloc(longestModel(*runs));
+  auto *scratch = (uint8_t *)Pal_Mem_malloc(CompactTable_FormulaRuns_longestCode(runs));
   if (scratch == nullptr) return;
   int32_t kept = 1;
   for (int32_t k = 1; k < runs->count; k++) {
@@ -1143,7 +1142,7 @@ int CompactTable_FormulaRuns_edited(Kelda_Context *ctx, const CompactTable *shee
   const CompactTable_Workbook *wb = sheet->workbook;
   LineEdit rows = rowEdit(wb, rowPosition, rowDelta), columns = columnEdit(wb, columnPosition, columnDelta);
   const CompactTable_FormulaRuns &in = sheet->formulaRuns;
-  uint32_t longest = longestModel(in);
+  uint32_t longest = CompactTable_FormulaRuns_longestCode(&in);
   // The cell's code as its record would have it, and the code a run's
   // model gives the cell, compared with it.
   auto *code = (uint8_t *)Pal_Mem_malloc(2 * (size_t)longest);

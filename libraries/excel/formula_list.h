@@ -98,6 +98,9 @@ void CompactTable_FormulaRun_formulaAt(const CompactTable_FormulaRun *run, int32
 const CompactTable_FormulaRun *CompactTable_findFormulaRun(const CompactTable *sheet, int32_t row, int32_t column);
 // The cells the runs hold.
 int64_t CompactTable_FormulaRuns_cells(const CompactTable_FormulaRuns *runs);
+// The bytes of the longest code of the runs' models, at least 1: room for
+// any run cell's code.
+uint32_t CompactTable_FormulaRuns_longestCode(const CompactTable_FormulaRuns *runs);
 // Sorts the runs by column, then first row.
 void CompactTable_FormulaRuns_sort(CompactTable_FormulaRuns *runs);
 // Gives every cell of the runs a record of its own into out (room for

@@ -732,13 +732,6 @@ CompactTable_CellFormat *valueRecord(const SSheet_Value *v, const CompactTable_F
   return record;
 }
 
-int storeResult(Kelda_Context *ctx, CompactTable *sheet, const SSheet_Value *v, int numberFormat, int mode,
-                const CompactTable_Formula *formula) {
-  CompactTable_CellFormat *record = valueRecord(v, formula);
-  if (record == nullptr) return 1;
-  return storeRecord(ctx, sheet, record, numberFormat, mode, 0);
-}
-
 // A reference result as one value: the cell it meets in the edited cell's
 // row or column (implicit intersection).
 int reduceReference(const SSheet_ParserContext *pc, const SSheet_Rect *r, SSheet_Value *out) {
@@ -796,8 +789,327 @@ int SSheet_storeFormatError(Kelda_Context *context, CompactTable *sheet, int num
   return storeRecord(context, sheet, record, numberFormat, 2, 1);
 }
 
+namespace {
+
+// Whether the cell already holds the value the record gives it: the same
+// number (an integer and a double alike), truth value, text or error.
+bool holdsAlready(CompactTable *sheet, const CompactTable_CellFormat *record) {
+  CompactTable_CellAddress at = {record->row, record->column};
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *old = CompactTable_getCellValue(sheet, &at, &scratch);
+  if (old == nullptr) return false;
+  auto number = [](const CompactTable_CellFormat *f, double *out) {
+    if (f->type == CompactTable_Value_Int) *out = f->value.integer;
+    else if (f->type == CompactTable_Value_Double) *out = f->value.number;
+    else return false;
+    return true;
+  };
+  double a = 0, b = 0;
+  if (number(old, &a) && number(record, &b)) return a == b;
+  if (old->type != record->type) return false;
+  switch (record->type) {
+  case CompactTable_Value_Bool: return old->value.integer == record->value.integer;
+  case CompactTable_Value_Error:
+    return old->value.error != nullptr && record->value.error != nullptr &&
+           strcmp(old->value.error, record->value.error) == 0;
+  case CompactTable_Value_String:
+    return old->value.string.text != nullptr && record->value.string.text != nullptr &&
+           ustrcmp(old->value.string.text, record->value.string.text) == 0;
+  default: return false;
+  }
+}
+
+// How a recalculation goes: the used extent, the first error met and the
+// first failure to store a result, and whether a result the cell already
+// holds is left as it is (each kept store may unpack its cell's block).
+struct Evaluation {
+  Kelda_Context *context;
+  CompactTable *sheet;
+  const SSheet_CellPos *edited;
+  int mode;
+  int32_t lastRow, lastColumn;
+  int lastError, storeFailure;
+  bool keepHeld;
+};
+
+// Works the formula out and stores its result at its cell: 0, or 1 when
+// memory ran out in the evaluation (the recalculation stops).
+int evaluate(Evaluation *e, const CompactTable_Formula *f) {
+  Pal_Thread_allowYield(e->context);
+  if (f->tokenLength == 0) return 0; // a formula not evaluated here: the cell keeps its value
+  SSheet_ParserContext pc;
+  SSheet_setupParserContext(&pc, (const uint8_t *)f->bytecode, f->tokenLength,
+                            f->totalLength > f->tokenLength ? f->totalLength : f->tokenLength, e->sheet, e->context,
+                            e->edited, f);
+  pc.extentKnown = 1;
+  pc.usedLastRow = e->lastRow;
+  pc.usedLastColumn = e->lastColumn;
+  SSheet_Value v = {};
+  int code = f->tokenLength < 2 ? SSheet_Err_Name : SSheet_formulaParser(&pc, &v);
+  if (code == 1) return 1;
+  if (code == 0 && pc.unhandledCalls != 0) {
+    if (e->mode == 1 && keepsCachedResult(&pc)) {
+      SSheet_Value_finalise(&v);
+      return 0;
+    }
+    code = SSheet_Err_Name;
+  }
+  if (code == 0 && v.kind == SSheet_Kind_Reference) {
+    SSheet_Rect r = v.u.ref;
+    code = reduceReference(&pc, &r, &v);
+    if (code == 1) return 1;
+  }
+  // The result as a typed value at the cell: an error, or the value.
+  int isError = code != 0, storeMode = 2;
+  CompactTable_CellFormat *record = nullptr;
+  if (isError) {
+    if (code != SSheet_Err_Div0) e->lastError = code;
+    record = errorRecord(code, f);
+  } else {
+    if (e->edited != nullptr && e->edited->row == f->row && e->edited->column == f->column) storeMode = 1;
+    record = valueRecord(&v, f);
+  }
+  SSheet_Value_finalise(&v);
+  int stored = 1;
+  if (record != nullptr && e->keepHeld && holdsAlready(e->sheet, record)) {
+    Pal_Mem_free(record);
+    stored = 0;
+  } else if (record != nullptr) {
+    stored = storeRecord(e->context, e->sheet, record, pc.resultFormat, storeMode, isError);
+  }
+  if (stored != 0 && e->storeFailure == 0) e->storeFailure = stored;
+  return 0;
+}
+
+/* ---- a whole sheet holding formula runs, worked out run by run ---- */
+
+// The formulas of a sheet holding runs as nodes, the records of its list
+// first, then its runs; an edge says one node reads a cell of another.
+struct RunOrder {
+  Kelda_Context *context;
+  const CompactTable *sheet;
+  int32_t records, nodes;
+  int32_t (*edges)[2]; // reader, read
+  int32_t edgeCount, edgeCapacity;
+};
+
+const int32_t MaxOrderNodes = 65536, MaxOrderEdges = 1 << 20;
+
+// Calls fn with the rectangle each reference of the node's code reads over
+// all its cells, and whether every row the reference reads lies above the
+// cell reading it. False when the references cannot be followed so (a
+// relative token kind of a shared formula's own code, a read moved past
+// the sheet's last row, a token that cannot be read).
+template <typename Fn> bool eachRead(const CompactTable_Formula *model, int32_t belowFirst, Fn fn) {
+  const uint8_t *tokens = (const uint8_t *)model->bytecode;
+  uint32_t length = model->tokenLength;
+  if (length < 2 || tokens == nullptr) return true;
+  for (uint32_t position = 0; position < length;) {
+    uint8_t code = 0;
+    if (SSheet_findReference(tokens, length, &position, &code, 0) != 0) return false;
+    if (position >= length) break;
+    if (code == SSheet_tRefN || code == SSheet_tAreaN) return false;
+    uint32_t size = SSheet_tokenSize(tokens + position, length - position);
+    if (size == 0 || (code != SSheet_tArea && size < 6)) return false;
+    const uint8_t *op = tokens + position + 1;
+    position += size;
+    // Each end of the reference: its row as the model's cell reads it,
+    // whether it moves with the cell, and its column.
+    int ends = code == SSheet_tArea ? 2 : 1;
+    int64_t top = INT64_MAX, bottom = -1, left = INT64_MAX, right = -1;
+    bool above = true;
+    for (int k = 0; k < ends; k++) {
+      int64_t row = code == SSheet_tArea ? SSheet_read24(op + 3 * k) : SSheet_read24(op);
+      uint32_t word = code == SSheet_tArea ? SSheet_read16(op + 6 + 2 * k) : SSheet_read16(op + 3);
+      bool moves = code != SSheet_tExp && (word & 0x8000) != 0;
+      int64_t last = moves ? row + belowFirst : row;
+      if (last > 0xFFFFF) return false;
+      if (row < top) top = row;
+      if (last > bottom) bottom = last;
+      int64_t column = word & 0x3FFF;
+      if (column < left) left = column;
+      if (column > right) right = column;
+      above = above && row < model->row;
+    }
+    fn(SSheet_Rect{(int32_t)top, (int32_t)left, (int32_t)bottom, (int32_t)right}, above);
+  }
+  return true;
+}
+
+int addEdge(RunOrder *o, int32_t reader, int32_t read) {
+  if (o->edgeCount >= MaxOrderEdges) return 2;
+  if (o->edgeCount == o->edgeCapacity) {
+    int32_t capacity = o->edgeCapacity < 64 ? 64 : o->edgeCapacity * 2;
+    auto *grown = (int32_t(*)[2])Pal_Mem_realloc(o->edges, (size_t)capacity * sizeof *o->edges);
+    if (grown == nullptr) return 1;
+    o->edges = grown;
+    o->edgeCapacity = capacity;
+  }
+  o->edges[o->edgeCount][0] = reader;
+  o->edges[o->edgeCount][1] = read;
+  o->edgeCount++;
+  return 0;
+}
+
+const CompactTable_Formula *recordAt(const CompactTable *sheet, int32_t i) {
+  void *p = nullptr;
+  ArrayListPtr_get(sheet->formulas, i, &p);
+  return (const CompactTable_Formula *)p;
+}
+
+// The edges from the node: 0, 1 out of memory, 2 when no order of whole
+// runs can be had (a run reading its own cells below or beside, a record
+// reading itself, too many edges).
+int nodeEdges(RunOrder *o, int32_t node) {
+  const CompactTable *sheet = o->sheet;
+  const CompactTable_FormulaRuns &runs = sheet->formulaRuns;
+  const CompactTable_FormulaRun *own = node >= o->records ? &runs.runs[node - o->records] : nullptr;
+  const CompactTable_Formula *model = own != nullptr ? own->model : recordAt(sheet, node);
+  if (model == nullptr) return 0;
+  int err = 0;
+  bool followed = eachRead(model, own != nullptr ? own->lastRow - own->firstRow : 0, [&](SSheet_Rect r, bool above) {
+    // The records in the rectangle's rows.
+    int32_t lo = 0, hi = o->records;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (recordAt(sheet, mid)->row < r.firstRow) lo = mid + 1;
+      else hi = mid;
+    }
+    for (int32_t i = lo; i < o->records && err == 0; i++) {
+      const CompactTable_Formula *g = recordAt(sheet, i);
+      if (g->row > r.lastRow) break;
+      if (g->column < r.firstColumn || g->column > r.lastColumn) continue;
+      err = i == node ? 2 : addEdge(o, node, i);
+    }
+    // The runs of its columns.
+    lo = 0, hi = runs.count;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (runs.runs[mid].column < r.firstColumn) lo = mid + 1;
+      else hi = mid;
+    }
+    for (int32_t k = lo; k < runs.count && err == 0 && runs.runs[k].column <= r.lastColumn; k++) {
+      const CompactTable_FormulaRun &run = runs.runs[k];
+      if (run.firstRow > r.lastRow || run.lastRow < r.firstRow) continue;
+      int32_t other = o->records + k;
+      // A run reading its own cells above each is worked out top down.
+      if (other == node) err = above ? 0 : 2;
+      else err = addEdge(o, node, other);
+    }
+  });
+  if (!followed && err == 0) err = 2;
+  return err;
+}
+
+// The nodes in an order where each comes after those it reads (*order of
+// o->nodes entries, the caller's): 0, 1 out of memory, 2 when there is none
+// of whole runs (a loop among the nodes).
+int orderNodes(RunOrder *o, int32_t **order) {
+  *order = nullptr;
+  for (int32_t node = 0; node < o->nodes; node++) {
+    if ((node & 255) == 0) Pal_Thread_allowYield(o->context);
+    int err = nodeEdges(o, node);
+    if (err != 0) return err;
+  }
+  // Each node's readers, by the node read.
+  auto *pending = (int32_t *)Pal_Mem_calloc((size_t)o->nodes * 3 + 1, sizeof(int32_t));
+  auto *readers = (int32_t *)Pal_Mem_malloc(((size_t)o->edgeCount + 1) * sizeof(int32_t));
+  auto *out = (int32_t *)Pal_Mem_malloc((size_t)o->nodes * sizeof(int32_t));
+  if (pending == nullptr || readers == nullptr || out == nullptr) {
+    Pal_Mem_free(pending);
+    Pal_Mem_free(readers);
+    Pal_Mem_free(out);
+    return 1;
+  }
+  int32_t *start = pending + o->nodes, *fill = start + o->nodes;
+  for (int32_t i = 0; i < o->edgeCount; i++) {
+    pending[o->edges[i][0]]++;
+    fill[o->edges[i][1]]++;
+  }
+  for (int32_t n = 0, at = 0; n < o->nodes; n++) {
+    start[n] = at;
+    at += fill[n];
+    fill[n] = start[n];
+  }
+  for (int32_t i = 0; i < o->edgeCount; i++) readers[fill[o->edges[i][1]]++] = o->edges[i][0];
+  int32_t count = 0;
+  for (int32_t n = 0; n < o->nodes; n++)
+    if (pending[n] == 0) out[count++] = n;
+  for (int32_t head = 0; head < count; head++) {
+    int32_t n = out[head];
+    for (int32_t i = start[n]; i < fill[n]; i++)
+      if (--pending[readers[i]] == 0) out[count++] = readers[i];
+  }
+  Pal_Mem_free(pending);
+  Pal_Mem_free(readers);
+  if (count < o->nodes) {
+    Pal_Mem_free(out);
+    return 2;
+  }
+  *order = out;
+  return 0;
+}
+
+// A whole recalculation of a sheet holding runs where the runs can be
+// ordered as wholes: each record and run after those it reads, each run's
+// cells top down, every run cell's formula made in turn from its run. *done
+// says whether it was; when not, nothing was worked out. 0, 1 out of
+// memory, or the first evaluation error.
+int recalcRuns(Evaluation *e, int *done) {
+  *done = 0;
+  CompactTable *sheet = e->sheet;
+  RunOrder o = {};
+  o.context = e->context;
+  o.sheet = sheet;
+  o.records = sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0;
+  o.nodes = o.records + sheet->formulaRuns.count;
+  if (o.nodes > MaxOrderNodes) return 0;
+  int32_t *order = nullptr;
+  int err = orderNodes(&o, &order);
+  Pal_Mem_free(o.edges);
+  if (err == 2) return 0;
+  if (err != 0) return err;
+  auto *code = (uint8_t *)Pal_Mem_malloc(CompactTable_FormulaRuns_longestCode(&sheet->formulaRuns));
+  if (code == nullptr) {
+    Pal_Mem_free(order);
+    return 1;
+  }
+  *done = 1;
+  // Storing a result cannot change the formulas: the runs stay as they are.
+  for (int32_t i = 0; i < o.nodes && err == 0; i++) {
+    int32_t n = order[i];
+    if (n < o.records) {
+      err = evaluate(e, recordAt(sheet, n));
+      continue;
+    }
+    const CompactTable_FormulaRun run = sheet->formulaRuns.runs[n - o.records];
+    for (int32_t row = run.firstRow; row <= run.lastRow && err == 0; row++) {
+      CompactTable_Formula f;
+      CompactTable_FormulaRun_formulaAt(&run, row, &f, code);
+      err = evaluate(e, &f);
+    }
+  }
+  Pal_Mem_free(code);
+  Pal_Mem_free(order);
+  if (err != 0) return err;
+  return e->storeFailure != 0 ? e->storeFailure : e->lastError;
+}
+
+} // namespace
+
 int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_CellPos *edited, int edit, int mode) {
   if (sheet == nullptr || (sheet->formulas == nullptr && sheet->formulaRuns.count == 0)) return 0;
+  Evaluation e = {context, sheet, edited, mode, -1, -1, 0, 0, false};
+  SSheet_usedExtent(sheet, &e.lastRow, &e.lastColumn);
+  if (!edit && sheet->formulaRuns.count > 0) {
+    // A result a run cell already holds stays as it is, so that its packed
+    // block is not opened for it.
+    e.keepHeld = true;
+    int done = 0;
+    int err = recalcRuns(&e, &done);
+    if (done || err != 0) return err;
+    e.keepHeld = false;
+  }
   SSheet_DependencyRequest rq = {};
   rq.edited = edited;
   rq.context = context;
@@ -805,56 +1117,15 @@ int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_Cell
   rq.edit = edit;
   int err = SSheet_buildDependencyList(&rq);
   if (err != 0) return err;
-  int32_t lastRow = -1, lastColumn = -1;
-  SSheet_usedExtent(sheet, &lastRow, &lastColumn);
-  int lastError = 0, storeFailure = 0;
   for (int32_t i = 0; i < rq.count; i++) {
-    Pal_Thread_allowYield(context);
-    const CompactTable_Formula *f = rq.list[i];
-    if (f->tokenLength == 0) continue; // a formula not evaluated here: the cell keeps its value
-    SSheet_ParserContext pc;
-    SSheet_setupParserContext(&pc, (const uint8_t *)f->bytecode, f->tokenLength,
-                              f->totalLength > f->tokenLength ? f->totalLength : f->tokenLength, sheet, context,
-                              edited, f);
-    pc.extentKnown = 1;
-    pc.usedLastRow = lastRow;
-    pc.usedLastColumn = lastColumn;
-    SSheet_Value v = {};
-    int code = f->tokenLength < 2 ? SSheet_Err_Name : SSheet_formulaParser(&pc, &v);
-    if (code == 1) {
+    if (evaluate(&e, rq.list[i]) != 0) {
       SSheet_DependencyRequest_finish(&rq);
       return 1;
     }
-    if (code == 0 && pc.unhandledCalls != 0) {
-      if (mode == 1 && keepsCachedResult(&pc)) {
-        SSheet_Value_finalise(&v);
-        continue;
-      }
-      code = SSheet_Err_Name;
-    }
-    if (code == 0 && v.kind == SSheet_Kind_Reference) {
-      SSheet_Rect r = v.u.ref;
-      code = reduceReference(&pc, &r, &v);
-      if (code == 1) {
-        SSheet_DependencyRequest_finish(&rq);
-        return 1;
-      }
-    }
-    int stored = 0;
-    if (code != 0) {
-      SSheet_Value_finalise(&v);
-      if (code != SSheet_Err_Div0) lastError = code;
-      stored = SSheet_storeFormatError(context, sheet, pc.resultFormat, code, f);
-    } else {
-      int isEditedCell = edited != nullptr && edited->row == f->row && edited->column == f->column;
-      stored = storeResult(context, sheet, &v, pc.resultFormat, isEditedCell ? 1 : 2, f);
-      SSheet_Value_finalise(&v);
-    }
-    if (stored != 0 && storeFailure == 0) storeFailure = stored;
   }
   SSheet_DependencyRequest_finish(&rq);
-  if (storeFailure != 0) return storeFailure;
-  return lastError;
+  if (e.storeFailure != 0) return e.storeFailure;
+  return e.lastError;
 }
 
 namespace {

@@ -216,3 +216,89 @@ TEST(Recalc, AReferenceResultMeetsTheEditedCell) {
   ASSERT_EQ(e.type("B4", "=OFFSET(C1,0,1,2,2)"), 0x6701);
   EXPECT_EQ(e.cell("B4"), "err #VALUE!");
 }
+
+namespace {
+
+// Makes the records of the column's cells first..last (rows from 0) one
+// run: the first cell's record is the model, the others go.
+void packRun(EvalSheet &e, int32_t column, int32_t first, int32_t last) {
+  CompactTable *t = e.s.t;
+  CompactTable_Formula *model = nullptr;
+  for (int i = ArrayListPtr_size(t->formulas) - 1; i >= 0; i--) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->formulas, i, &p);
+    auto *f = (CompactTable_Formula *)p;
+    if (f->column != column || f->row < first || f->row > last) continue;
+    memmove(&t->formulas->storage[i], &t->formulas->storage[i + 1],
+            (size_t)(t->formulas->count - i - 1) * sizeof(void *));
+    t->formulas->count--;
+    if (f->row == first) model = f;
+    else CompactTable_Formula_destroy(f);
+  }
+  ASSERT_NE(model, nullptr);
+  CompactTable_FormulaRuns &runs = t->formulaRuns;
+  ASSERT_EQ(CompactTable_growArray((void **)&runs.runs, &runs.capacity, runs.count + 1, sizeof(CompactTable_FormulaRun)),
+            0);
+  runs.runs[runs.count++] = {column, first, last, model};
+  CompactTable_FormulaRuns_sort(&runs);
+}
+
+// A sheet of numbers down A1:A10 and formulas: B1:B10 =A<r>*2, C1:C10
+// =B<r>+1 (a run reading a run), D2:D10 =D<r-1>+A<r> (reading its own cell
+// above) below D1 =A1, E1 =SUM(C1:C10) (a record reading a run), and, with
+// loop set, F1:F5 =F<r+1>+1 over F6 = 1 (a run reading below, which only
+// the order of its cells can follow). The A cells are then changed without
+// working anything out.
+void formulaColumns(EvalSheet &e, bool runs, bool loop) {
+  for (int r = 1; r <= 10; r++) {
+    std::string n = std::to_string(r);
+    ASSERT_EQ(e.type(("A" + n).c_str(), n), 0);
+    ASSERT_EQ(e.type(("B" + n).c_str(), "=A" + n + "*2"), 0);
+    ASSERT_EQ(e.type(("C" + n).c_str(), "=B" + n + "+1"), 0);
+    ASSERT_EQ(e.type(("D" + n).c_str(), r == 1 ? "=A1" : "=D" + std::to_string(r - 1) + "+A" + n), 0);
+    if (loop && r <= 5) ASSERT_EQ(e.type(("F" + n).c_str(), "=F" + std::to_string(r + 1) + "+1"), 0);
+  }
+  ASSERT_EQ(e.type("E1", "=SUM(C1:C10)"), 0);
+  if (loop) ASSERT_EQ(e.type("F6", "1"), 0);
+  if (runs) {
+    packRun(e, 1, 0, 9);
+    packRun(e, 2, 0, 9);
+    packRun(e, 3, 1, 9);
+    if (loop) packRun(e, 5, 0, 4);
+  }
+  for (int r = 0; r < 10; r++) e.s.value(r, 0)->value.integer = 100 * (r + 1);
+  if (loop) e.s.value(5, 5)->value.integer = 50;
+}
+
+std::string columnsOf(EvalSheet &e) {
+  std::string out;
+  for (int r = 1; r <= 10; r++)
+    for (const char *c : {"B", "C", "D", "E", "F"}) out += e.cell((c + std::to_string(r)).c_str()) + " ";
+  return out;
+}
+
+} // namespace
+
+// A whole recalculation of a sheet holding runs gives every cell what it
+// gives the sheet holding each formula as a record, and keeps the runs:
+// runs that can be ordered as wholes are worked out cell by cell from
+// their runs, a sheet whose runs cannot be ordered so (a run reading its
+// cells below) as records.
+TEST(Recalc, AWholeRecalculationWorksRunsOutAsTheirRecords) {
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "a run reading below" : "runs in order");
+    EvalSheet records, runs;
+    formulaColumns(records, false, loop);
+    formulaColumns(runs, true, loop);
+    ASSERT_EQ(SSheet_recalc(records.ctx, records.s.t, nullptr, 0, 2), 0);
+    ASSERT_EQ(SSheet_recalc(runs.ctx, runs.s.t, nullptr, 0, 2), 0);
+    EXPECT_EQ(records.cell("B3"), "num 600");
+    EXPECT_EQ(records.cell("D3"), "num 600");
+    EXPECT_EQ(records.cell("E1"), "num 11010");
+    EXPECT_EQ(columnsOf(runs), columnsOf(records));
+    if (!loop) {
+      EXPECT_EQ(runs.s.t->formulaRuns.count, 3);
+      EXPECT_EQ(ArrayListPtr_size(runs.s.t->formulas), 2); // D1 and E1
+    }
+  }
+}
