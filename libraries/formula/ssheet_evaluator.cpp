@@ -1574,7 +1574,9 @@ int finishRefExpr(EvalState *s) {
   freeRefExpr(r);
   int32_t base = s->top, firstEntry = s->areas.count;
   int f = consumingFunction(s->pc, s->position);
-  int streamed = unionStreams(f);
+  // VLOOKUP and HLOOKUP refuse a table of more than one area before they
+  // read a cell of it.
+  int streamed = unionStreams(f) || ((f == 101 || f == 102) && areaCount > 1);
   int mode = streamed ? Walk_Stream : walkFor(f, 1);
   for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0, mode);
   if (err != 0) return err;

@@ -363,6 +363,8 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                {"AREAS((A:A,B:B,C:C))", "int 3"},
                {"ROWS((A:C))", "int 1048576"},
                {"COUNTIF((A:A,B:B),\">0\")", "int 0"}, // the union taken as one value
+               {"VLOOKUP(10,(A:A,B:B),1)", "code 0x6701"},
+               {"HLOOKUP(10,(A:A,B:B),1,FALSE)", "code 0x6701"},
                // Areas OFFSET returns.
                {"SUM(OFFSET(A1:C100000,0,0))", "num 2999990"},
                {"SUM(OFFSET(A1,0,0,100000,3))", "num 2999990"}, // a height past 65,535, held as a number
@@ -503,6 +505,8 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"SUM((A1:B2 B1:C3))", "num 3"},
                {"SUM((A1:A2 C1:C2))", "code 0x6704"},
                {"AREAS((A1:A2,B1,C1:C2))", "int 3"},
+               {"VLOOKUP(1,(A1:A6,C1:C2),1)", "code 0x6701"},
+               {"HLOOKUP(1,(A1:B6 A1:A6),1)", "code 0x6701"}, // one area, the union in its first slot
                {"ROWS((A1:A5))", "int 5"},
                {"COLUMNS((A1:B2,C1))", "code 0x6705"},
                {"NPV(1,(D1:E2))", "num 1.75"},
