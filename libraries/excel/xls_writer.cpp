@@ -734,13 +734,42 @@ int comparePlaced(const void *a, const void *b) {
 // in chunks), the formulas and values sorted apart. Of a list's records at
 // one address, the content index keeps the last formula and the first
 // value; so does the walk.
+// The formulas of runs come from the runs: a heap of the runs' next cells
+// by address, each cell's formula made from its run when the walk reaches
+// it (valid until the next step).
+struct RunCursor {
+  int32_t row, column, run;
+};
+
 struct ContentWalk {
   const CompactTable_CellStore *store;
   int32_t cell;
   Placed *formulas, *formats;
   int32_t formulaCount, formatCount, nextFormula, nextFormat;
   CompactTable_CellData scratch;
+  const CompactTable_FormulaRuns *runs;
+  RunCursor *heap;
+  int32_t heapCount;
+  CompactTable_Formula runFormula;
+  uint8_t *runCode;
 };
+
+bool cursorBefore(const RunCursor &a, const RunCursor &b) {
+  return a.row < b.row || (a.row == b.row && a.column < b.column);
+}
+
+void siftDown(RunCursor *heap, int32_t count, int32_t at) {
+  for (;;) {
+    int32_t least = at, left = 2 * at + 1, right = left + 1;
+    if (left < count && cursorBefore(heap[left], heap[least])) least = left;
+    if (right < count && cursorBefore(heap[right], heap[least])) least = right;
+    if (least == at) return;
+    RunCursor swap = heap[at];
+    heap[at] = heap[least];
+    heap[least] = swap;
+    at = least;
+  }
+}
 
 template <typename Record> int placeAll(ArrayListPtr *list, Placed **out, int32_t *count) {
   *out = nullptr;
@@ -764,17 +793,29 @@ template <typename Record> int placeAll(ArrayListPtr *list, Placed **out, int32_
 void ContentWalk_finish(ContentWalk *w) {
   Pal_Mem_free(w->formulas);
   Pal_Mem_free(w->formats);
+  Pal_Mem_free(w->heap);
+  Pal_Mem_free(w->runCode);
   memset(w, 0, sizeof *w);
 }
 
 int ContentWalk_start(ContentWalk *w, const CompactTable *t) {
   memset(w, 0, sizeof *w);
   w->store = t->store;
-  // The walk hands out each formula's record (the sheet's formulas stay as
-  // they are; only their form changes).
-  if (CompactTable_unpackFormulaRuns(const_cast<CompactTable *>(t)) != 0) return 1;
+  w->runs = &t->formulaRuns;
   int err = placeAll<CompactTable_Formula>(t->formulas, &w->formulas, &w->formulaCount);
   if (err == 0) err = placeAll<CompactTable_CellFormat>(t->cellFormats, &w->formats, &w->formatCount);
+  int32_t runs = t->formulaRuns.count;
+  if (err == 0 && runs > 0) {
+    w->heap = (RunCursor *)Pal_Mem_malloc((size_t)runs * sizeof(RunCursor));
+    w->runCode = (uint8_t *)Pal_Mem_malloc(CompactTable_FormulaRuns_longestCode(&t->formulaRuns));
+    if (w->heap == nullptr || w->runCode == nullptr) err = 1;
+  }
+  for (int32_t k = 0; err == 0 && k < runs; k++) {
+    const CompactTable_FormulaRun &run = t->formulaRuns.runs[k];
+    if (run.firstRow < 0 || run.column < 0) continue; // outside the sheet, as records are
+    w->heap[w->heapCount++] = {run.firstRow, run.column, k};
+  }
+  for (int32_t at = w->heapCount / 2 - 1; at >= 0; at--) siftDown(w->heap, w->heapCount, at);
   if (err != 0) ContentWalk_finish(w);
   return err;
 }
@@ -790,6 +831,7 @@ int ContentWalk_peek(const ContentWalk *w, int32_t *row, int32_t *column) {
     take(CompactTable_CellStore_row(w->store, w->cell), CompactTable_CellStore_column(w->store, w->cell));
   if (w->nextFormula < w->formulaCount) take(w->formulas[w->nextFormula].row, w->formulas[w->nextFormula].column);
   if (w->nextFormat < w->formatCount) take(w->formats[w->nextFormat].row, w->formats[w->nextFormat].column);
+  if (w->heapCount > 0) take(w->heap[0].row, w->heap[0].column);
   return any;
 }
 
@@ -810,6 +852,15 @@ int ContentWalk_next(ContentWalk *w, CompactTable_ContentEntry *e) {
   };
   e->formula = (CompactTable_Formula *)group(w->formulas, w->formulaCount, &w->nextFormula, true);
   e->format = (CompactTable_CellFormat *)group(w->formats, w->formatCount, &w->nextFormat, false);
+  // A run's cell (no record shares its address): its formula made from
+  // the run, the run's next cell taking its place in the heap.
+  if (w->heapCount > 0 && w->heap[0].row == e->row && w->heap[0].column == e->column) {
+    const CompactTable_FormulaRun *run = &w->runs->runs[w->heap[0].run];
+    CompactTable_FormulaRun_formulaAt(run, e->row, &w->runFormula, w->runCode);
+    e->formula = &w->runFormula;
+    if (++w->heap[0].row > run->lastRow) w->heap[0] = w->heap[--w->heapCount];
+    siftDown(w->heap, w->heapCount, 0);
+  }
   return 1;
 }
 

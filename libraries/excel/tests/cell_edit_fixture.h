@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "libraries/excel/cell_edit.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace celledit {
@@ -37,6 +41,29 @@ inline int makeSheet(CompactTable_Workbook **wb, CompactTable **t, int rows = 50
 inline void freeSheet(CompactTable_Workbook *wb, CompactTable *t) {
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
+}
+
+// Makes the records of the column's cells first..last (rows from 0) one
+// run: the first cell's record is the model, the others go.
+inline void packRun(CompactTable *t, int32_t column, int32_t first, int32_t last) {
+  CompactTable_Formula *model = nullptr;
+  for (int i = ArrayListPtr_size(t->formulas) - 1; i >= 0; i--) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->formulas, i, &p);
+    auto *f = (CompactTable_Formula *)p;
+    if (f->column != column || f->row < first || f->row > last) continue;
+    memmove(&t->formulas->storage[i], &t->formulas->storage[i + 1],
+            (size_t)(t->formulas->count - i - 1) * sizeof(void *));
+    t->formulas->count--;
+    if (f->row == first) model = f;
+    else CompactTable_Formula_destroy(f);
+  }
+  ASSERT_NE(model, nullptr);
+  CompactTable_FormulaRuns &runs = t->formulaRuns;
+  ASSERT_EQ(CompactTable_growArray((void **)&runs.runs, &runs.capacity, runs.count + 1, sizeof(CompactTable_FormulaRun)),
+            0);
+  runs.runs[runs.count++] = {column, first, last, model};
+  CompactTable_FormulaRuns_sort(&runs);
 }
 
 struct Sheet {

@@ -588,6 +588,53 @@ TEST_F(XlsWriter, CellsHeldInRunsAreWrittenWithoutUnpackingThem) {
   EXPECT_TRUE(has("C 0 399 3 2 399.75"));
 }
 
+// A sheet whose formulas lie in runs (=A<r>*2 down B and =$A$1+A<r> down C,
+// beside numbers in A) is written cell by cell from its runs, which stay as
+// they are: the file is, byte for byte, the one the sheet writes once every
+// formula is a record.
+TEST_F(XlsWriter, FormulasHeldInRunsAreWrittenAsTheirRecords) {
+  const int32_t Rows = 300;
+  int32_t runsAfter = -1, recordsAfter = -1;
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable *t = nullptr;
+    ASSERT_EQ(SSheet_initialise(ctx), 0);
+    ASSERT_EQ(celledit::makeSheet(&wb, &t, Rows, 4), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_Workbook_getWorksheetByIndex(wb, 0)->visibility = 0;
+    for (int32_t r = 0; r < Rows; r++) {
+      std::string n = std::to_string(r + 1);
+      const std::string texts[] = {n, "=A" + n + "*2", "=$A$1+A" + n};
+      for (int32_t c = 0; c < 3; c++) {
+        std::u16string text(texts[c].begin(), texts[c].end());
+        CompactTable_CellAddress a = {r, c};
+        ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)text.c_str(), 0), 0);
+      }
+    }
+    celledit::packRun(t, 1, 0, Rows - 1);
+    celledit::packRun(t, 2, 0, Rows - 1);
+    Url *u = url("runs.xls");
+    EXPECT_EQ(Excel_saveFile(doc, ctx, u), 0);
+    Url_destroy(u);
+    runsAfter = t->formulaRuns.count;
+    recordsAfter = ArrayListPtr_size(t->formulas);
+    ASSERT_EQ(CompactTable_unpackFormulaRuns(t), 0);
+    u = url("records.xls");
+    EXPECT_EQ(Excel_saveFile(doc, ctx, u), 0);
+    Url_destroy(u);
+    CompactTable_destroy(t);
+    SSheet_finalise(ctx);
+  });
+  EXPECT_EQ(runsAfter, 2);
+  EXPECT_EQ(recordsAfter, 0);
+  std::string runs = shell("cat '" + dir + "/runs.xls' | od -An -tx1"), records =
+                                                                         shell("cat '" + dir + "/records.xls' | od -An -tx1");
+  EXPECT_GT(runs.size(), (size_t)Rows * 3 * 20);
+  EXPECT_TRUE(runs == records);
+  std::set<std::string> lines = decode(dir + "/runs.xls");
+  EXPECT_FALSE(lines.count("ERR") != 0) << *lines.begin();
+}
+
 // A sheet that holds a cell past the format's last row (65,536) or column
 // (256), as one read from a larger format may, is refused whole with its
 // own code and no file is made: before, its rows were written 16 bits wide

@@ -219,30 +219,6 @@ TEST(Recalc, AReferenceResultMeetsTheEditedCell) {
 
 namespace {
 
-// Makes the records of the column's cells first..last (rows from 0) one
-// run: the first cell's record is the model, the others go.
-void packRun(EvalSheet &e, int32_t column, int32_t first, int32_t last) {
-  CompactTable *t = e.s.t;
-  CompactTable_Formula *model = nullptr;
-  for (int i = ArrayListPtr_size(t->formulas) - 1; i >= 0; i--) {
-    void *p = nullptr;
-    ArrayListPtr_get(t->formulas, i, &p);
-    auto *f = (CompactTable_Formula *)p;
-    if (f->column != column || f->row < first || f->row > last) continue;
-    memmove(&t->formulas->storage[i], &t->formulas->storage[i + 1],
-            (size_t)(t->formulas->count - i - 1) * sizeof(void *));
-    t->formulas->count--;
-    if (f->row == first) model = f;
-    else CompactTable_Formula_destroy(f);
-  }
-  ASSERT_NE(model, nullptr);
-  CompactTable_FormulaRuns &runs = t->formulaRuns;
-  ASSERT_EQ(CompactTable_growArray((void **)&runs.runs, &runs.capacity, runs.count + 1, sizeof(CompactTable_FormulaRun)),
-            0);
-  runs.runs[runs.count++] = {column, first, last, model};
-  CompactTable_FormulaRuns_sort(&runs);
-}
-
 // A sheet of numbers down A1:A10 and formulas: B1:B10 =A<r>*2, C1:C10
 // =B<r>+1 (a run reading a run), D2:D10 =D<r-1>+A<r> (reading its own cell
 // above) below D1 =A1, E1 =SUM(C1:C10) (a record reading a run), and, with
@@ -261,10 +237,10 @@ void formulaColumns(EvalSheet &e, bool runs, bool loop) {
   ASSERT_EQ(e.type("E1", "=SUM(C1:C10)"), 0);
   if (loop) ASSERT_EQ(e.type("F6", "1"), 0);
   if (runs) {
-    packRun(e, 1, 0, 9);
-    packRun(e, 2, 0, 9);
-    packRun(e, 3, 1, 9);
-    if (loop) packRun(e, 5, 0, 4);
+    celledit::packRun(e.s.t, 1, 0, 9);
+    celledit::packRun(e.s.t, 2, 0, 9);
+    celledit::packRun(e.s.t, 3, 1, 9);
+    if (loop) celledit::packRun(e.s.t, 5, 0, 4);
   }
   for (int r = 0; r < 10; r++) e.s.value(r, 0)->value.integer = 100 * (r + 1);
   if (loop) e.s.value(5, 5)->value.integer = 50;
