@@ -790,11 +790,16 @@ Quarel_ProductEntry FileViewerStart_entry(void) {
   const char *trust = getenv("KELDA_START_TRUST");
   if (trust != nullptr && trust[0] != '\0') Tablet_Tcp_setTrustedCertificates(trust);
   if (getenv("KELDA_START_EDITION") != nullptr) UE2FileViewerApp_editionBuild = 1;
-  // KELDA_START_CHROME_MS=n: the lozenges and the top bar that go by
-  // themselves stay n ms at most, for runs that open many documents in turn
-  // and wait for each screen to settle.
+  // KELDA_START_CHROME_MS=n: the splash, the lozenges and the top bar that
+  // go by themselves stay n ms at most, for runs that open many documents
+  // in turn and wait for each screen to settle; so does the scrollbar
+  // before it fades, unless the waits end once the document shows
+  // (KELDA_START_LOADED_IDLE), whose screenshots show the scrollbar as it
+  // stands for its own time.
   const char *hold = getenv("KELDA_START_CHROME_MS");
   if (hold != nullptr && atoi(hold) > 0) UE2FileViewerApp_chromeHoldMs = (uint32_t)atoi(hold);
+  if (hold != nullptr && atoi(hold) > 0 && getenv("KELDA_START_LOADED_IDLE") == nullptr)
+    UE2FileViewerApp_scrollbarHoldMs = (uint32_t)atoi(hold);
   if (getenv("KELDA_START_ROWS") != nullptr) listRows();
   return getenv("KELDA_START_PLAIN") != nullptr ? plainEntry : entry;
 }

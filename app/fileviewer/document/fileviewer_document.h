@@ -56,13 +56,18 @@ extern const char *const UE2FileViewerApp_documentationHost;
 // 1 in an edition build: the dashboard, the information screen and the
 // explorer then follow their configuration keys (0, the default: always on).
 extern int UE2FileViewerApp_editionBuild;
-// When not 0, the longest a lozenge that goes by itself and the top bar
-// that hides by itself stay on the screen before they go (0, the default:
-// the times each is shown for). A test product that opens many documents
-// in turn sets it short, so that each screen settles soon after its page.
+// When not 0, the longest the splash, a lozenge that goes by itself and the
+// top bar that hides by itself stay on the screen before they go (0, the
+// default: the times each is shown for). A test product that opens many
+// documents in turn sets it short, so that each screen settles soon after
+// its page.
 extern uint32_t UE2FileViewerApp_chromeHoldMs;
 // The time shown for, held to UE2FileViewerApp_chromeHoldMs when that is set.
 uint32_t UE2FileViewerApp_chromeHold(uint32_t ms);
+// When not 0, the longest the scrollbar waits after scrolling stops before
+// it fades (0, the default: its own wait). A test product whose runs wait
+// for each screen to settle, the scrollbar gone, sets it short.
+extern uint32_t UE2FileViewerApp_scrollbarHoldMs;
 // The engine property naming the news feed's endpoint ("http://host:port/path"):
 // the feed's address is the endpoint followed by "/<locale>/<version>/TabletOS/
 // <Tablet|Phone>". Unset or empty, the documentation host's feed folder serves.

@@ -115,6 +115,7 @@ const char *const UE2FileViewerApp_documentationHost = "docs.kelda.invalid";
 const char UE2FileViewerApp_NewsfeedEndpointKey[] = "News_feedEndpoint";
 int UE2FileViewerApp_editionBuild = 0;
 uint32_t UE2FileViewerApp_chromeHoldMs = 0;
+uint32_t UE2FileViewerApp_scrollbarHoldMs = 0;
 
 uint32_t UE2FileViewerApp_chromeHold(uint32_t ms) {
   return UE2FileViewerApp_chromeHoldMs != 0 && ms > UE2FileViewerApp_chromeHoldMs ? UE2FileViewerApp_chromeHoldMs : ms;

@@ -1,6 +1,8 @@
 // The document scrollbar (see scrollbar.h).
 #include "app/fileviewer/pages/scrollbar.h"
 
+#include "app/fileviewer/document/fileviewer_document.h"
+
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
@@ -29,7 +31,9 @@ UE2Error *startFadeOut(Scrollbar *s) {
   uint8_t alpha = 0;
   UE2Error *e = UE2Slider_getAlpha(s->slider, &alpha);
   UE2Animation *sequence = nullptr;
-  if (e == nullptr) e = UE2Animation_createDelay(s->application, Scrollbar_HideDelayMs, &sequence);
+  uint32_t hold = UE2FileViewerApp_scrollbarHoldMs;
+  if (hold == 0 || hold > Scrollbar_HideDelayMs) hold = Scrollbar_HideDelayMs;
+  if (e == nullptr) e = UE2Animation_createDelay(s->application, hold, &sequence);
   if (e == nullptr)
     e = AnimHelper_addPropertyAnim(s->application, (UE2Control *)s->slider, 9, alpha, 0, 1, 4, Scrollbar_FadeMs,
                                    AnimHelper_Append, &sequence);

@@ -3,6 +3,7 @@
 // application starts, laid out again on every resize and rotation.
 #include <string.h>
 
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "libraries/core/version.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -86,8 +87,8 @@ UE2Error *create(UE2FileViewerApp *app) {
   UE2Error_report(UE2Application_getRotation(app->application, &rotation));
   int code = UE2FileViewerApp_resizeSplashScreen(app, app->blades.screenWidth, app->blades.screenHeight, rotation);
   if (code != 0) return UE2Error_createErrorNum(app->client, code);
-  return UE2MoveAnimation_run(app->application, nullptr, UE2FileViewerApp_SplashHoldMs, app->splashPanel, 0, 0, 0, 0,
-                              splashHoldCallback, app, &app->splashHoldAnimation);
+  return UE2MoveAnimation_run(app->application, nullptr, UE2FileViewerApp_chromeHold(UE2FileViewerApp_SplashHoldMs),
+                              app->splashPanel, 0, 0, 0, 0, splashHoldCallback, app, &app->splashHoldAnimation);
 }
 
 } // namespace
