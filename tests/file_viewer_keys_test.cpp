@@ -602,21 +602,23 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
     shown.push_back({"Bug50955.doc", 99});
   }
   // Each document: End, then a screenshot the test waits for before it
-  // resizes the window; then the script leaves the viewer alone (no wait
-  // and no screenshot, which would ask for a frame) while the test reads
-  // the X server's picture.
-  const int Leave = 15000;
+  // resizes the window; then the script leaves the viewer alone (a wait for
+  // a file asks for no frame, as a wait for idle or a screenshot would)
+  // until the test, its reading of the X server's picture done and the
+  // window back at its first size, leaves the file go-<i>.
+  auto go = [&](size_t i) { return folder / ("go-" + std::to_string(i)); };
   ViewerScript s("wait idle 120000");
   for (size_t i = 0; i < shown.size(); i++) {
     if (i > 0) {
-      s.at(Leave, "invoke " + shown[i].name);
+      s.at(10, "invoke " + shown[i].name);
       s.at(0, "wait idle 120000");
     }
     s.at(10, "key down 0xF057");
     s.at(10, "key up 0xF057");
     s.settledShot(10, shotName(i, "end"), 60000);
+    s.at(0, "wait file 120000 " + go(i).string());
   }
-  s.at(Leave, "exit");
+  s.at(10, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));
   std::string display, error;
   pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
@@ -634,13 +636,19 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
   };
   std::vector<int> pictured(shown.size(), 0);
   std::thread outside([&] {
-    for (size_t i = 0; i < shown.size(); i++) {
+    // Once the test gives up on a document, the script goes on past every
+    // wait left.
+    size_t next = 0;
+    auto release = [&](size_t upTo) {
+      for (; next < upTo; next++) std::ofstream(go(next)) << "go\n";
+    };
+    for (size_t i = 0; i < shown.size(); release(++i)) {
       fs::path end = shotName(i, "end");
       for (int k = 0; k < 3000 && !fs::exists(end); k++) usleep(50000);
-      if (!fs::exists(end) || system((x + "xdotool windowsize --sync $W 900 700").c_str()) != 0) return;
+      if (!fs::exists(end) || system((x + "xdotool windowsize --sync $W 900 700").c_str()) != 0)
+        return release(shown.size());
       // Read back until the page is drawn and the picture holds still (a
-      // refit may be under way), for a good part of the time the script
-      // leaves.
+      // refit may be under way).
       std::string png = (folder / (std::to_string(i) + "-window.png")).string();
       std::vector<uint8_t> before;
       for (int k = 0; k < 25 && !pictured[i]; k++) {
@@ -651,7 +659,7 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
         pictured[i] = drawn(png) && now.rgb == before ? 1 : 0;
         before = now.rgb;
       }
-      if (system((x + "xdotool windowsize --sync $W 1024 768").c_str()) != 0) return;
+      if (system((x + "xdotool windowsize --sync $W 1024 768").c_str()) != 0) return release(shown.size());
     }
   });
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string(), shown[0].name},
