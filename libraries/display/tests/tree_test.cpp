@@ -81,7 +81,7 @@ struct Screen {
 
 // Draws path through t filled (or stroked) in 0xRRGGBBAA at opacity.
 void reference(Wasp_Screen *screen, Wasp_Path *path, const Wasp_Transform *t, uint32_t colour, int opacity,
-               int stroked = 0, int32_t width = 0) {
+               int stroked = 0, int32_t width = 0, BoundingBox *clip = nullptr) {
   Wasp_Figure *f = nullptr;
   ASSERT_EQ(Wasp_Figure_create(&f), 0);
   f->shapeKind = Wasp_FigureShape_Path;
@@ -100,6 +100,7 @@ void reference(Wasp_Screen *screen, Wasp_Path *path, const Wasp_Transform *t, ui
   f->alpha.constant.value = (uint32_t)opacity;
   Unidisp_WaspContext dc = {};
   dc.screen = screen;
+  dc.clip = clip;
   ASSERT_EQ(Wasp_Figure_display(f, nullptr, nullptr, &dc), 0);
   Wasp_Figure_destroy(f);
 }
@@ -274,6 +275,44 @@ TEST(DisplayTree, ClipsLimitTheNodeButNotItsChildren) {
   ASSERT_EQ(t.render(s2, &target), 0);
   EXPECT_EQ(s2.at(30, 30), Background);
   EXPECT_GT(green6(s2.at(80, 60)), 60);
+}
+
+// A rectangle whose transform keeps the axes (scaled, flipped, moved by
+// whole and by parts of a pixel), its fill or its background, opaque or at
+// half its opacity, under a clip that cuts it or none: the same pixels as
+// its path through the path filler.
+TEST(DisplayTree, RectanglesThatKeepTheAxesDrawAsTheirPaths) {
+  const Wasp_Transform transforms[] = {{0x10000, 0, 0, 0x10000, 0, 0},
+                                       {0x14CCD, 0, 0, 0x14CCD, 3, 2},
+                                       {-0x10000, 0, 0, 0xC000, 110, 5},
+                                       {0xC000, 0, 0, -0x15555, 20, 85}};
+  const BoundingBox boxes[] = {{10, 10, 60, 50}, {7, 9, 8, 40}, {0, 0, W, H}, {41, 3, 97, 4}};
+  const BoundingBox cut = {13, 12, 50, 41};
+  int inked = 0;
+  for (const Wasp_Transform &world : transforms)
+    for (const BoundingBox &box : boxes)
+      for (int opacity : {255, 128})
+        for (bool background : {false, true})
+          for (bool clipped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "world " << world.a << " " << world.d << " " << world.tx << " "
+                                            << world.ty << " box " << box.x0 << "," << box.y0 << " " << box.x1
+                                            << "," << box.y1 << " opacity " << opacity << " background "
+                                            << background << " clipped " << clipped);
+            Tree t;
+            DispTree_Object *r = t.rect(t.root, box, background ? 0 : 0x2060E0FF, background ? 0x2060E0FF : 0);
+            DispTree_Object_setTransform(t.tree, r, &world);
+            DispTree_Object_setSoloOpacity(t.tree, r, opacity);
+            BoundingBox clip = cut;
+            Screen got, want;
+            ASSERT_EQ(t.render(got, clipped ? &clip : nullptr), 0);
+            Wasp_Path *p = boxPath(box);
+            reference(want.screen, p, &world, 0x2060E0FF, opacity, 0, 0, clipped ? &clip : nullptr);
+            Wasp_Path_destroy(p);
+            EXPECT_EQ(got.differences(want), 0);
+            inked += got.differences(Screen()) > 0;
+          }
+  // Most of them show.
+  EXPECT_GT(inked, 64);
 }
 
 TEST(DisplayTree, ABackgroundThatIsTheClipFillsItExactly) {

@@ -215,6 +215,23 @@ int renderGpu(DispTree *tree, DispTree_Object *node, DispTree_Target *target) {
   return 0;
 }
 
+// Fills the shape's path (set up on figure) with colour. A rectangle that
+// keeps the axes is filled as a box, which covers each pixel as its path
+// would, without scan-converting the path.
+int fillPlain(Kelda_Context *engine, DispTree_Object *node, DispTree_ShapeData *s, Wasp_Figure *figure,
+              uint32_t colour, DispTree_Target *target) {
+  BoundingBox corners;
+  if (figure->shapeKind == Wasp_FigureShape_Path && (s->shapeFlags & DispTree_ShapeFlag_Rectangle) &&
+      !node->world.b && !node->world.c && s->path->resolution > 0 &&
+      Wasp_Path_testRect(nullptr, s->path, &corners)) {
+    Wasp_Figure box = *figure;
+    box.shapeKind = Wasp_FigureShape_Box;
+    box.shape.box = {corners.x0, corners.y0, corners.x1, corners.y1, s->path->resolution, 3, &node->world};
+    return DispTree_Fill_renderSolid(engine, &box, colour, node->soloOpacity, target);
+  }
+  return DispTree_Fill_renderSolid(engine, figure, colour, node->soloOpacity, target);
+}
+
 int shapeRender(DispTree *tree, DispTree_Object *node, DispTree_Target *target) {
   if (Wasp_Screen_getUsingGpu(target->screen))
     return renderGpu(tree, node, target);
@@ -228,11 +245,11 @@ int shapeRender(DispTree *tree, DispTree_Object *node, DispTree_Target *target) 
     // rasterising its path.
     if (coversClip(tree, node, s, target))
       figure->shapeKind = Wasp_FigureShape_Screen;
-    Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->bgColour, node->soloOpacity, target));
+    Error_signalOomIfOom(fillPlain(engine, node, s, figure, s->bgColour, target));
     figure->shapeKind = Wasp_FigureShape_Path;
   }
   if (s->fillType == DispTree_Fill_Solid)
-    Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->solidColour, node->soloOpacity, target));
+    Error_signalOomIfOom(fillPlain(engine, node, s, figure, s->solidColour, target));
   else if (s->fillType == DispTree_Fill_Gradient)
     Error_signalOomIfOom(DispTree_Fill_renderGradient(engine, figure, &node->world, node->soloOpacity, s->gradient,
                                                       target, tree->treeResolution, &s->gradientCache));
