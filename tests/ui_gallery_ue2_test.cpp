@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -255,12 +256,17 @@ TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
   headlessEvents.at(100, "exit");
   std::string headless = headlessEvents.text();
   // In the window: xdotool acts once the screen is ready; the host's
-  // screenshot and the control layer's follow well after.
-  std::string windowed = "20000 wait idle 1500\n"
+  // screenshot and the control layer's follow once the last stroke has
+  // been handled (the test leaves the file "driven" then) and the screen
+  // has settled, and the viewer exits once the test has read the X
+  // server's picture (the file "read").
+  std::string windowed = "0 wait file 120000 " + folder + "/driven\n"
+                         "+0 wait idle 30000\n"
                          "+0 screenshot " + folder + "/host.png\n"
                          "+100 key down 115\n"
                          "+150 key up 115\n"
-                         "+3000 exit\n";
+                         "+150 wait file 120000 " + folder + "/read\n"
+                         "+0 exit\n";
   for (auto [name, text] : {std::pair{"headless", headless}, std::pair{"windowed", windowed}}) {
     FILE *f = fopen((folder + "/" + name).c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -291,9 +297,12 @@ TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
                         "xdotool key --window $W a Right BackSpace && "
                         "xdotool mousemove --window $W 400 72 click 1 && "
                         "xdotool mousemove --window $W 800 72 click 1") == 0;
+        } else if (line.find("Gallery: ue2 hide id=22") != std::string::npos) {
+          std::ofstream(folder + "/driven") << "driven\n";
         } else if (line.find("Gallery: ue2 shot") != std::string::npos) {
           captured = shell(x + "import -window \"$(" + x + "xdotool search --name Viewer | head -1)\" '" + folder +
                            "/window.png'") == 0;
+          std::ofstream(folder + "/read") << "read\n";
         }
       });
   XvfbServer_stop(server);
