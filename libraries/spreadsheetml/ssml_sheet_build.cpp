@@ -254,28 +254,44 @@ int sideAcross(SideRuns *list, const CompactTable_BorderSegment &s) {
   return 0;
 }
 
+// Lays the count segments, in order, onto each of the horizontal lines
+// first to last, a stretch of alike lines at a time: each stretch's result
+// worked out once in work (the caller's, kept for the next call) and
+// stored where it changes, shared with the lines of the same segments.
+int layAcross(Build *b, CompactTable_BorderLine *work, int32_t first, int32_t last,
+              const CompactTable_BorderSegment *segments, int32_t count) {
+  CompactTable_BorderLists *lists = b->lines;
+  int err = 0;
+  for (int32_t at = first; at <= last && count > 0 && err == 0;) {
+    int32_t k = CompactTable_BorderLists_runOf(lists, at);
+    int32_t end = k < 0 ? last : (k + 1 < lists->horizontalRuns ? lists->horizontalFirst[k + 1] : lists->horizontalEnd) - 1;
+    if (end > last) end = last;
+    const CompactTable_BorderLine *held = CompactTable_BorderLists_row(lists, at);
+    if (work->capacity < (uint32_t)held->count) {
+      auto *grown = (CompactTable_BorderSegment *)Pal_Mem_realloc(work->segments,
+                                                                  (size_t)held->count * sizeof(CompactTable_BorderSegment));
+      if (grown == nullptr) return Error_OutOfMemory;
+      work->segments = grown;
+      work->capacity = (uint32_t)held->count;
+    }
+    if (held->count > 0) memcpy(work->segments, held->segments, (size_t)held->count * sizeof *work->segments);
+    work->count = held->count;
+    for (int32_t i = 0; i < count && err == 0; i++) err = CompactTable_BorderLine_place(work, &segments[i], 0);
+    if (err == 0 && !CompactTable_BorderLine_equal(work, held)) {
+      CompactTable_BorderLine made = {};
+      if (CompactTable_BorderLists_setLine(lists, &made, work->segments, work->count) != 0) return Error_OutOfMemory;
+      if (CompactTable_BorderLists_setRows(lists, at, end + 1, &made) != 0) err = Error_OutOfMemory;
+      CompactTable_BorderLine_clear(&made);
+    }
+    at = end + 1;
+  }
+  return err;
+}
+
 // Lays the runs onto horizontal line line, in order, and empties them.
 int finishAcross(Build *b, CellSides *w, int32_t line, SideRuns *list) {
-  if (list->count == 0) return 0;
-  CompactTable_BorderLists *lists = b->lines;
-  const CompactTable_BorderLine *held = CompactTable_BorderLists_row(lists, line);
-  CompactTable_BorderLine *work = &w->work;
-  if (work->capacity < (uint32_t)held->count) {
-    auto *grown = (CompactTable_BorderSegment *)Pal_Mem_realloc(work->segments, (size_t)held->count * sizeof(CompactTable_BorderSegment));
-    if (grown == nullptr) return Error_OutOfMemory;
-    work->segments = grown;
-    work->capacity = (uint32_t)held->count;
-  }
-  if (held->count > 0) memcpy(work->segments, held->segments, (size_t)held->count * sizeof *work->segments);
-  work->count = held->count;
-  int err = 0;
-  for (int32_t i = 0; i < list->count && err == 0; i++) err = CompactTable_BorderLine_place(work, &list->runs[i], 0);
+  int err = layAcross(b, &w->work, line, line, list->runs, list->count);
   list->count = 0;
-  if (err != 0 || CompactTable_BorderLine_equal(work, held)) return err;
-  CompactTable_BorderLine made = {};
-  if (CompactTable_BorderLists_setLine(lists, &made, work->segments, work->count) != 0) return Error_OutOfMemory;
-  if (CompactTable_BorderLists_setRows(lists, line, line + 1, &made) != 0) err = Error_OutOfMemory;
-  CompactTable_BorderLine_clear(&made);
   return err;
 }
 
@@ -455,14 +471,6 @@ int indexColumns(Build *b) {
   return 0;
 }
 
-// Whether the row has a custom format (its record with the flag).
-bool customRow(const Ssml_Sheet *sheet, int32_t row, int32_t *style) {
-  Ssml_RowInfo *info = Ssml_Utils_getRowInfo(nullptr, sheet, row);
-  if (info == nullptr || !info->customFormat) return false;
-  if (style != nullptr) *style = info->style;
-  return true;
-}
-
 // Rebuilds the vertical lines first to last by make(line, x), each shared
 // once made. Lines of one kind (kind(x), asked once for each line in
 // order, >= 0: make does the same to each) that held the same segments
@@ -596,10 +604,48 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
     // line, once done, joins the run of alike lines before it: rows alike
     // down the block hold a run, not a line each.
     sides.borderStyle[CompactTable_Border_Left] = sides.borderStyle[CompactTable_Border_Right] = LineNone;
-    for (int32_t r = r0; r <= r1 && err == 0; r++) {
+    // A stretch of rows without cells (nor custom rows, when they are
+    // skipped) takes the same sides on each row: its lines are laid a
+    // stretch of alike lines at a time, not a row at a time.
+    CompactTable_BorderSegment top = sideSegment(xf, CompactTable_Border_Top, c0, c1);
+    CompactTable_BorderSegment bottom = sideSegment(xf, CompactTable_Border_Bottom, c0, c1);
+    CompactTable_BorderSegment between[2];
+    int32_t betweenCount = 0;
+    if (bottom.style != LineNone) between[betweenCount++] = bottom;
+    if (top.style != LineNone) between[betweenCount++] = top;
+    CompactTable_BorderLine work = {};
+    int32_t custom = 0; // the next of the sheet's row records that may be a custom row at or after r
+    for (int32_t r = r0; r <= r1 && err == 0;) {
       if ((err = testShutdown(b, 255)) != 0) break;
-      if (skipCustomRows && customRow(sheet, r, nullptr)) continue;
-      int32_t i = rowStart(ws, r), from = c0;
+      int32_t customFirst = INT32_MAX, customLast = -1;
+      if (skipCustomRows && sheet != nullptr) {
+        while (custom < sheet->rowCount &&
+               (Ssml_RowInfo_last(&sheet->rows[custom]) < r || !sheet->rows[custom].customFormat))
+          custom++;
+        if (custom < sheet->rowCount)
+          customFirst = sheet->rows[custom].row > r ? sheet->rows[custom].row : r,
+          customLast = Ssml_RowInfo_last(&sheet->rows[custom]);
+      }
+      if (customFirst == r) {
+        r = customLast + 1;
+        continue;
+      }
+      int32_t i = rowStart(ws, r);
+      int32_t cellRow = i < ws->cells.count ? CompactTable_CellStore_row(&ws->cells, i) : INT32_MAX;
+      if (cellRow > r) {
+        int32_t end = r1;
+        if (cellRow - 1 < end) end = cellRow - 1;
+        if (customFirst - 1 < end) end = customFirst - 1;
+        // Line r takes the first row's top, the lines inside the stretch
+        // the bottom of the row above and then their own row's top, and the
+        // line below it the last row's bottom.
+        if (top.style != LineNone) err = layAcross(b, &work, r, r, &top, 1);
+        if (err == 0 && end > r) err = layAcross(b, &work, r + 1, end, between, betweenCount);
+        if (err == 0 && bottom.style != LineNone) err = layAcross(b, &work, end + 1, end + 1, &bottom, 1);
+        r = end + 1;
+        continue;
+      }
+      int32_t from = c0;
       for (; i < ws->cells.count && CompactTable_CellStore_row(&ws->cells, i) == r && err == 0; i++) {
         int32_t col = CompactTable_CellStore_column(&ws->cells, i);
         if (col < from) continue;
@@ -611,7 +657,9 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
       // The walk is done with the line above the row: lines alike (those
       // of a span styled alike) share one block and one run.
       if (err == 0) CompactTable_BorderLists_shareRow(b->lines, r);
+      r++;
     }
+    Pal_Mem_free(work.segments);
     if (err == 0) CompactTable_BorderLists_shareRow(b->lines, r1 + 1);
   }
   if (vertical && err == 0 && !sidesLater) {

@@ -800,7 +800,8 @@ TEST_F(SsmlSheet, RowLinesUnderBorderedColumnsAreHeldAsRuns) {
 // shares it, so reading costs about a thousand allocations, not one for
 // each column line and styled row (850,000; 34,000 for the fills), and
 // holds half a megabyte (the column lines' array with a few blocks). The
-// bordered columns walk every row line (a million allocations) besides.
+// bordered columns lay their row lines a stretch of rows without cells at a
+// time (they took an allocation for each of the million row lines).
 TEST_F(SsmlSheet, StyledRowsOnAWideSheetBuildTheLinesAlikeOnce) {
   const std::string styles =
       "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
@@ -829,7 +830,7 @@ TEST_F(SsmlSheet, StyledRowsOnAWideSheetBuildTheLinesAlikeOnce) {
       {"bordered filled rows", "<sheetData>" + rows(3) + "</sheetData>", CompactTable_Line_Thin, CompactTable_Line_Grid,
        20000},
       {"bordered rows and columns", cols + "<sheetData>" + rows(1) + "</sheetData>", CompactTable_Line_Thin,
-       CompactTable_Line_Thin, 1200000},
+       CompactTable_Line_Thin, 20000},
   };
   for (const auto &sheet : sheets) {
     writeSheet(sheet.body, styles);
