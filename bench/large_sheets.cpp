@@ -341,6 +341,21 @@
 // of 11, the two builds in turn): the read ("attributes 2") 134 -> 113 ms
 // (the small sheet 7 ms on both), loaded 185 / 43 ms (4.30x) -> 144 / 45 ms
 // (3.20x).
+// The cells' borders of an .xlsx sheet laid a run at a time as the sheet is
+// built (each row line worked out once complete and stored shared with the
+// alike lines, each column line's run of equal sides laid once it breaks;
+// they were laid a cell at a time, each row line its own run and block),
+// and a page's alike column lines held as runs of lines drawn only where
+// shown: main's build (KELDA_BENCH_VIEWER) against the build with them,
+// release, KELDA_BENCH_RUNS=9, two rounds in turn (the machine busy, load
+// average 17 to 24):
+//   xlsx_grid 100x / 1x    load 145 / 36 ms (4.06x), 154 / 44 ms (3.45x), cpu 1.97x, 1.95x
+//                          -> load 117 / 36 ms (3.14x), 125 / 46 ms (3.03x), cpu 1.86x, 1.80x
+//   xls_grid 100x / 1x     unchanged (1.41x, 1.38x -> 1.18x, 1.40x)
+// By perf (8 loads of grid-100x.xlsx), the border lines' placing (the
+// line's placement, the runs split and stored: 7.6 % of the process's
+// samples) is gone from the profile; what is left of the engine's own read
+// is the parse's handlers and the cell store, none above 1 %.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

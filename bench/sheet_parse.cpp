@@ -43,6 +43,8 @@
 // end (6 %: the number read 2 %, the text it replaces 2 %), the tag ids
 // 4 %, the fill walk 5 %, the packed texts 2 %, the element stack, text
 // buffer and handlers' dispatch the rest, none above 1 %.
+// After the cells' borders were laid a run at a time (this sheet has none,
+// so its read is as before): expat bare 782 ms, the load 1,404 ms (1.80x).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>

@@ -24,6 +24,11 @@
 // the lines alike, the rows' sides on a line at once: more than 280 s (not
 // finished) -> 29.5 ms, held 0.91 MiB, peak 1.19 MiB; with every column
 // bordered too, 220 ms, held 0.66 MiB, peak 1.03 MiB.
+// A bordered column span's row lines laid a stretch of rows without cells
+// at a time (each of the million row lines was stored, owned and shared
+// again: about 1.05 million allocations): BM_HostileStyledRowsAndColumns
+// 176 -> 24.6 ms, BM_HostileCornerCell 94.3 -> 1.0 ms (held and peak
+// unchanged).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>
