@@ -328,12 +328,13 @@ TEST(FileViewerSearch, AMatchOnALaterPageIsBroughtIntoView) {
     EXPECT_GT(lit.x1 - lit.x0, (words[0].x1 - words[0].x0) * scale / 2);
     EXPECT_LT(lit.y1 - lit.y0, 30); // one word, not a page of colour
     // The view brings the first match to the middle of the focusable height
-    // (the document area under the top bar less the blade's 120 pixels,
-    // counted from the top), not past it: the blade's coming up asks for the
-    // match again while the first pan still runs. "next" finds its match in
+    // (the document area under the top bar, counted from the top), not past
+    // it. The blade's coming up asks for the match again while the first pan
+    // still runs, however far the machine has shown that pan: it is in view
+    // where the pan is going, and stays there. "next" finds its match in
     // view already and leaves the page where it is.
     if (strcmp(name, "found.png") == 0) {
-      const int focusable = h - 56 - 120;
+      const int focusable = h - 56;
       EXPECT_NEAR((lit.y0 + lit.y1) / 2.0, focusable / 2.0, 20.0) << lit.y0 << ".." << lit.y1;
     }
   }

@@ -297,6 +297,7 @@ int UnidispDocView_create(CommonDispman *f, Edr *doc, UnidispDocView **out) {
       .setInsertionPoint = UnidispDocView_setInsertionPoint,
       .pasteClip = UnidispDocView_pasteClip,
       .getSelectionLimits = UnidispDocView_getSelectionLimits,
+      .finishPan = UnidispDocView_finishPan,
   };
   v->owner = f;
   v->lock = f->lock;
@@ -417,6 +418,11 @@ void UnidispDocView_pan(UnidispDocView *v, int dx, int dy, intptr_t arg, int kin
   if (kind == 3) resumeHq(v);
   positionRulers(v);
   commit(v);
+}
+
+void UnidispDocView_finishPan(UnidispDocView *v) {
+  Guard g(v->lock);
+  if (v->item != nullptr) DocViewItem_finishPan(v->item);
 }
 
 void UnidispDocView_panWithHqOnLimit(UnidispDocView *v, int dx, int dy) {

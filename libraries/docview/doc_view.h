@@ -67,6 +67,7 @@ typedef struct UnidispDocView_Ops {
   int (*getSelectionLimits)(UnidispDocView *v, int *startKind, int *endKind, Point *start,
                             Point *end, Point *end2, BoundingBox *box, uint32_t *flags,
                             uint32_t *capabilities);
+  void (*finishPan)(UnidispDocView *v);
 } UnidispDocView_Ops;
 
 struct UnidispDocView {
@@ -108,6 +109,12 @@ void UnidispDocView_getScrollPosition(UnidispDocView *v, int32_t *x, int32_t *y)
 // Pan kinds: 2 starts a gesture (high quality suspended), 3 ends it, 9 and
 // 10 are animated pans; (dx, dy) moves the content with the finger.
 void UnidispDocView_pan(UnidispDocView *v, int dx, int dy, intptr_t arg, int kind, int extentOnly);
+// Ends an animated pan that still runs at once where it was going, its
+// end told as its own end tells it; nothing when none runs. Whatever is
+// measured on the view afterwards (a box brought into view, the page at
+// the centre) is measured where that pan leaves the view, however much of
+// it the machine had shown.
+void UnidispDocView_finishPan(UnidispDocView *v);
 void UnidispDocView_panWithHqOnLimit(UnidispDocView *v, int dx, int dy);
 void UnidispDocView_getPageBoundingBox(UnidispDocView *v, BoundingBox *box);
 // Zoom kinds: 11 starts a gesture, 12 and 19 end one, 20 and 21 only turn

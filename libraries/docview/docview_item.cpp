@@ -59,3 +59,4 @@ Point DocViewItem_getViewPanOffset(DocViewItem *item, intptr_t a, intptr_t b) {
   return item->getViewPanOffset(item->object, a, b);
 }
 void DocViewItem_hqSuspend(DocViewItem *item, int on) { CALL(item, hqSuspend, on); }
+void DocViewItem_finishPan(DocViewItem *item) { CALL(item, finishPan); }

@@ -30,6 +30,10 @@ struct DocViewItem {
   void (*setMargins)(void *object, const void *margins, intptr_t arg);
   Point (*getViewPanOffset)(void *object, intptr_t a, intptr_t b);
   void (*hqSuspend)(void *object, int on);
+  // Ends a running animated pan at once where it was going, as its own
+  // end would: the page at its end, the client placed there, the pan's end
+  // told.
+  void (*finishPan)(void *object);
 };
 
 struct DocViewItemManager {
@@ -68,3 +72,4 @@ void DocViewItem_adjustMargins(DocViewItem *item, int rotation, int *m1, int *m2
 void DocViewItem_setMargins(DocViewItem *item, const void *margins, intptr_t arg);
 Point DocViewItem_getViewPanOffset(DocViewItem *item, intptr_t a, intptr_t b);
 void DocViewItem_hqSuspend(DocViewItem *item, int on);
+void DocViewItem_finishPan(DocViewItem *item);

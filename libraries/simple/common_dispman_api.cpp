@@ -82,6 +82,9 @@ void CommonDocView_destroy(UnidispDocView *v) {
 void CommonDocView_pan(UnidispDocView *v, int dx, int dy, intptr_t arg, int kind, int extentOnly) {
   if (SLOT(v, pan)) v->ops.pan(v, dx, dy, arg, kind, extentOnly);
 }
+void CommonDocView_finishPan(UnidispDocView *v) {
+  if (SLOT(v, finishPan)) v->ops.finishPan(v);
+}
 void CommonDocView_setZoom(UnidispDocView *v, int32_t zoom, int ox, int oy, int kind,
                            int keepSuspended, int notify) {
   if (SLOT(v, setZoom)) v->ops.setZoom(v, zoom, ox, oy, kind, keepSuspended, notify);

@@ -59,6 +59,7 @@ void CommonDispman_stopAtomicUpdate(CommonDispman *f);
 
 void CommonDocView_destroy(UnidispDocView *v);
 void CommonDocView_pan(UnidispDocView *v, int dx, int dy, intptr_t arg, int kind, int extentOnly);
+void CommonDocView_finishPan(UnidispDocView *v);
 void CommonDocView_setZoom(UnidispDocView *v, int32_t zoom, int ox, int oy, int kind,
                            int keepSuspended, int notify);
 int32_t CommonDocView_getZoom(UnidispDocView *v);

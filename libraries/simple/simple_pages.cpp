@@ -26,6 +26,15 @@ bool searchInProgress(SimpleLib *lib) { return FeatureAccess_get(lib, FeatureAcc
 
 int shownPage(SimpleDocument *doc, Edr **shown) { return AppSimple_viewPage(doc, shown); }
 
+// Before something is placed on the screen (a match, the selection, an
+// anchor), an animated pan still running is brought to its end and the
+// page at the centre there is chosen: the box is measured, and the new pan
+// clipped, where that pan leaves the view. Measured while it runs, the box
+// would count from where it set out and the clip from wherever the machine
+// had shown it by then, and the view would come to rest at a place that
+// depends on the machine's speed.
+void settlePan(SimpleDocument *doc) { CommonDocView_finishPan(viewOf(doc)); }
+
 } // namespace
 
 int AppSimple_viewPage(SimpleDocument *doc, Edr **shown) {
@@ -260,6 +269,7 @@ int AppSimple_updateToShowDocumentArea(SimpleDocument *doc, int page, const Boun
                                        int32_t maximumZoom) {
   SimpleLib *lib = libOf(doc);
   if (lib == nullptr || box == nullptr) return Error_MissingArgument;
+  settlePan(doc);
   SimpleScreen_blockUpdates(lib->screen, 1);
   BoundingBox copy = *box;
   int err = AppSimple_updateBBoxForPage(lib, doc, page, &copy);
@@ -290,6 +300,7 @@ int AppSimple_updateToShowDocumentArea(SimpleDocument *doc, int page, const Boun
 void AppSimple_panToSelection(SimpleLib *lib, intptr_t value, int mode) {
   SimpleDocument *doc = lib != nullptr ? SimpleDocument_getCurrent(lib) : nullptr;
   if (doc == nullptr) return;
+  settlePan(doc);
   int start = 0, end = 0;
   Point a = {0, 0}, b = {0, 0}, third = {0, 0};
   BoundingBox sel = {0, 0, 0, 0};
@@ -343,6 +354,7 @@ char *AppSimple_anchorHistoryText(SimpleDocument *doc, int page) {
 int AppSimple_panToAnchorDestination(SimpleLib *lib, SimpleDocument *doc, Edr *edr, const uint16_t *name, Url *url,
                                      int addHistory) {
   if (lib == nullptr || doc == nullptr || edr == nullptr || name == nullptr) return 0;
+  settlePan(doc);
   int32_t box[4] = {0, 0, 0, 0};
   int32_t page = -1;
   int err = Cde_getAnchorBboxAndPage(edr, name, box, &page);

@@ -338,6 +338,26 @@ static void itemAnimatePan(void *o, int dx, int dy, intptr_t duration, int type)
   animatePan(item, dx, dy, (int32_t)duration, type == 10 ? 0x10002 : 0x10001);
 }
 
+// The page goes where the running pan was taking it (the end of its x and
+// y tracks), and the pan ends there as its own end would.
+static void itemFinishPan(void *o) {
+  UIControl_DocViewItem *item = ITEM(o);
+  Animation *a = item->panAnimation;
+  if (a == nullptr || a->finished) return;
+  // runAnimation made it: an interpolator whose first tracks are x and y.
+  const Animation_Track *t = ((const Animation_Interpolate *)a)->tracks;
+  int32_t x = t[0].end, y = t[1].end;
+  item->panAnimation = nullptr;
+  Animation_deregisterCallback(a);
+  Animation_stop(a);
+  Animation_destroy(a);
+  dropOom(UIControl_Control_setPosition(C(item->page), x, y));
+  dropOom(UIControl_Control_Animation_resetAnimatee(item->page));
+  UIControl_Page_placeClientAtControl(item->page);
+  UIControl_FvSimple_requestPanEnd(itemControl(item));
+  UIControl_FvSimple_positionChanged(itemControl(item), 0);
+}
+
 static void itemAnimateZoom(void *o, int32_t zoom, intptr_t duration) {
   animateZoom(ITEM(o), zoom, zoom, (int32_t)duration, 0x10001, nullptr, nullptr);
 }
@@ -415,7 +435,7 @@ static int mgrCreateItem(void *o, Edr *doc, int display, int, DocViewItem **slot
   item->record = DocViewItem{item,          itemChangePage,    itemGetClient,
                              itemUpdateExtent, itemSetPanLimits, itemGetPagePanLimits,
                              itemAnimatePan, itemAnimateZoom,  itemAdjustMargins,
-                             itemSetMargins, itemGetViewPanOffset, itemHqSuspend};
+                             itemSetMargins, itemGetViewPanOffset, itemHqSuspend, itemFinishPan};
   item->manager = m;
   UIControl_Control *fv = C(m->control);
   item->context = fv->context;

@@ -306,3 +306,37 @@ TEST_F(DocViewManagerTest, UpdateExtentFromClientMovesThePageToItsClient) {
   DocViewItemManager_destroyItem(&fv->manager->record, slot);
   Edr_destroy(doc);
 }
+
+// An animated pan finished before its time (something is to be measured
+// where it goes, a match brought into view say): the page stands at the
+// pan's end at once, its client with it, and no pan runs any more; with
+// none running, finishing does nothing.
+TEST_F(DocViewManagerTest, AFinishedPanLeavesThePageAtItsEnd) {
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+  Edr_Obj_releaseHandle(doc, root);
+  DocViewItem *slot = nullptr;
+  ASSERT_EQ(DocViewItemManager_createItem(&fv->manager->record, doc, 0, 0, &slot), 0);
+  ASSERT_NE(slot, nullptr);
+  UIControl_DocViewItem *made = (UIControl_DocViewItem *)slot->object;
+  UIControl_Control *page = (UIControl_Control *)made->page;
+  UIControl_Control_setVisible(page, 1);
+  ASSERT_EQ(UIControl_Control_setDimensions(page, 300, 200), 0);
+  ASSERT_EQ(UIControl_Control_setPosition(page, 40, 30), 0);
+  DocViewItem_animatePan(slot, 100, -700, 1000, 9);
+  ASSERT_NE(made->panAnimation, nullptr);
+  DocViewItem_finishPan(slot);
+  EXPECT_EQ(made->panAnimation, nullptr);
+  EXPECT_EQ(page->x, 140);
+  EXPECT_EQ(page->y, -670);
+  BoundingBox placed = {0, 0, 0, 0};
+  ASSERT_TRUE(UnidispClient_getExtent(DocViewItem_getUnidispClient(slot), &placed));
+  EXPECT_EQ(placed.x0, 140);
+  EXPECT_EQ(placed.y0, -670);
+  DocViewItem_finishPan(slot);
+  EXPECT_EQ(page->x, 140);
+  EXPECT_EQ(page->y, -670);
+  DocViewItemManager_destroyItem(&fv->manager->record, slot);
+  Edr_destroy(doc);
+}
