@@ -597,4 +597,37 @@ TEST(FileViewerDragPanel, TheSlideStripShowsSmallNumbersAFrameAndItsPopup) {
   fs::remove_all(s.folder);
 }
 
+// End on a deck of more slides than the strip shows: the view shows the
+// last one, and the slide strip glides on to it a while after the slide is
+// drawn. The screen taken
+// once the viewer has settled shows the strip at rest there: the last
+// slide framed in full above the strip's bottom band, as it stays.
+TEST(FileViewerDragPanel, EndFramesTheLastSlideInTheStripOnceSettled) {
+  const int SW = 1024, SH = 768, X0 = SW - 160;
+  const uint32_t Frame = 0x4A90D9;
+  Session s;
+  if (!start("pptx/shapes.pptx", "deck.pptx",
+             {{"0 wait idle 120000", "+0 key down 0xF057", "+50 key up 0xF057", "+100 wait idle 60000",
+               "+0 screenshot %s/end.png", "+3000 screenshot %s/later.png", "+0 exit"}},
+             &s, SW, SH))
+    GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  EXPECT_FALSE(OpenHarness_linesWith(s.run.out, {"FileViewer: page 6/6"}).empty()) << s.run.out;
+  keep(s, {"end", "later"}, "slide-strip-end-");
+  OpenHarness_Image end, later;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "end.png").string(), &end));
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "later.png").string(), &later));
+  Found frame = find(end, X0, StripTop, SW, SH, near(Frame));
+  EXPECT_GT(frame.count, 300) << "the last slide's frame";
+  EXPECT_GE(frame.top, SH - 16 - Cell) << "the strip's last cell";
+  EXPECT_LE(frame.bottom, SH - 16) << "above the bottom band";
+  // Nothing in the strip moved after the settled screen was taken.
+  int moved = 0;
+  for (int y = StripTop; y < SH; y++)
+    for (int x = X0; x < SW; x++) moved += end.at(x, y) != later.at(x, y);
+  EXPECT_EQ(moved, 0) << "pixels of the strip changed after the settled screen";
+  fs::remove_all(s.folder);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/docinfo/docinfo_calendar.h"
@@ -37,6 +38,8 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/controls/document/fileviewer.h"
+#include "ui/controls/panels/grid.h"
+#include "ui/ue2/base/ue2_control.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/ue2/document/ue2_fileviewer.h"
 
@@ -80,6 +83,20 @@ bool documentWorking(const UE2FileViewerApp *app) {
     Edr *doc = UIControl_DocViewItemManager_getDocument(c->manager);
     return doc != nullptr && Edr_DocManager_working(doc) != 0;
   });
+}
+
+// The strip of a drag panel (a presentation's slides) still glides to the
+// slide shown, coasts or snaps back: a page change (End, say) moves it a
+// while after the page has been drawn.
+bool stripMoving(const UE2FileViewerApp *app, const DragPanel *panel) {
+  UE2Control *h = panel != nullptr && panel->grid != nullptr ? UE2Control_from(panel->grid) : nullptr;
+  IUnknownBaseClass *o = h != nullptr ? h->controlInterface : nullptr;
+  if (o == nullptr || app->engineContext == nullptr) return false;
+  Comp_lock(app->engineContext);
+  UIControl_Control *grid = GetControlImpl((IControlBaseClass *)o);
+  bool moving = grid != nullptr && UIControl_Panel_Grid_moving(grid) != 0;
+  Comp_unlock(app->engineContext);
+  return moving;
 }
 
 bool popupMoving(const BasePopup *b) {
@@ -283,6 +300,7 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
   settled &= !busy(pressPending(core), "press");
   settled &= !busy(Tablet_heldKeys() > 0, "keys-held");
   settled &= !busy(documentMoving(app), "document-move");
+  settled &= !busy(stripMoving(app, app->slidesDragPanel) || stripMoving(app, app->pagesDragPanel), "strip");
   if (!waitsForAnswer) settled &= !busy(documentWorking(app), "document-work");
   settled &= !busy(!bladesSettled(app), "blades");
   return settled;

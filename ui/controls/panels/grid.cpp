@@ -60,6 +60,11 @@ int UIControl_Panel_Grid_getHighlight(UIControl_Control *c, int32_t *index) {
   return Ravivur_Grid_getHighlight(R(c), index);
 }
 
+int UIControl_Panel_Grid_moving(UIControl_Control *c) {
+  const Ravivur_Selection2d *r = R(c);
+  return r != nullptr && (r->state != Ravivur2d_Idle || r->pending) ? 1 : 0;
+}
+
 int UIControl_Panel_Grid_getHighlight2d(UIControl_Control *c, int32_t *column, int32_t *row) {
   *column = *row = -1;
   return R(c) ? Ravivur_Grid_getHighlight2d(R(c), column, row) : 8;

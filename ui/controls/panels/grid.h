@@ -69,6 +69,10 @@ int UIControl_Panel_Grid_setHighlight2d(UIControl_Control *grid, int32_t column,
 int UIControl_Panel_Grid_nudgeHighlight(UIControl_Control *grid, int32_t steps);
 int UIControl_Panel_Grid_nudgeHighlight2d(UIControl_Control *grid, int32_t columns, int32_t rows);
 int UIControl_Panel_Grid_getHighlight(UIControl_Control *grid, int32_t *index);
+// Nonzero while the grid's content still moves or is about to: a glide to
+// the highlighted cell, a coast, the pause before a snap back and the snap
+// back, or a change asked for that the controller has not taken up yet.
+int UIControl_Panel_Grid_moving(UIControl_Control *grid);
 int UIControl_Panel_Grid_getHighlight2d(UIControl_Control *grid, int32_t *column, int32_t *row);
 int32_t UIControl_Panel_Grid_Internal_getPreviousHighlight(UIControl_Control *grid);
 int UIControl_Panel_Grid_setType(UIControl_Control *grid, int type);
