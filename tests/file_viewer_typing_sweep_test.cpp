@@ -172,8 +172,11 @@ struct Steps {
     events.at(0, "wait idle 30000");
   }
   // The top bar (shown by a tap along the top), its file popup's search,
-  // the question's field (emptied), the word and Return: the first match
-  // is lit and the search blade shows along the bottom.
+  // the question's field (emptied), the word, the keyboard put away and
+  // Return: the first match is lit and the search blade shows along the
+  // bottom. The keyboard goes first: going as the match is brought into
+  // view, it would leave the match at the middle of the screen it left or
+  // of the one it gave back, whichever the view measured first.
   void search(const std::string &word) {
     tap(650, 20);
     tap(144, 20);
@@ -184,6 +187,8 @@ struct Steps {
       events.at(50, "key up 61448");
     }
     keys(word);
+    events.at(0, "keyboard hide");
+    events.at(0, "wait idle 30000");
     events.at(0, "key down 0xF00D");
     events.at(50, "key up 0xF00D");
     events.at(0, "wait idle 30000");
