@@ -38,6 +38,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_process.h"
 #include "bench/xlsx_read.h"
 
 namespace {
@@ -121,9 +122,9 @@ except Exception:
 Workbooks &workbooks() {
   static Workbooks w = [] {
     Workbooks out;
-    char tmpl[] = "/tmp/kelda-xlsx-sheet-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return out;
-    out.folder = tmpl;
+    static bench_process::MadeFolder made("kelda-xlsx-sheet-", [](const std::string &) { return true; });
+    if (made.path.empty()) return out;
+    out.folder = made.path;
     std::string script = out.folder + "/make.py";
     std::ofstream(script) << Maker;
     std::string command = "/usr/bin/python3 '" + script + "' '" + out.folder + "'";
