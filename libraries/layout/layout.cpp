@@ -183,6 +183,80 @@ int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_C
 
 /* ---- mutations ---------------------------------------------------------------------- */
 
+namespace {
+
+struct ChangeWalk {
+  Edr *doc;
+  int32_t section, first, last;
+  int elsewhere; // a change outside those pages, or one no page shows
+};
+
+int anyChanged(Edr *, Edr_Obj obj, int *stop, int *, void *data) {
+  if (obj->flags & Edr_Flag_Changed) {
+    *(int *)data = 1;
+    *stop = 1;
+  }
+  return 0;
+}
+
+int changeShown(Edr *, Edr_Obj obj, int *stop, int *, void *data) {
+  ChangeWalk *w = (ChangeWalk *)data;
+  if ((obj->flags & Edr_Flag_Changed) == 0 || Edr_getParentObject(obj) == nullptr ||
+      Edr_getParentObject(obj) == w->doc->root)
+    return 0;
+  if (Edr_getObjectType(obj) == Edr_ObjectType_Style ||
+      !Edr_Layout_pagesShowObject(w->doc, w->section, w->first, w->last, obj)) {
+    w->elsewhere = 1;
+    *stop = 1;
+  }
+  return 0;
+}
+
+void setRestartReach(Layout_Context *lc, int32_t reach) {
+  Pal_Thread_doMutexLock(&lc->mutex);
+  lc->restartReach = reach;
+  Pal_Thread_doMutexUnlock(&lc->mutex);
+}
+
+// Whether every change noted in the document lies on the pages first..last
+// of section just laid out: nothing changed in the master pages or in
+// another section, and each changed object of the section (a style rule
+// never) shown on one of those pages. The section's marks are then
+// cleared, as a pass over it clears them. Under the document's write lock.
+bool changesLaidOut(Edr *doc, int32_t section, int32_t first, int32_t last) {
+  if (Edr_writeLockDocument(doc) != 0) return false;
+  int changed = 0;
+  for (Edr_MasterPage *m = doc->masterPages; m != nullptr && !changed; m = m->next) {
+    const Edr_Obj parts[3] = {m->header, m->footer, m->watermark};
+    for (int i = 0; i < 3 && !changed; i++)
+      if (parts[i] != nullptr) (void)Edr_traverse(doc, anyChanged, nullptr, &changed, 0, parts[i]);
+  }
+  Edr_Obj edited = nullptr;
+  int32_t index = -1;
+  for (Edr_Obj s = doc->root != nullptr ? Edr_getFirstObjectInGroup(doc->root) : nullptr; s != nullptr && !changed;
+       s = Edr_getNextObjectInGroup(s)) {
+    if (Edr_getObjectType(s) != Edr_ObjectType_Group) continue;
+    if (++index == section) {
+      edited = s;
+      changed = (s->flags & (Edr_Flag_Changed | Edr_Flag_PlaceHolderChanged)) != 0;
+    } else {
+      changed = (s->flags & (Edr_Flag_Changed | Edr_Flag_PlaceHolderChanged)) != 0 || s->changedBelow;
+    }
+  }
+  ChangeWalk w = {doc, section, first, last, 0};
+  if (!changed && edited != nullptr && edited->changedBelow)
+    (void)Edr_traverse(doc, changeShown, nullptr, &w, 0, edited);
+  bool laidOut = !changed && edited != nullptr && !w.elsewhere;
+  if (laidOut) {
+    (void)Edr_detectChangedGroups(doc, edited);
+    edited->changedBelow = 0;
+  }
+  Edr_writeUnlockDocument(doc);
+  return laidOut;
+}
+
+} // namespace
+
 int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, doc, mutation->section, mutation->page,
@@ -219,11 +293,27 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
   } else if (firstPage != 0) {
     return 1;
   }
+  // Only an edited page's layout goes on past it to meet the one before.
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  bool edited = mutation->edited && !mutation->givenBack && lc != nullptr && lc->hasMutex;
+  if (edited) setRestartReach(lc, Layout_RestartReach);
   Edr_readLockDocument(doc);
   err = Layout_walkEdr(doc, &restart);
   Edr_readUnlockDocument(doc);
+  if (edited) setRestartReach(lc, 0);
   if (err == 1) Error_setIgnoreErrOom();
-  return err == 0 ? 4 : 1;
+  if (err != 0) return 1;
+  // An edited page whose layout met the one before it a few pages on: when
+  // what changed lies on the pages laid out, they are the whole of the
+  // edit's layout and no pass over the section need follow.
+  int32_t last = -1;
+  if (edited) {
+    Pal_Thread_doMutexLock(&lc->mutex);
+    if (lc->restartMet) last = lc->restartLast;
+    Pal_Thread_doMutexUnlock(&lc->mutex);
+  }
+  if (last >= 0 && changesLaidOut(doc, (int32_t)request[Layout_Request_Section], firstPage, last)) return 4 | 8;
+  return 4;
 }
 
 void Layout_Mutation_release(Edr *) {}
@@ -585,6 +675,10 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   } else if (err == 0) {
     noteRelaid(w.layout, (int32_t)request[Layout_Request_Section], (int32_t)request[Layout_Request_FirstPage],
                (int32_t)request[Layout_Request_LastPage]);
+  }
+  if (request != nullptr) {
+    w.layout->restartLast = (int32_t)request[Layout_Request_LastPage];
+    w.layout->restartMet = 0;
   }
   int32_t index = -1;
   int onDemand = Edr_Internal_getOnDemandLoading(doc);

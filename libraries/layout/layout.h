@@ -45,7 +45,19 @@ typedef struct Layout_Context {
   int32_t relaidCount, relaidNext;
   int32_t relaidTotal, relaidMost;
   int32_t laidOut; // pages handed over by every walk since the document opened
+  // A restart's last page, moved on past the one asked for while the page
+  // after it begins elsewhere than it did (up to restartReach pages: an
+  // edited page's restart goes on up to Layout_RestartReach, any other
+  // none), and whether the restart ended where the layout met the one
+  // before: the page after it begins where it began. Set by each restart.
+  int32_t restartLast;
+  int32_t restartMet;
+  int32_t restartReach;
 } Layout_Context;
+
+// The most pages a restart lays out past the last one asked for, looking
+// for the page where the layout meets the one before.
+enum { Layout_RestartReach = 8 };
 
 // The restart request: eight words.
 enum {
@@ -101,7 +113,11 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *request);
 // was never laid out, or has no start to restart from). A page asked for
 // again because it gave its content back (mutation->givenBack) that holds
 // it again (the layout of a page after it made it on the way) is done
-// without a layout.
+// without a layout. An edited page's layout (mutation->edited) goes on past it while the page
+// after begins elsewhere than before (at most Layout_RestartReach pages):
+// where it meets the layout before it and every change noted in the
+// document lies on the pages it laid out, the changes' marks are cleared
+// and 8 is added (4 | 8): no pass over the section need follow.
 int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation);
 void Layout_Mutation_release(Edr *doc);
 

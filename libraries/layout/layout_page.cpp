@@ -27,6 +27,7 @@ namespace {
 
 int nextPage(Layout_State **state, int reason, int *broke, const Margin *margin);
 int finishPage(Layout_State **state, int status);
+int restartMeets(Layout_State *p, const intptr_t *request, const Layout_PageSequence *rec);
 
 int createPageChild(Layout_State *parent, Layout_State **child,
                     const Layout_PageSequence *record) {
@@ -594,7 +595,11 @@ int finishPage(Layout_State **state, int status) {
       TallSheet sheet = p->mode != 2 ? findTallSheet(p->ctx, root) : TallSheet{nullptr, 0, nullptr};
       SheetPageMaker maker = {};
       Layout_Container *pending = nullptr;
-      if (request != nullptr && rec->page > request[Layout_Request_LastPage]) {
+      Layout_Context *lc = p->layoutContext;
+      int32_t asked = request != nullptr ? (int32_t)request[Layout_Request_LastPage] : 0;
+      // Only an edited page's restart goes on past the page asked for.
+      int32_t restartLast = lc != nullptr && lc->restartReach > 0 ? lc->restartLast : asked;
+      if (request != nullptr && rec->page > restartLast) {
         // Beyond what the restart asked for.
       } else if (sheet.cells != nullptr &&
                  (err = makeSheetPages(p, sheet, root, rec->page, rec->sectionStyle, &maker, &pending)) != 0) {
@@ -627,8 +632,14 @@ int finishPage(Layout_State **state, int status) {
           Edr_Layout_destroyContainerList(pending);
         }
         pending = nullptr;
-        if (err == 0 && request != nullptr && rec->page == request[Layout_Request_LastPage])
-          err = Layout_Status_RestartDone;
+        if (err == 0 && request != nullptr && rec->page == restartLast) {
+          int met = lc != nullptr && lc->restartReach > 0 ? restartMeets(p, request, rec) : -1;
+          if (met == 0 && restartLast - asked < lc->restartReach)
+            lc->restartLast++;
+          else
+            err = Layout_Status_RestartDone;
+          if (met == 1 && lc != nullptr) lc->restartMet = 1;
+        }
       }
       Edr_Layout_destroyContainerList(pending);
       dropContainers(maker.holders, maker.count);
@@ -652,6 +663,26 @@ int finishPage(Layout_State **state, int status) {
   }
   p->pageSequence = nullptr;
   return err;
+}
+
+// Whether a restart that has laid out its last page (p, rec) meets the
+// layout before it there: 1 when the page after it begins where it began
+// before; 0 when it begins elsewhere (the pages after it are to be laid
+// out too); -1 when that cannot be told (the page after it begins inside a
+// table, is not the next one, or either layout has none after it).
+int restartMeets(Layout_State *p, const intptr_t *request, const Layout_PageSequence *rec) {
+  Layout_State *n = p->nextSibling;
+  if (n == nullptr || n->pageSequence == nullptr || n->pageSequence->page != rec->page + 1 ||
+      n->pageSequence->start[0] == 0)
+    return -1;
+  int32_t firstPage = 0;
+  Edr_Layout_StartPosition old;
+  if (Edr_Layout_getRestart(p->doc, (int32_t)request[Layout_Request_Section], rec->page + 1, &firstPage, &old) != 0 ||
+      firstPage != rec->page + 1)
+    return -1;
+  for (int i = 0; i < 5; i++)
+    if (old.words[i] != n->pageSequence->start[i]) return 0;
+  return 1;
 }
 
 // The header or footer number of a page (1 first, 2 even, 3 odd).

@@ -638,6 +638,16 @@ int Layout_Container_hasObject(Layout_Container *chain, Edr_Object *object) {
   return 0;
 }
 
+int Edr_Layout_pagesShowObject(Edr *doc, int32_t section, int32_t first, int32_t last, Edr_Object *object) {
+  Edr_readLockVisualData(doc);
+  int shown = 0;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && !shown; p = p->next)
+    shown = p->section == section && p->page >= first && p->page <= last && p->evicted == 0 &&
+            Layout_Container_hasObject(p->root, object);
+  Edr_readUnlockVisualData(doc);
+  return shown;
+}
+
 /* ---- container references ------------------------------------------------------------ */
 
 struct Edr_Layout_ContainerRef {

@@ -197,6 +197,11 @@ int Layout_Container_create(Layout_Container **container, const Layout_Container
 void Layout_Container_add(Layout_Container *chain, Layout_Container *container);
 void Layout_Container_sort(Layout_Container *container);
 int Layout_Container_hasObject(Layout_Container *chain, struct Edr_Object *object);
+// 1 when a page first..last of section holding its layout shows object (or
+// an object under it); 0 otherwise. The caller holds the document's lock
+// (read or write); this takes the visual data's read lock. The pages are
+// not marked as taken.
+int Edr_Layout_pagesShowObject(Edr *doc, int32_t section, int32_t first, int32_t last, struct Edr_Object *object);
 
 int Edr_Layout_ContainerRef_create(Kelda_Context *ctx, Layout_Container *chain,
                                    Edr_Layout_ContainerRef **ref);

@@ -397,7 +397,8 @@ void Edr_manager(void *data) {
     for (int32_t i = 0; i < PageMutations; i++) {
       if (i < n)
         pages[i] = Layout_Mutation{doc->pageMutations[i][0], doc->pageMutations[i][1], 0,
-                                   (int32_t)((doc->pageMutationsGivenBack >> i) & 1)};
+                                   (int32_t)((doc->pageMutationsGivenBack >> i) & 1),
+                                   (int32_t)(((doc->pageMutationsGivenBack >> i) & 1) == 0)};
       doc->pageMutations[i][0] = doc->pageMutations[i][1] = -1;
     }
     doc->pageMutationCount = 0;
@@ -409,12 +410,14 @@ void Edr_manager(void *data) {
     bool skipToEnd = false;
     if (n > 0) {
       int r = forced ? 3 : 2;
-      bool edited = false;
+      bool edited = false, editsLaidOut = true;
       for (int32_t i = 0; i < n; i++) {
         if ((r & 1) == 0) {
           dispatchInfoEvent(doc, Info_PassStarted);
-          r |= layoutOf(doc)->applyMutation(doc, &pages[i]);
+          int applied = layoutOf(doc)->applyMutation(doc, &pages[i]);
+          r |= applied & 7;
           edited = edited || !pages[i].givenBack;
+          if (!pages[i].givenBack && (applied & 8) == 0) editsLaidOut = false;
           dispatchInfoEvent(doc, Info_PassEnded);
           dispatchInfoEvent(doc, Info_PagesFinal);
         }
@@ -426,9 +429,11 @@ void Edr_manager(void *data) {
         Pal_Thread_doMutexUnlock(&doc->managerMutex);
         skipToEnd = true;
         // An edited page laid out alone is followed by a pass over its
-        // section; pages only made again as they were need none (it would
-        // lay out every page, and the far ones would give theirs back again).
-        retry = r != 2 && edited;
+        // section, unless its layout went on until it met the one before
+        // and every change lay on the pages it laid out; pages only made
+        // again as they were need none (it would lay out every page, and
+        // the far ones would give theirs back again).
+        retry = r != 2 && edited && !editsLaidOut;
         // With no pass to follow, an open search's hits are drawn again on
         // the pages made anew here, as a pass's end draws them.
         const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
@@ -840,7 +845,7 @@ int Edr_DocManager_layOutPageNow(Edr *doc, int32_t section, int32_t page) {
 
 int Edr_DocManager_layOutPagesNow(Edr *doc, int32_t section, int32_t page, int32_t lastPage) {
   if (doc == nullptr) return 1;
-  Layout_Mutation m = {section, page, lastPage, 0};
+  Layout_Mutation m = {section, page, lastPage, 0, 0};
   int r = layoutOf(doc)->applyMutation(doc, &m);
   layoutOf(doc)->releaseMutation(doc);
   return (r & 1) == 0 ? 0 : 1;

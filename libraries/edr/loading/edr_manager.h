@@ -114,6 +114,7 @@ typedef struct Layout_Mutation {
   int32_t page;
   int32_t lastPage; // a later page of the section the layout goes on to, else 0
   int32_t givenBack;
+  int32_t edited; // the page of an edit: its layout may go on past it (Layout_Mutation_apply)
 } Layout_Mutation;
 
 // The layout functions the manager drives. By default those of the layout
@@ -121,6 +122,8 @@ typedef struct Layout_Mutation {
 // its own in (null restores the defaults).
 typedef struct Edr_DocManager_LayoutFns {
   int (*walk)(Edr *doc, const struct Layout_RestartRequest *request);
+  // 4 done, 1 not done; 4 | 8 for an edited page whose layout holds every
+  // change noted in the document (no pass need follow it).
   int (*applyMutation)(Edr *doc, const struct Layout_Mutation *mutation);
   void (*releaseMutation)(Edr *doc);
   int (*isLaidOut)(Edr *doc);

@@ -528,6 +528,28 @@ TEST_F(Manager, PagesAskedForAgainAreLaidOutLastFirstWithNoPassAfter) {
   }
 }
 
+// An edited page whose layout went on until it met the one before and held
+// every change (the layout's 8) has no pass over its section after it; one
+// whose layout did not is followed by one.
+TEST_F(Manager, AnEditedPageWhoseLayoutHeldEveryChangeHasNoPassAfter) {
+  Edr *doc = make(40);
+  at(2000);
+  ASSERT_EQ(layoutSpy.walks, 1);
+  uint32_t t = 2000;
+  for (int result : {4 | 8, 4, 4 | 8}) {
+    SCOPED_TRACE(result);
+    layoutSpy.mutationResult = result;
+    layoutSpy.applied.clear();
+    const int walks = layoutSpy.walks;
+    run([&] { edit(doc, 0, 7); });
+    at(t += 10000);
+    ASSERT_EQ(layoutSpy.applied.size(), 1u);
+    EXPECT_EQ(layoutSpy.applied[0].page, 7);
+    at(t += 10000);
+    EXPECT_EQ(layoutSpy.walks, walks + ((result & 8) ? 0 : 1));
+  }
+}
+
 // An edited notice that memory refuses is sent again a little later, once,
 // and not again by the next edit; a document closed while one is owed
 // sends nothing.

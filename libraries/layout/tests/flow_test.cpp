@@ -2693,7 +2693,7 @@ TEST_F(Flow, RestartAndMutations) {
     // again, is done without a layout.
     int32_t laidOut = 0, again = 0, most = 0, before = 0, againBefore = 0;
     Layout_relaidPages(doc, &before, &againBefore, &most);
-    Layout_Mutation m = {1, 1, 0, 0};
+    Layout_Mutation m = {1, 1, 0, 0, 0};
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
     Layout_relaidPages(doc, &laidOut, &again, &most);
     EXPECT_EQ(laidOut, before + 1);
@@ -2703,11 +2703,72 @@ TEST_F(Flow, RestartAndMutations) {
     Layout_relaidPages(doc, &laidOut, &again, &most);
     EXPECT_EQ(laidOut, before + 1);
     EXPECT_EQ(again, againBefore + 1);
-    m = {1, 7, 0, 0};
+    m = {1, 7, 0, 0, 0};
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 1);
     EXPECT_EQ(FlowPages_count(doc), 5);
   });
 }
+
+// An edited page is laid out again until its layout meets the one before
+// (the page after it begins where it began): an edit of a long section's
+// first page lays out a page or two, not the section, and says so (8) when
+// every change lies on them, its marks then cleared; a change that moves
+// every later page on lays out at most Layout_RestartReach pages more and
+// leaves the section to a pass, and so does a change on a page it did not
+// lay out.
+struct EditedPageCase {
+  const char *name;
+  bool newParagraph, farWord;
+  int result;
+  int32_t mostLaidOut;
+};
+
+class FlowEditedPage : public FlowTest, public testing::WithParamInterface<EditedPageCase> {};
+
+TEST_P(FlowEditedPage, IsLaidOutUntilItsLayoutMeetsTheOneBefore) {
+  const EditedPageCase &c = GetParam();
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in; font-size:20pt");
+    std::vector<Edr_Obj> paras;
+    for (int i = 0; i < 60; i++) paras.push_back(b.para(s, nullptr, ("line " + std::to_string(i)).c_str()));
+    // The marks of the objects made are taken up as a pass takes them.
+    ASSERT_EQ(Edr_detectChangedSections(doc), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(FlowPages_count(doc), 20); // three lines a page
+    ASSERT_FALSE(s->changedBelow);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 15, 0), 0);
+    Layout_Container *far = page->root;
+    Edr_Layout_releasePage(page, 0);
+    b.text(paras[1], "!");
+    if (c.newParagraph) b.para(paras[1], nullptr, "more");
+    if (c.farWord) b.text(paras[45], "?");
+    ASSERT_TRUE(s->changedBelow);
+    int32_t before = 0, laidOut = 0, again = 0, most = 0;
+    Layout_relaidPages(doc, &before, &again, &most);
+    Layout_Mutation m = {0, 0, 0, 0, 1};
+    EXPECT_EQ(Layout_Mutation_apply(doc, &m), c.result);
+    Layout_relaidPages(doc, &laidOut, &again, &most);
+    EXPECT_GE(laidOut - before, 1);
+    EXPECT_LE(laidOut - before, c.mostLaidOut);
+    // The marks stay for a pass unless the edit's layout held them all.
+    EXPECT_EQ(s->changedBelow != 0, (c.result & 8) == 0);
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 15, 0), 0);
+    EXPECT_EQ(page->root, far) << "a far page laid out again";
+    Edr_Layout_releasePage(page, 0);
+    bool typed = false;
+    for (const TextRun &run : runs(doc)) typed = typed || (run.page == 0 && run.text.find('!') != std::string::npos);
+    EXPECT_TRUE(typed);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, FlowEditedPage,
+    testing::Values(EditedPageCase{"word", false, false, 4 | 8, 2},
+                    EditedPageCase{"paragraph", true, false, 4, 1 + Layout_RestartReach},
+                    EditedPageCase{"word_and_far_word", false, true, 4, 2}),
+    [](const testing::TestParamInfo<EditedPageCase> &i) { return std::string(i.param.name); });
 
 struct FailureRun {
   Edr *doc;

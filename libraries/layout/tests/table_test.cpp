@@ -1357,7 +1357,7 @@ TEST_F(Table, PagesThatBeginInsideALongTableAreLaidOutAgainFromTheirRow) {
       ASSERT_EQ(Edr_Layout_getRestart(doc, 0, page, &first, &start), 0);
       own += first == page;
       Layout_relaidPages(doc, &before, &total, &most);
-      Layout_Mutation again = {0, page, 0, 0};
+      Layout_Mutation again = {0, page, 0, 0, 0};
       ASSERT_EQ(Layout_Mutation_apply(doc, &again), 4);
       Layout_relaidPages(doc, &after, &total, &most);
       EXPECT_EQ(after - before, page - first + 1);
@@ -1420,7 +1420,7 @@ TEST_F(Table, EveryAllocationFailureWhileATableIsStreamedEndsCleanly) {
     ASSERT_EQ(first, restart.page);
     FlowDoc_expectEveryFailureEndsCleanly(doc, 20, [](void *data) {
       auto *r = (Restart *)data;
-      Layout_Mutation again = {0, r->page, 0, 0};
+      Layout_Mutation again = {0, r->page, 0, 0, 0};
       return Layout_Mutation_apply(r->doc, &again) == 4 ? 0 : 1;
     }, &restart);
     ASSERT_EQ(Layout_Table_Test_setStreamedCells(ctx, 256), 0);
