@@ -492,7 +492,9 @@ TEST_F(LongDocumentKeys, MemoryRunningOutAsEndDrawsTheLastPageIsSaidAndSurvived)
   for (const auto &[key, step] : {std::pair{End, "exhausted"}, {Home, "home"}, {End, "end"}}) {
     s.at(10, "key down " + key);
     s.at(10, "key up " + key);
-    s.settledShot(10, shotName(1, step), 60000);
+    // Laying the far pages out again once memory is back takes minutes
+    // on two cores shared with other work.
+    s.settledShot(10, shotName(1, step), 150000);
   }
   s.at(0, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));

@@ -1351,11 +1351,11 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   // On a 1280 x 800 screen: the top bar, its file option, the file popup's
   // "Save as", the chooser's save option and the question's "Yes".
   ViewerScript s("wait idle 120000");
-  auto tap = [&](int x, int y) {
+  auto tap = [&](int x, int y, int boundMs = 60000) {
     std::string p = std::to_string(x) + " " + std::to_string(y);
     s.at(60, "touch down 0 " + p);
     s.at(60, "touch up 0 " + p);
-    s.at(40, "wait idle 60000");
+    s.at(40, "wait idle " + std::to_string(boundMs));
   };
   s.at(100, "key down 0xF057");
   s.at(150, "key up 0xF057");
@@ -1365,8 +1365,9 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   tap(144, 20);
   tap(122, 90);
   tap(869, 708);
-  tap(1194, 762);
-  s.at(0, "wait idle 300000");
+  // "Yes" saves the 1,200,000 cells: minutes on two cores shared with
+  // other work.
+  tap(1194, 762, 300000);
   s.at(100, "exit");
   ASSERT_TRUE(s.write(d + "/script"));
   ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER,
