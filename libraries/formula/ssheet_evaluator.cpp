@@ -914,6 +914,10 @@ int walkFor(int f, int multiArea, int argument = -1) {
 // read it as they read an area written in the formula); else the cells it
 // holds, row by row.
 int returnedWalk(int f, int argument) {
+  // ROW, COLUMN, ROWS, COLUMNS and OFFSET look at the area's place and
+  // shape, AREAS at its kind: one item, its cells read only for their
+  // errors.
+  if ((wantsAddress(f) && argument == 0) || f == 75) return Walk_Stream;
   int walk = walkFor(f, 0, argument);
   return walk == Walk_Stream || walk == Walk_Single ? walk : Walk_Held;
 }
@@ -1002,6 +1006,11 @@ int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
   for (int32_t i = base; i < top && err == 0; i++) {
     const SSheet_Value *v = &s->stack[i].value;
     err = checkSlot(f, v);
+    // A function that does not walk a streamed area's cells is refused the
+    // first error among them, as when they were its slots.
+    const SSheet_AreaEntry *cells = streamedArea(s, &s->stack[i]);
+    if (err == 0 && cells != nullptr && !streams(f))
+      err = forStreamed(s->ctx, cells, [&](const SSheet_Value *cell) { return checkSlot(f, cell); });
     if (err == 0) err = fn(v, &s->stack[i]);
     if (v->kind == SSheet_Kind_MultiArea && f != 75 && s->stack[i].unionFirst >= 0) {
       for (int32_t a = 0; a < v->u.multi.areaCount && err == 0; a++) {

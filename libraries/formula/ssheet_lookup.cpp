@@ -26,16 +26,33 @@ SSheet_Rect rectOf(const SSheet_AreaEntry &e) {
   return SSheet_Rect{e.walk.firstRow, e.walk.firstColumn, e.walk.lastRow, e.walk.lastColumn};
 }
 
+// The streamed area of slot k, or null.
+const SSheet_AreaEntry *streamedAt(const SSheet_FunctionArgs *args, int32_t k) {
+  if (args->places == nullptr || args->reader == nullptr || args->areas == nullptr || k < 0 || k >= args->slotCount)
+    return nullptr;
+  int32_t area = args->places[k].area;
+  if (area < 0 || area >= args->areas->count || !args->areas->entries[area].streamed) return nullptr;
+  return &args->areas->entries[area];
+}
+
+// Whether slot k stands for the cells of an area a function returned (an
+// OFFSET's result), which are its slots and not its reference: ROW, COLUMN
+// and OFFSET refuse them, ROWS and COLUMNS read the area list's one entry.
+bool returnedCells(const SSheet_FunctionArgs *args, int32_t k) {
+  const SSheet_AreaEntry *e = streamedAt(args, k);
+  return e != nullptr && e->byRows;
+}
+
 // Its own reference or array first: another area of the formula listed
 // alone must not stand in for it.
 int dimension(const SSheet_FunctionArgs *args, SSheet_Value *out, int rows) {
-  int own = args->slotCount == 1 &&
+  int own = args->slotCount == 1 && !returnedCells(args, 0) &&
             (args->slots[0].kind == SSheet_Kind_Reference || args->slots[0].kind == SSheet_Kind_Array);
   if (!own && args->areas != nullptr && args->areas->count == 1) {
     SSheet_Rect r = rectOf(args->areas->entries[0]);
     return SSheet_setInteger(out, rows ? rowsOf(r) : columnsOf(r));
   }
-  if (args->slotCount != 1) return SSheet_Err_Value;
+  if (args->slotCount != 1 || returnedCells(args, 0)) return SSheet_Err_Value;
   const SSheet_Value *v = &args->slots[0];
   if (v->kind == SSheet_Kind_Reference) return SSheet_setInteger(out, rows ? rowsOf(v->u.ref) : columnsOf(v->u.ref));
   if (v->kind == SSheet_Kind_Array) return SSheet_setInteger(out, rows ? v->u.array.rows : v->u.array.columns);
@@ -48,7 +65,7 @@ int position(const SSheet_FunctionArgs *args, SSheet_Value *out, int row) {
     return SSheet_setInteger(out, (int64_t)(row ? args->formula->row : args->formula->column) + 1);
   }
   const SSheet_Value *v = &args->slots[0];
-  if (v->kind != SSheet_Kind_Reference) return SSheet_Err_Value;
+  if (v->kind != SSheet_Kind_Reference || returnedCells(args, 0)) return SSheet_Err_Value;
   return SSheet_setInteger(out, (int64_t)(row ? v->u.ref.firstRow : v->u.ref.firstColumn) + 1);
 }
 
@@ -208,15 +225,6 @@ int lookupPlaced(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind 
   if (SSheet_Value_copy(r, out) != 0) return 1;
   if (r->kind == SSheet_Kind_Empty) out->u.empty = 0;
   return 0;
-}
-
-// The streamed area of slot k, or null.
-const SSheet_AreaEntry *streamedAt(const SSheet_FunctionArgs *args, int32_t k) {
-  if (args->places == nullptr || args->reader == nullptr || args->areas == nullptr || k < 0 || k >= args->slotCount)
-    return nullptr;
-  int32_t area = args->places[k].area;
-  if (area < 0 || area >= args->areas->count || !args->areas->entries[area].streamed) return nullptr;
-  return &args->areas->entries[area];
 }
 
 // The lookups over a streamed table, as over a placed one: the searched
@@ -400,7 +408,7 @@ SSHEET_HANDLER(SSheet_Lookup_offset) {
   const SSheet_Value *s = args->slots;
   // The height and width are taken as numbers too: past 65,535 a formula
   // holds them so (an .xlsx sheet has a million rows).
-  if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || !numeric(&s[1]) || !numeric(&s[2]) ||
+  if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || returnedCells(args, 0) || !numeric(&s[1]) || !numeric(&s[2]) ||
       (n > 3 && !numeric(&s[3])) || (n > 4 && !numeric(&s[4])) || (args->areas != nullptr && args->areas->count > 1))
     return SSheet_Err_Value;
   const SSheet_Rect &ref = s[0].u.ref;

@@ -385,7 +385,19 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                {"COUNTIF(OFFSET(A1,0,0,1048576,3),\"\")", "int 2845728"},
                {"SUMIF(OFFSET(A1,0,0,100000,1),\"<0\",OFFSET(B1,0,0,100000,1))", "num 10"},
                {"SUMIF(A:A,\"<0\",OFFSET(C1,0,0,100000,1))", "num 10"},
-               {"SUMIF(OFFSET(C1,0,0,100000,1),\">50\",A:A)", "num 10"}};
+               {"SUMIF(OFFSET(C1,0,0,100000,1),\">50\",A:A)", "num 10"},
+               // Read for their shape and place: the cells stand as the
+               // function's slots, so ROW, COLUMN and OFFSET refuse them
+               // and ROWS and COLUMNS read the formula's one area.
+               {"ROWS(OFFSET(A1,0,0,100000,3))", "int 100000"},
+               {"COLUMNS(OFFSET(A1,0,0,1048576,3))", "int 3"},
+               {"ROWS(OFFSET(A1,0,0,100000,3))+SUM(A:A)", "num 1099890"},
+               {"SUM(A:A)+ROWS(OFFSET(A1,0,0,100000,3))", "code 0x6701"},
+               {"ROW(OFFSET(A1,0,0,100000,3))", "code 0x6701"},
+               {"COLUMN(OFFSET(B1,0,0,100000,1))", "code 0x6701"},
+               {"SUM(OFFSET(OFFSET(A1,0,0,100000,3),0,0))", "code 0x6701"},
+               {"OFFSET(OFFSET(A1,0,0,100000,3),1,1)", "code 0x6701"},
+               {"AREAS(OFFSET(A1,0,0,100000,3))", "code 0x6701"}};
   for (auto &c : cases) expectValue(c.formula, c.want, Walked, t, ctx);
   // Consumers of single values: the first held cell refused, or the last
   // item read, in the room of the thousand items an area of every address
@@ -542,7 +554,26 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"SUMIF(OFFSET(A1,0,0,3,1),\">0\",OFFSET(B1,0,0,3,1))", "num 3"},
                {"SUMIF(OFFSET(D1,0,0,2,2),\">1\",OFFSET(D1,0,0,2,2))", "num 9"},
                {"SUMIF(A1:A6,\"=1\",OFFSET(C1,0,0,6,1))", "code 0x6705"},
-               {"SUMIF(OFFSET(A1,0,0,6,1),\">0\",C1:C6)", "code 0x6705"}};
+               {"SUMIF(OFFSET(A1,0,0,6,1),\">0\",C1:C6)", "code 0x6705"},
+               // Read for their shape and place: the first error among
+               // their cells (row by row), else what the cells as slots
+               // give.
+               {"ROWS(OFFSET(A1,0,0,3,2))", "int 3"},
+               {"ROWS(OFFSET(A4,0,0,3,2))", "code 0x6706"},
+               {"ROWS(OFFSET(C1,0,0,2,1))", "code 0x6705"},
+               {"COLUMNS(OFFSET(F1,0,0,7,3))", "int 3"},
+               {"ROWS(OFFSET(D1,0,0,2,2))+SUM(B1:B3)", "num 9.5"},
+               {"SUM(B1:B3)+ROWS(OFFSET(F1,0,0,2,2))", "code 0x6701"},
+               {"ROWS(IF(1,OFFSET(D1,0,0,2,2),0))", "int 2"},
+               {"ROW(OFFSET(D1,0,0,2,2))", "code 0x6701"},
+               {"ROW(OFFSET(F1,0,0,2,2))", "code 0x6701"},
+               {"ROW(OFFSET(A4,0,0,3,2))", "code 0x6706"},
+               {"COLUMN(OFFSET(G2,0,0,5,1))", "code 0x6701"},
+               {"OFFSET(OFFSET(D1,0,0,2,2),1,1)", "code 0x6701"},
+               {"OFFSET(OFFSET(A4,0,0,2,1),0,0)", "code 0x6706"},
+               {"OFFSET(OFFSET(F1,0,0,2,2),C1,0)", "code 0x6701"},
+               {"OFFSET(A1,OFFSET(D1,0,0,1,1),0)", "ref r1c0:r1c0"},
+               {"AREAS(OFFSET(A5,0,0,3,2))", "code 0x6701"}};
   for (auto &c : cases) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   // The lookups and ISBLANK read a returned area as the area it names,
   // column by column, as they read one written in the formula (not its
