@@ -403,6 +403,26 @@ CompactTable_CellData *cellAt(CompactTable *t, const CompactTable_CellAddress *a
   return CompactTable_CellStore_edit(t->store, i);
 }
 
+// Puts the value into the cell's run where the cell lies in one and the run
+// can hold it (the record's type a number, truth value or error): 0, 1 out
+// of memory, 2 not so (nothing changed). changed (null allowed) tells
+// whether the value differs from old, the value held before.
+int holdInRun(CompactTable *t, const CompactTable_CellAddress *a, const CompactTable_CellFormat *f,
+              const CompactTable_CellFormat *old, int *changed) {
+  if (t->store == nullptr || f->type < CompactTable_Value_Bool || f->type > CompactTable_Value_Error) return 2;
+  int32_t i = 0;
+  CompactTable_CellData cell;
+  if (!CompactTable_readCell(t, a, &cell, &i) || !CompactTable_CellStore_inRuns(t->store, i)) return 2;
+  CompactTable_holdCellValue(&cell, f);
+  int err = CompactTable_CellStore_setHeld(t->store, i, &cell);
+  if (err == 0 && changed != nullptr) {
+    CompactTable_CellFormat incoming = *f;
+    incoming.pooled = 0;
+    *changed = memcmp(old, &incoming, sizeof incoming) != 0;
+  }
+  return err;
+}
+
 } // namespace
 
 int CompactTable_materializeCellValue(CompactTable *t, const CompactTable_CellAddress *a) {
@@ -735,6 +755,19 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
   // A value the cell holds is taken out while the cell is made again; the
   // new value is held in its place when it can be, else it is a record.
   bool wasHeld = old == &scratch;
+  // A number, truth value or error kept in its run with the number format
+  // it had, its text made when shown: the run takes the value.
+  if (wasHeld && old->ifmt == format->ifmt && old->xf == format->xf) {
+    int err = holdInRun(sheet, &at, format, &scratch, changed);
+    if (err != 2) {
+      CompactTable_CellFormat_destroy(format);
+      if (err != 0) return Error_OutOfMemory;
+      int coloured = 0;
+      err = CompactTable_updateCellColor(ctx, sheet, &at, &coloured);
+      if (coloured && changed != nullptr) *changed = 1;
+      return err;
+    }
+  }
   // Its packed cells are unpacked for the edit, which may run out of memory.
   CompactTable_CellData *holder = wasHeld ? cellAt(sheet, &at) : nullptr;
   // Room for a new record first: once the cell shows the new value, storing
@@ -859,11 +892,11 @@ int CompactTable_updateCellColor(Kelda_Context *ctx, CompactTable *sheet, const 
     CompactTable_getFormattingStringSection(&part, section);
     named = CompactTable_getFormatColor(part, &colour);
   }
-  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, address, 0);
+  // The cell read as it is held: a cell of a run keeps its block.
+  CompactTable_CellData cell;
+  bool found = CompactTable_readCell(sheet, address, &cell, nullptr) != 0;
   const CompactTable_CellRules *rules = wb->cellRules;
-  const Edr_StyleRule *own = cell != nullptr && rules != nullptr && cell->ruleIndex < rules->count
-                                 ? rules->rules[cell->ruleIndex]
-                                 : nullptr;
+  const Edr_StyleRule *own = found && rules != nullptr && cell.ruleIndex < rules->count ? rules->rules[cell.ruleIndex] : nullptr;
   const Edr_Style_Property *alt = own != nullptr ? Edr_StyleRule_getProperty(own, Edr_StyleP_KeldaAltColor) : nullptr;
   if (!named && alt == nullptr) return 0;
   const uint8_t rgba[4] = {colour.r, colour.g, colour.b, colour.a};

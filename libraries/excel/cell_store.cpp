@@ -199,6 +199,108 @@ void splitChunk(CompactTable_CellStore *st, int32_t c) {
   k->count = half;
 }
 
+// Lays a chunk of runs out again: the cells drop marks taken out (null:
+// none), a run begun at each cell of one of the cutCount columns cuts, and
+// each cell that follows the one before it in its row joined to that one's
+// run. Where no run is cut (the kept cells of each run lie together and no
+// cut falls inside a run) the chunk keeps its block, which only shrinks,
+// and nothing is allocated; else the chunk takes a new block. 0, or 1 out
+// of memory (the chunk as it was). A chunk left without cells has no block.
+int relayRuns(CompactTable_CellChunk *k, const bool *drop, const int32_t *cuts, int cutCount) {
+  int32_t oldRuns = k->runCount, looks = k->lookCount, oldCount = k->count;
+  auto isCut = [&](int32_t column) {
+    for (int i = 0; i < cutCount; i++)
+      if (cuts[i] == column) return true;
+    return false;
+  };
+  // The runs and cells it will hold, and whether a run is cut.
+  int32_t runs = 0, count = 0, row = -1, column = -2;
+  bool cut = false;
+  for (int32_t r = 0; r < oldRuns; r++) {
+    const CompactTable_NumberRun &run = k->runs[r];
+    bool kept = false;
+    for (int32_t j = 0; j < (int32_t)run.count; j++) {
+      int32_t c = (int32_t)run.column + j;
+      if (drop != nullptr && drop[run.start + j]) continue;
+      if ((int32_t)run.row != row || c != column + 1 || isCut(c)) {
+        runs++;
+        cut = cut || kept;
+      }
+      kept = true;
+      count++;
+      row = (int32_t)run.row;
+      column = c;
+    }
+  }
+  if (count == 0) {
+    Pal_Mem_free(k->runs);
+    k->runs = nullptr;
+    k->count = k->runCount = k->lookCount = 0;
+    return 0;
+  }
+  char *from = (char *)k->runs;
+  char *to = cut ? (char *)Pal_Mem_malloc(blockBytes(runs, looks, count)) : from;
+  if (to == nullptr) return 1;
+  // Each part is written at or below where it is read from, in order, so
+  // that the chunk's own block can take the result.
+  auto *made = (CompactTable_NumberRun *)(void *)to;
+  int32_t n = -1;
+  row = -1;
+  column = -2;
+  for (int32_t r = 0, at = 0; r < oldRuns; r++) {
+    CompactTable_NumberRun run = ((const CompactTable_NumberRun *)(void *)from)[r];
+    for (int32_t j = 0; j < (int32_t)run.count; j++) {
+      int32_t c = (int32_t)run.column + j;
+      if (drop != nullptr && drop[run.start + j]) continue;
+      if ((int32_t)run.row != row || c != column + 1 || isCut(c)) {
+        CompactTable_NumberRun &m = made[++n];
+        memset(&m, 0, sizeof m);
+        m.row = run.row;
+        m.column = (uint32_t)c;
+        m.start = (uint32_t)at;
+      }
+      made[n].count++;
+      at++;
+      row = (int32_t)run.row;
+      column = c;
+    }
+  }
+  memmove(to + lookBytesAt(runs), from + lookBytesAt(oldRuns), (size_t)looks * sizeof(CompactTable_CellLook));
+  const uint8_t *oldKinds = (const uint8_t *)from + kindBytesAt(oldRuns, looks);
+  auto *kinds = (uint8_t *)to + kindBytesAt(runs, looks);
+  for (int32_t j = 0, m = 0; j < oldCount; j++)
+    if (drop == nullptr || !drop[j]) kinds[m++] = oldKinds[j];
+  const char *oldValues = from + valueBytesAt(oldRuns, looks, oldCount);
+  char *values = to + valueBytesAt(runs, looks, count);
+  for (int32_t j = 0, m = 0; j < oldCount; j++)
+    if (drop == nullptr || !drop[j]) memmove(values + (size_t)m++ * sizeof(uint64_t), oldValues + (size_t)j * sizeof(uint64_t), sizeof(uint64_t));
+  if (cut) {
+    Pal_Mem_free(from);
+  } else if (blockBytes(runs, looks, count) < blockBytes(oldRuns, looks, oldCount)) {
+    // Giving the rest back is harmless to skip.
+    void *smaller = Pal_Mem_realloc(to, blockBytes(runs, looks, count));
+    if (smaller != nullptr) to = (char *)smaller;
+  }
+  k->runs = (CompactTable_NumberRun *)(void *)to;
+  k->runCount = runs;
+  k->count = count;
+  return 0;
+}
+
+// Whether two runs of the chunk lie side by side in one row.
+bool runsTouch(const CompactTable_CellChunk *k) {
+  for (int32_t r = 0; r + 1 < k->runCount; r++)
+    if (k->runs[r].row == k->runs[r + 1].row && k->runs[r].column + k->runs[r].count == k->runs[r + 1].column) return true;
+  return false;
+}
+
+// Whether a run of the chunk holds a cell of column at and one of column at - 1.
+bool runCrosses(const CompactTable_CellChunk *k, int32_t at) {
+  for (int32_t r = 0; r < k->runCount; r++)
+    if ((int32_t)k->runs[r].column < at && (int32_t)(k->runs[r].column + k->runs[r].count) > at) return true;
+  return false;
+}
+
 // Whether the cell's address fits a run's fields.
 bool inRunRange(const CompactTable_CellData *cell) {
   return cell->row >= 0 && cell->row < (1 << 20) && cell->column >= 0 && cell->column < (1 << 14);
@@ -369,6 +471,35 @@ int CompactTable_CellStore_remove(CompactTable_CellStore *st, int32_t index) {
     memmove(&st->chunks[c], &st->chunks[c + 1], (size_t)(st->chunkCount - c - 1) * sizeof(CompactTable_CellChunk));
     st->chunkCount--;
   }
+  return 0;
+}
+
+int CompactTable_CellStore_setHeld(CompactTable_CellStore *st, int32_t index, const CompactTable_CellData *cell) {
+  if (st == nullptr || st->chunks == nullptr || index < 0 || index >= st->count || cell == nullptr) return 2;
+  CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  int32_t offset = index - k->first;
+  if (k->cells != nullptr || !CompactTable_CellStore_isPlainNumber(cell)) return 2;
+  const CompactTable_NumberRun *run = runOf(st, k, offset);
+  if ((int32_t)run->row != cell->row || (int32_t)run->column + (offset - (int32_t)run->start) != cell->column) return 2;
+  CompactTable_CellLook look = lookOf(cell);
+  int32_t l = 0;
+  while (l < k->lookCount && !sameLook(chunkLooks(k)[l], look)) l++;
+  if (l == k->lookCount) {
+    // A look of its own: the block grows by one look, the bytes and values
+    // after it moved up.
+    if (k->lookCount == 255) return 2;
+    int32_t looks = k->lookCount;
+    auto *block = (char *)Pal_Mem_realloc(k->runs, blockBytes(k->runCount, looks + 1, k->count));
+    if (block == nullptr) return 1;
+    size_t oldKinds = kindBytesAt(k->runCount, looks), oldValues = valueBytesAt(k->runCount, looks, k->count);
+    memmove(block + valueBytesAt(k->runCount, looks + 1, k->count), block + oldValues, (size_t)k->count * sizeof(uint64_t));
+    memmove(block + kindBytesAt(k->runCount, looks + 1), block + oldKinds, (size_t)k->count);
+    k->runs = (CompactTable_NumberRun *)(void *)block;
+    k->lookCount = looks + 1;
+    memcpy((void *)&chunkLooks(k)[looks], &look, sizeof look);
+  }
+  ((uint8_t *)chunkKinds(k))[offset] = (uint8_t)l;
+  ((uint64_t *)chunkValues(k))[offset] = slotOf(cell);
   return 0;
 }
 
@@ -589,14 +720,19 @@ int CompactTable_CellStore_removeIf(CompactTable_CellStore *st,
   for (int32_t c = 0; c < st->chunkCount; c++) {
     CompactTable_CellChunk *k = &st->chunks[c];
     if (err == 0 && k->cells == nullptr) {
-      // A chunk of runs is given records only when a cell of it goes.
-      CompactTable_CellData cell;
+      // A chunk of runs keeps its runs: without memory where the cells
+      // that go make up whole runs or their ends.
+      bool dropped[1024];
       bool any = false;
-      for (int32_t j = 0; j < k->count && !any; j++) {
-        cell = *CompactTable_CellStore_read(st, k->first + j, &cell);
-        any = drop(data, &cell) != 0;
+      if (k->count > 1024 && unpack(st, k) != 0) err = 1;
+      for (int32_t j = 0; k->cells == nullptr && j < k->count; j++) {
+        // Read from the chunk itself: the chunks before it have moved.
+        CompactTable_CellData cell;
+        fillCell(st, k, runOf(st, k, j), j, &cell);
+        dropped[j] = drop(data, &cell) != 0;
+        any = any || dropped[j];
       }
-      if (any && unpack(st, k) != 0) err = 1;
+      if (any && k->cells == nullptr && relayRuns(k, dropped, nullptr, 0) != 0) err = 1;
     }
     if (err == 0 && k->cells != nullptr) {
       int32_t n = 0;
@@ -610,6 +746,7 @@ int CompactTable_CellStore_removeIf(CompactTable_CellStore *st,
     k->first = total;
     total += k->count;
     if (k->count == 0) {
+      st->hintChunk = st->hintRun = 0;
       freeChunk(k);
       continue;
     }
@@ -621,18 +758,19 @@ int CompactTable_CellStore_removeIf(CompactTable_CellStore *st,
   return err;
 }
 
-int CompactTable_CellStore_unpackLines(CompactTable_CellStore *st, int rows, int32_t line, int32_t cut) {
-  if (st == nullptr || st->chunks == nullptr) return 0;
+int CompactTable_CellStore_splitLines(CompactTable_CellStore *st, int rows, int32_t line, int32_t cut) {
+  // A row's cells make whole runs of their own already.
+  if (st == nullptr || st->chunks == nullptr || rows) return 0;
+  int32_t cuts[3] = {line, line + 1, cut};
+  int cutCount = line >= 0 ? 2 : 0;
+  if (cut > 0) cuts[cutCount++] = cut;
   for (int32_t c = 0; c < st->chunkCount; c++) {
     CompactTable_CellChunk *k = &st->chunks[c];
-    for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
-      const CompactTable_NumberRun *run = &k->runs[r];
-      int32_t last = run->column + run->count - 1;
-      bool on = line >= 0 && (rows ? run->row == line : run->column <= line && last >= line);
-      bool cutHere = cut > 0 && run->column < cut && last >= cut;
-      if ((on || cutHere) && unpack(st, k) != 0) return 1;
-    }
+    bool split = false;
+    for (int i = 0; k->cells == nullptr && i < cutCount && !split; i++) split = runCrosses(k, cuts[i]);
+    if (split && relayRuns(k, nullptr, cuts, cutCount) != 0) return 1;
   }
+  st->hintRun = 0;
   return 0;
 }
 
@@ -647,14 +785,13 @@ int CompactTable_CellStore_moveLines(CompactTable_CellStore *st, int rows, int32
     }
     return 0;
   }
-  // A run that the moved columns cut is given records first.
+  // A run that the moved columns cut is split there first.
+  int32_t edge = delta > 0 ? at : at + 1;
   for (int32_t c = 0; !rows && c < st->chunkCount; c++) {
     CompactTable_CellChunk *k = &st->chunks[c];
-    for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
-      const CompactTable_NumberRun *run = &k->runs[r];
-      if (moved(run->column) != moved(run->column + run->count - 1) && unpack(st, k) != 0) return 1;
-    }
+    if (k->cells == nullptr && runCrosses(k, edge) && relayRuns(k, nullptr, &edge, 1) != 0) return 1;
   }
+  st->hintRun = 0;
   for (int32_t c = 0; c < st->chunkCount; c++) {
     CompactTable_CellChunk *k = &st->chunks[c];
     for (int32_t j = 0; k->cells != nullptr && j < k->count; j++) {
@@ -667,6 +804,8 @@ int CompactTable_CellStore_moveLines(CompactTable_CellStore *st, int rows, int32
       if (rows && moved(run->row)) run->row = (uint32_t)((int32_t)run->row + delta);
       if (!rows && moved(run->column)) run->column = (uint32_t)((int32_t)run->column + delta);
     }
+    // Runs that a deleted column parted meet again: one run, in place.
+    if (!rows && delta < 0 && k->cells == nullptr && runsTouch(k)) relayRuns(k, nullptr, nullptr, 0);
   }
   return 0;
 }

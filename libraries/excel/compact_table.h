@@ -321,6 +321,11 @@ uint16_t CompactTable_CellStore_xf(const CompactTable_CellStore *store, int32_t 
 // full records. Null out of memory or for an index out of range. Valid
 // until a cell is added or removed.
 CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *store, int32_t index);
+// Gives the cell at index, where it lies in a run, the value and look of
+// the record (a plain number, CompactTable_CellStore_isPlainNumber, of the
+// cell's address), without records: 0, 1 out of memory (nothing changed),
+// or 2 for a cell held as a record or a record that a run cannot hold.
+int CompactTable_CellStore_setHeld(CompactTable_CellStore *store, int32_t index, const CompactTable_CellData *cell);
 // A new zeroed record at index (0 <= index <= count), the cells from index
 // on moving up one. Null out of memory.
 CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *store, int32_t index);
@@ -332,11 +337,12 @@ int CompactTable_CellStore_remove(CompactTable_CellStore *store, int32_t index);
 // order. 0, or 1 out of memory (the cells of chunks not yet walked stay).
 int CompactTable_CellStore_removeIf(CompactTable_CellStore *store,
                                     int (*drop)(void *data, CompactTable_CellData *cell), void *data);
-// Gives full records to every chunk of runs with a cell on the line (row
-// or column, -1 none) or with a run across the left edge of column cut (0
-// none), so that removing the line's cells and moving those past cut need
-// no memory. 0, or 1 out of memory.
-int CompactTable_CellStore_unpackLines(CompactTable_CellStore *store, int rows, int32_t line, int32_t cut);
+// Splits the runs of a store in chunks so that the cells of the column line
+// (-1 none) lie in runs of their own and no run crosses the left edge of
+// column cut (0 none): removing the line's cells and moving those past cut
+// then need no memory (rows set: nothing to do, a row's cells make whole
+// runs). 0, or 1 out of memory (the cells as they were, some runs split).
+int CompactTable_CellStore_splitLines(CompactTable_CellStore *store, int rows, int32_t line, int32_t cut);
 // Moves every cell whose row (rows set) or column lies at or past at (past
 // it for a negative delta) by delta: 0, or 1 out of memory (nothing moved).
 int CompactTable_CellStore_moveLines(CompactTable_CellStore *store, int rows, int32_t at, int32_t delta);
@@ -572,6 +578,11 @@ void CompactTable_setColumnWidths(CompactTable *table);
 /* ---- cells ---- */
 
 int32_t CompactTable_findIndexForCell(const CompactTable *table, const CompactTable_CellAddress *address);
+// Copies the cell at the address, as the store holds it (a cell of a run
+// keeps its block), into *out and gives its store index in *index (null
+// allowed): 1, or 0 where the address has no cell.
+int CompactTable_readCell(const CompactTable *table, const CompactTable_CellAddress *address, CompactTable_CellData *out,
+                          int32_t *index);
 // The index of the first cell record at or below the row (the count when
 // none is).
 int32_t CompactTable_firstCellIndexOfRow(const CompactTable *table, int32_t row);

@@ -137,9 +137,12 @@ int createEmptyCell(CompactTable *sheet, const CompactTable_CellAddress *address
   lineOf(before, rows)--;
   lineOf(after, rows)++;
   if (lineOf(before, rows) < 0) return 0;
-  const CompactTable_CellData *b = CompactTable_getCellAtAddress(sheet, &before, 0);
-  if (b == nullptr || b->xfIndex >= wb->xfCount) return 0;
-  const CompactTable_CellData *a = CompactTable_getCellAtAddress(sheet, &after, 0);
+  // The neighbours read as they are held: cells of runs keep their blocks.
+  CompactTable_CellData beforeCell, afterCell;
+  if (!CompactTable_readCell(sheet, &before, &beforeCell, nullptr)) return 0;
+  const CompactTable_CellData *b = &beforeCell;
+  if (b->xfIndex >= wb->xfCount) return 0;
+  const CompactTable_CellData *a = CompactTable_readCell(sheet, &after, &afterCell, nullptr) ? &afterCell : nullptr;
   uint16_t ruleIndex = b->ruleIndex, xfIndex = b->xfIndex;
   int decided = 0; // 1 the neighbour's XF as it is, 2 the one after
   if (a != nullptr)
@@ -243,6 +246,27 @@ void shiftLinesAtLimit(CompactTable_BorderLine *lines, int32_t count, int32_t at
   memset(&lines[at + 1], 0, sizeof *lines);
 }
 
+// The cells of the new line take the formats of their neighbours: those
+// beside a cell of the line before it (a cell with nothing before it takes
+// none), found among the cells, not by a walk over the sheet's lines.
+int newLineFormats(CompactTable *t, bool rows, int32_t at) {
+  CompactTable_CellStore *st = t->store;
+  if (st == nullptr || at == 0) return 0;
+  for (int32_t i = rows ? CompactTable_firstCellIndexOfRow(t, at - 1) : 0; i < st->count; i++) {
+    CompactTable_CellAddress a = {0, 0};
+    CompactTable_CellStore_address(st, i, &a.row, &a.column);
+    if (rows && a.row >= at) break;
+    if (lineOf(a, rows) != at - 1) continue;
+    lineOf(a, rows) = at;
+    int32_t count = st->count;
+    int err = createEmptyCell(t, &a, rows);
+    if (err != 0) return err;
+    // A cell made for a row's new column comes right after its neighbour.
+    if (!rows && st->count > count) i++;
+  }
+  return 0;
+}
+
 int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert, int rebuildOther) {
   if (t == nullptr || t->sizes == nullptr || t->borders == nullptr || t->workbook == nullptr) return 16;
   CompactTable_TableSizes *z = t->sizes;
@@ -255,9 +279,9 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   CompactTable_BorderLine **lines = rows ? &t->borders->horizontal : &t->borders->vertical;
 
   // 1: room, before anything changes. The cells of the lost line and those
-  // beside the moved columns are held as records.
+  // beside the moved columns are parted from their runs' other cells.
   int32_t lost = insert ? (grows ? -1 : count - 1) : at;
-  if (t->store != nullptr && CompactTable_CellStore_unpackLines(t->store, rows, lost, !rows && insert ? at : 0) != 0)
+  if (t->store != nullptr && CompactTable_CellStore_splitLines(t->store, rows, lost, !rows && insert ? at : 0) != 0)
     return 1;
   // The formulas of the lost line can go without memory, and the runs are
   // made as the edit leaves them (the runs across the edit split, the
@@ -380,15 +404,8 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   // 7: the new line's formats, from its neighbours. A failure leaves the
   // line with the defaults.
   if (insert) {
-    int32_t across = rows ? z->columnCount : z->rowCount;
-    for (int32_t i = 0; i < across; i++) {
-      CompactTable_CellAddress a = rows ? CompactTable_CellAddress{at, i} : CompactTable_CellAddress{i, at};
-      int e = createEmptyCell(t, &a, rows);
-      if (e != 0) {
-        if (err == 0) err = e;
-        break;
-      }
-    }
+    int e = newLineFormats(t, rows, at);
+    if (e != 0 && err == 0) err = e;
   }
 
   // 8: the lines beside the edit are rebuilt at once; the lines across it

@@ -496,6 +496,17 @@ int32_t CompactTable_firstCellIndexOfRow(const CompactTable *t, int32_t row) {
   return CompactTable_findIndexForCell(t, &start);
 }
 
+int CompactTable_readCell(const CompactTable *t, const CompactTable_CellAddress *a, CompactTable_CellData *out,
+                          int32_t *index) {
+  if (t == nullptr || a == nullptr || t->store == nullptr || out == nullptr) return 0;
+  int32_t i = CompactTable_findIndexForCell(t, a);
+  if (i >= t->store->count) return 0;
+  *out = CompactTable_CellStore_copy(t->store, i);
+  if (out->row != a->row || out->column != a->column) return 0;
+  if (index != nullptr) *index = i;
+  return 1;
+}
+
 CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *t, const CompactTable_CellAddress *a, int create) {
   if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
   CompactTable_CellStore *st = t->store;

@@ -308,16 +308,16 @@ TEST(CellStore, EditsGiveAChunkItsRecords) {
          ASSERT_EQ(CompactTable_CellStore_remove(t->store, t->store->count - 1), 0);
          want->pop_back();
        }},
-      {"a column inserted through the runs", false,
+      {"a column inserted through the runs", true,
        [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
-         ASSERT_EQ(CompactTable_CellStore_unpackLines(t->store, 0, -1, 3), 0);
+         ASSERT_EQ(CompactTable_CellStore_splitLines(t->store, 0, -1, 3), 0);
          ASSERT_EQ(CompactTable_CellStore_moveLines(t->store, 0, 3, 1), 0);
          for (CompactTable_CellData &w : *want)
            if (w.column >= 3) w.column++;
        }},
       {"a row deleted", true,
        [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
-         ASSERT_EQ(CompactTable_CellStore_unpackLines(t->store, 1, 9, 0), 0);
+         ASSERT_EQ(CompactTable_CellStore_splitLines(t->store, 1, 9, 0), 0);
          ASSERT_EQ(CompactTable_CellStore_removeIf(t->store, [](void *, CompactTable_CellData *c) {
            return c->row == 9 ? 1 : 0;
          }, nullptr), 0);
@@ -393,7 +393,7 @@ TEST(CellStore, RandomEditsAgreeWithAPlainList) {
       break;
     default: { // a row inserted above a row
       int32_t at = (int32_t)next(600);
-      ASSERT_EQ(CompactTable_CellStore_unpackLines(s.t->store, 1, -1, 0), 0);
+      ASSERT_EQ(CompactTable_CellStore_splitLines(s.t->store, 1, -1, 0), 0);
       ASSERT_EQ(CompactTable_CellStore_moveLines(s.t->store, 1, at, 1), 0);
       for (CompactTable_CellData &w : want)
         if (w.row >= at) w.row++;
@@ -531,5 +531,159 @@ TEST(CellStore, CellsAppendedOutOfOrderAreSortedIntoPackedChunks) {
     ASSERT_GE(moves.to[i], 0) << i;
     EXPECT_EQ(ordered[moves.to[i]].row, shuffled[i].row);
     EXPECT_EQ(ordered[moves.to[i]].column, shuffled[i].column);
+  }
+}
+
+namespace {
+
+// A plain cell of each kind a run holds, by its address.
+enum Kind { Doubles, Integers, Truths, Errors, Texts, ByTurns };
+
+CompactTable_CellData plainCell(const CompactTable_Workbook *wb, Kind kind, int32_t r, int32_t c) {
+  if (kind == ByTurns) kind = (Kind)((r + c) % 5);
+  CompactTable_CellData cell = number(r, c, r * 10 + c + 0.5, c == 7 ? 2 : 0, kind == Integers);
+  if (kind == Truths) {
+    cell.valueType = CompactTable_Value_Bool;
+    cell.held.integer = (r + c) % 2;
+  } else if (kind == Errors) {
+    cell.valueType = CompactTable_Value_Error;
+    cell.held.error = (r + c) % 2 ? "#N/A" : "#DIV/0!";
+  } else if (kind == Texts) {
+    cell = sharedText(wb, r, c, (r * 3 + c) % 4, c == 7 ? 2 : 0);
+  }
+  return cell;
+}
+
+int32_t runCount(const CompactTable_CellStore *st) {
+  int32_t n = 0;
+  for (int32_t c = 0; c < st->chunkCount; c++) n += st->chunks[c].cells == nullptr ? st->chunks[c].runCount : 0;
+  return n;
+}
+
+} // namespace
+
+// Columns and rows inserted and deleted through a sheet of 600 rows of 9
+// cells held in runs, for each kind of cell a run holds: the cells read as
+// those of the sheet built afresh with the edit's result, every chunk keeps
+// its runs (no cell is given a record, 32 bytes each), a deleted column's
+// runs join up again, and the store takes no more memory than it did, but
+// for the run an inserted column cuts in each row.
+TEST(CellStore, RowAndColumnEditsKeepTheRunsOfEveryKind) {
+  const struct Edit {
+    const char *name;
+    bool rows, insert;
+    int32_t at;
+  } edits[] = {
+      {"a column deleted in the middle", false, false, 3}, {"the first column deleted", false, false, 0},
+      {"the last column of the cells deleted", false, false, 8}, {"a column inserted in the middle", false, true, 3},
+      {"a column inserted before the first", false, true, 0}, {"a row deleted", true, false, 5},
+      {"the first row deleted", true, false, 0}, {"a row inserted", true, true, 5},
+  };
+  const Kind kinds[] = {Doubles, Integers, Truths, Errors, Texts, ByTurns};
+  const int32_t Rows = 600, Columns = 9;
+  for (Kind kind : kinds)
+    for (const Edit &e : edits) {
+      SCOPED_TRACE(std::string(e.name) + ", kind " + std::to_string(kind));
+      Sheet edited, rebuilt;
+      for (Sheet *s : {&edited, &rebuilt}) {
+        for (const char *text : {"alpha", "beta", "gamma", "delta"}) addString(s->wb, text);
+        s->t->store->strings = &s->wb->sharedStrings;
+      }
+      std::vector<CompactTable_CellData> cells, want;
+      for (int32_t r = 0; r < Rows; r++)
+        for (int32_t c = 0; c < Columns; c++) cells.push_back(plainCell(edited.wb, kind, r, c));
+      fill(edited.t->store, cells);
+      for (const CompactTable_CellData &c : cells) {
+        int32_t line = e.rows ? c.row : c.column;
+        if (!e.insert && line == e.at) continue;
+        CompactTable_CellData moved = plainCell(rebuilt.wb, kind, c.row, c.column);
+        int32_t by = (e.insert ? line >= e.at : line > e.at) ? e.insert ? 1 : -1 : 0;
+        if (e.rows) moved.row = moved.row + by;
+        else moved.column = moved.column + by;
+        want.push_back(moved);
+        // A new row's cell takes the format of the one above it where that
+        // is not the default.
+        if (e.rows && e.insert && c.row == e.at - 1 && c.xfIndex != 0) want.push_back(empty(e.at, c.column, c.xfIndex));
+      }
+      std::stable_sort(want.begin(), want.end(), [](const CompactTable_CellData &a, const CompactTable_CellData &b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+      });
+      fill(rebuilt.t->store, want);
+      const CompactTable_CellStore *st = edited.t->store;
+      ASSERT_EQ(numberChunks(st), st->chunkCount);
+      int32_t runsBefore = runCount(st);
+      int64_t bytes = CompactTable_CellStore_bytes(st);
+      size_t heap = Pal_Mem_Test_allocatedBytes();
+      int err = e.rows ? e.insert ? CompactTable_insertRowAt(nullptr, edited.t, e.at, 0)
+                                  : CompactTable_deleteRowAt(nullptr, edited.t, e.at, 0)
+                       : e.insert ? CompactTable_insertColumnAt(nullptr, edited.t, e.at, 0)
+                                  : CompactTable_deleteColumnAt(nullptr, edited.t, e.at, 0);
+      ASSERT_EQ(err, 0);
+      expectSameCells(st, rebuilt.t->store);
+      // The formatted cell a new row takes is a record: its chunk alone
+      // holds records.
+      int64_t made = e.rows && e.insert ? 2 * CompactTable_CellStore_ChunkCells * (int64_t)sizeof(CompactTable_CellData) : 0;
+      EXPECT_EQ(numberChunks(st), st->chunkCount - (made > 0 ? 1 : 0));
+      bool cuts = !e.rows && e.insert && e.at > 0;
+      // A row's run parted by a chunk's edge counts once more.
+      EXPECT_LE(runCount(st), (cuts ? runsBefore + Rows : runsBefore) + st->chunkCount);
+      if (!cuts) EXPECT_LE(CompactTable_CellStore_bytes(st), bytes + made);
+      EXPECT_LE(Pal_Mem_Test_allocatedBytes(), heap + (cuts ? Rows * 16 : 0) + made + 4096);
+    }
+}
+
+// A value stored at a cell of a run by a recalculation (the cell's number
+// format kept) goes into the run: a number, a whole number, a truth value,
+// an error where the chunk held none (a look of its own), read back as
+// stored, the chunk still in runs; a text, which no run holds, gives the
+// cell a record.
+TEST(CellStore, ValuesStoredAtCellsOfARunStayInIt) {
+  const struct Case {
+    const char *name;
+    int type;
+    double number;
+    const char *error;
+    bool inRuns;
+  } cases[] = {
+      {"a number", CompactTable_Value_Double, 2.25, nullptr, true},
+      {"a whole number", CompactTable_Value_Int, 7, nullptr, true},
+      {"a truth value", CompactTable_Value_Bool, 1, nullptr, true},
+      {"an error", CompactTable_Value_Error, 0, "#REF!", true},
+      {"a text", CompactTable_Value_String, 0, nullptr, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Sheet s;
+    std::vector<CompactTable_CellData> cells = someRows(100);
+    fill(s.t->store, cells);
+    int32_t chunks = numberChunks(s.t->store);
+    CompactTable_CellAddress at = {50, 3};
+    CompactTable_CellFormat *f = CompactTable_createCellFormat(k.type, at.row, at.column,
+                                                               k.type == CompactTable_Value_String ? (const uint16_t *)u"text" : nullptr);
+    ASSERT_NE(f, nullptr);
+    if (k.type == CompactTable_Value_Double) f->value.number = k.number;
+    if (k.type == CompactTable_Value_Int || k.type == CompactTable_Value_Bool) f->value.integer = (int32_t)k.number;
+    if (k.type == CompactTable_Value_Error) f->value.error = (char *)k.error;
+    if (k.type == CompactTable_Value_String) f->sharedString = -1;
+    int changed = 0;
+    ASSERT_EQ(CompactTable_setCellFormat((Kelda_Context *)&s, s.t, f, 2, &changed, 0), 0);
+    EXPECT_EQ(changed, 1);
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *v = CompactTable_getCellValue(s.t, &at, &scratch);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->type, k.type);
+    if (k.type == CompactTable_Value_Double) EXPECT_EQ(v->value.number, k.number);
+    if (k.type == CompactTable_Value_Int || k.type == CompactTable_Value_Bool) EXPECT_EQ(v->value.integer, k.number);
+    if (k.type == CompactTable_Value_Error) EXPECT_STREQ(v->value.error, k.error);
+    int32_t i = CompactTable_findIndexForCell(s.t, &at);
+    EXPECT_EQ(CompactTable_CellStore_inRuns(s.t->store, i) != 0, k.inRuns);
+    EXPECT_EQ(numberChunks(s.t->store), k.inRuns ? chunks : chunks - 1);
+    // The other cells are as they were.
+    std::vector<CompactTable_CellData> others = cells;
+    others.erase(others.begin() + i);
+    ASSERT_EQ(CompactTable_CellStore_remove(s.t->store, i), 0);
+    Sheet plain;
+    fill(plain.t->store, others);
+    expectSameCells(s.t->store, plain.t->store);
   }
 }
