@@ -581,7 +581,7 @@ enum Walk { Walk_Held = 0, Walk_Grid = 1, Walk_Placed = 2, Walk_Stream = 3, Walk
 // first held value (each one is refused) or, all empty, finds too many
 // slots long before this count; the last item is the one an operator or
 // a branch reads.
-const int64_t GridLimit = 1024;
+const int64_t GridLimit = SSheet_GridLimit;
 
 // Pushes the cells an area holds up to the used extent, columns outer (or
 // rows outer for a reference result), each with its ordinal in the area,
@@ -1022,9 +1022,10 @@ int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
         area.value.u.ref = {walk.firstRow, walk.firstColumn, walk.lastRow, walk.lastColumn};
         area.value.flags = SSheet_Flag_AreaCell;
         err = checkSlot(f, &area.value);
-        // A function that does not walk the cells is still refused the
-        // first error among them, as when they were gathered.
-        if (err == 0 && !streams(f))
+        // A function that does not walk the cells (or reads them by their
+        // place) is still refused the first error among them, as when they
+        // were gathered.
+        if (err == 0 && (!streams(f) || (readsByPlace(f) && !errorsPass(f))))
           err = forStreamed(s->ctx, &s->areas.entries[area.area], [&](const SSheet_Value *cell) { return checkSlot(f, cell); });
         if (err == 0) err = fn(&area.value, &area);
       }
@@ -1583,12 +1584,14 @@ int finishRefExpr(EvalState *s) {
   freeRefExpr(r);
   int32_t base = s->top, firstEntry = s->areas.count;
   int f = consumingFunction(s->pc, s->position);
-  // VLOOKUP and HLOOKUP refuse a table of more than one area before they
-  // read a cell of it.
-  int streamed = unionStreams(f) || ((f == 101 || f == 102) && areaCount > 1);
+  // The lookups and ISBLANK read the union's areas as a walk of every
+  // address gives them, from the sheet as they meet them.
+  int gridded = readsByPlace(f);
+  int streamed = unionStreams(f) || gridded;
   int mode = streamed ? Walk_Stream : walkFor(f, 1);
   for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0, mode);
   if (err != 0) return err;
+  for (int32_t i = firstEntry; i < s->areas.count && streamed; i++) s->areas.entries[i].gridded = gridded;
   // Streamed areas left one reference item each, which the entries stand for.
   int32_t cells = streamed ? 0 : s->top - base;
   SSheet_Value *values = nullptr;

@@ -231,7 +231,7 @@ int lookupPlaced(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind 
 // line walked through the cells the sheet holds there, read as the walk
 // meets them; the result cell read at its address.
 int lookupStreamed(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind, const SSheet_AreaEntry &e,
-                   int64_t index, int approximate) {
+                   int64_t index, int approximate, int32_t resultSlot = 2) {
   const SSheet_AreaReader *reader = args->reader;
   int64_t R = e.walkedRows, W = e.walkedColumns;
   int64_t length = kind == Vertical ? R : kind == Horizontal ? W : R * W;
@@ -289,7 +289,7 @@ int lookupStreamed(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKin
   } else {
     // The result vector's cell at the same ordinal of a walk of its every
     // address; past its used extent, the empty cell counting the rest.
-    from = streamedAt(args, 2);
+    from = streamedAt(args, resultSlot);
     if (from == nullptr) return SSheet_Err_NA;
     int64_t R2 = from->walkedRows, inside = R2 * from->walkedColumns;
     if (chosen >= inside + (from->cells > inside ? 1 : 0)) return SSheet_Err_NA;
@@ -317,35 +317,235 @@ int lookupArray(const SSheet_FunctionArgs *args, SSheet_Value *out, const SSheet
   return lookupStreamed(args, out, Vertical, table, columns - 1, 1);
 }
 
-int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) {
-  int n = args->slotCount;
-  if (n < 2 || args->areas == nullptr) return SSheet_Err_Value;
-  if (kind == Vector && n == 2 && args->areas->count == 1 && streamedAt(args, 1) == &args->areas->entries[0])
-    return lookupArray(args, out, args->areas->entries[0]);
-  if (args->areas->count != (kind == Vector ? 2 : 1)) return SSheet_Err_Value;
+// The slots of a call as the function reads them. A gridded area of a
+// union stands as one slot, and gives the slots a walk of every address of
+// its used extent gave: every cell up to SSheet_GridLimit of them (then the
+// empty item counting the cells past the extent), else the cells it holds
+// column by column, empty cells up to that count and the extent's last
+// item; they are read from the sheet as they are met. Every other slot is
+// itself.
+struct Segment {
+  int64_t start, length;
+  int32_t slot;                 // the call's slot
+  const SSheet_AreaEntry *area; // a gridded area, or null for the slot itself
+  int64_t held;                 // for an area past the limit, the cells it holds
+};
+
+struct SlotView {
+  const SSheet_FunctionArgs *args;
+  Segment *segments; // null where no slot is a gridded area
+  int32_t count;
+  int64_t slots;
+};
+
+const SSheet_AreaEntry *griddedAt(const SSheet_FunctionArgs *args, int32_t k) {
+  const SSheet_AreaEntry *e = streamedAt(args, k);
+  return e != nullptr && e->gridded ? e : nullptr;
+}
+
+int64_t insideOf(const SSheet_AreaEntry *e) { return (int64_t)e->walkedRows * e->walkedColumns; }
+
+int64_t totalOf(const SSheet_AreaEntry *e) {
+  return ((int64_t)e->walk.lastRow - e->walk.firstRow + 1) * ((int64_t)e->walk.lastColumn - e->walk.firstColumn + 1);
+}
+
+SSheet_Rect walkedOf(const SSheet_AreaEntry *e) {
+  return {e->walk.firstRow, e->walk.firstColumn, e->walk.firstRow + e->walkedRows - 1,
+          e->walk.firstColumn + e->walkedColumns - 1};
+}
+
+void viewEnd(SlotView *v) {
+  Pal_Mem_free(v->segments);
+  v->segments = nullptr;
+}
+
+int viewStart(const SSheet_FunctionArgs *args, SlotView *v) {
+  *v = {args, nullptr, 0, args->slotCount};
+  int any = 0;
+  for (int32_t k = 0; k < args->slotCount && !any; k++) any = griddedAt(args, k) != nullptr;
+  if (!any) return 0;
+  v->segments = (Segment *)Pal_Mem_malloc((size_t)args->slotCount * sizeof(Segment));
+  if (v->segments == nullptr) return 1;
+  int64_t at = 0;
+  for (int32_t k = 0; k < args->slotCount; k++) {
+    Segment g = {at, 1, k, griddedAt(args, k), 0};
+    if (g.area != nullptr) {
+      int64_t inside = insideOf(g.area);
+      if (inside <= SSheet_GridLimit) {
+        g.length = inside + (totalOf(g.area) > inside ? 1 : 0);
+      } else {
+        SSheet_CellVisit count = [](void *held, int32_t, int32_t, const SSheet_Value *) {
+          ++*(int64_t *)held;
+          return 0;
+        };
+        int err = args->reader->walk(args->reader->state, g.area, walkedOf(g.area), count, &g.held);
+        if (err != 0) {
+          viewEnd(v);
+          return err;
+        }
+        g.length = (g.held > SSheet_GridLimit ? g.held : SSheet_GridLimit) + 1;
+      }
+    }
+    v->segments[v->count++] = g;
+    at += g.length;
+  }
+  v->slots = at;
+  return 0;
+}
+
+// The call's slot at slot k of the view, or -1 where it lies in a gridded
+// area.
+int32_t physicalAt(const SlotView *v, int64_t k) {
+  if (v->segments == nullptr) return k >= 0 && k < v->slots ? (int32_t)k : -1;
+  for (int32_t i = 0; i < v->count; i++) {
+    const Segment &g = v->segments[i];
+    if (k >= g.start && k < g.start + g.length) return g.area == nullptr ? g.slot : -1;
+  }
+  return -1;
+}
+
+// Calls visit(value, position) for the view's slots at first, first + step
+// ... up to last, in order, until it answers nonzero (SSheet_Walk_Stop ends
+// the walk with 0). The empty cells a gridded area gives past the cells it
+// holds are met once, at the first of their positions among those.
+template <typename Visit>
+int viewWalk(const SlotView *v, int64_t first, int64_t last, int64_t step, Visit visit) {
+  const SSheet_FunctionArgs *args = v->args;
+  if (last >= v->slots) last = v->slots - 1;
+  auto done = [](int answer) { return answer == SSheet_Walk_Stop ? 0 : answer; };
+  if (v->segments == nullptr) {
+    for (int64_t at = first; at <= last; at += step) {
+      int answer = visit(&args->slots[at], at);
+      if (answer != 0) return done(answer);
+    }
+    return 0;
+  }
+  // The first position walked not before p.
+  auto from = [&](int64_t p) { return p <= first ? first : first + (p - first + step - 1) / step * step; };
+  auto walked = [&](int64_t p) { return p >= first && p <= last && (p - first) % step == 0; };
+  for (int32_t i = 0; i < v->count; i++) {
+    const Segment &g = v->segments[i];
+    if (g.start > last) break;
+    if (g.start + g.length <= first) continue;
+    int answer = 0;
+    const SSheet_AreaEntry *e = g.area;
+    if (e == nullptr) {
+      if (walked(g.start)) answer = visit(&args->slots[g.slot], g.start);
+      if (answer != 0) return done(answer);
+      continue;
+    }
+    SSheet_Value cell = {};
+    int64_t inside = insideOf(e), total = totalOf(e);
+    SSheet_Value rest = {};
+    rest.kind = SSheet_Kind_Empty;
+    rest.u.empty = total - inside > INT32_MAX ? INT32_MAX : (int32_t)(total - inside);
+    rest.flags = SSheet_Flag_AreaCell;
+    int64_t lastItem = g.start + g.length - 1;
+    if (inside <= SSheet_GridLimit) {
+      // Every address, column by column.
+      int64_t R = e->walkedRows;
+      for (int64_t p = from(g.start); p < g.start + inside && p <= last && answer == 0; p += step) {
+        int64_t k = p - g.start;
+        answer = args->reader->cell(args->reader->state, e, e->walk.firstRow + (int32_t)(k % R),
+                                    e->walk.firstColumn + (int32_t)(k / R), &cell);
+        if (answer == 0) answer = visit(&cell, p);
+        SSheet_Value_finalise(&cell);
+      }
+      if (answer == 0 && lastItem >= g.start + inside && walked(lastItem)) answer = visit(&rest, lastItem);
+      if (answer != 0) return done(answer);
+      continue;
+    }
+    // The held cells column by column, the empty cells after them met once,
+    // then the extent's last item.
+    struct Held {
+      Visit *visit;
+      int64_t at, last, step, first;
+      int answer;
+    } h = {&visit, g.start, last, step, first, 0};
+    SSheet_CellVisit each = [](void *closure, int32_t, int32_t, const SSheet_Value *value) {
+      auto *h = (Held *)closure;
+      int64_t p = h->at++;
+      if (p > h->last) return (int)SSheet_Walk_Stop;
+      if (p < h->first || (p - h->first) % h->step != 0) return 0;
+      h->answer = (*h->visit)(value, p);
+      return h->answer != 0 ? (int)SSheet_Walk_Stop : 0;
+    };
+    SSheet_Rect column = walkedOf(e);
+    for (int32_t c = 0; c < e->walkedColumns && answer == 0 && h.answer == 0 && h.at <= last; c++) {
+      column.firstColumn = column.lastColumn = e->walk.firstColumn + c;
+      answer = args->reader->walk(args->reader->state, e, column, each, &h);
+      if (answer == SSheet_Walk_Stop) answer = 0;
+    }
+    if (answer == 0) answer = h.answer;
+    int64_t p = from(g.start + g.held);
+    if (answer == 0 && p < lastItem && p <= last) {
+      SSheet_Value empty = {};
+      empty.kind = SSheet_Kind_Empty;
+      empty.u.empty = 1;
+      empty.flags = SSheet_Flag_AreaCell;
+      answer = visit(&empty, p);
+    }
+    if (answer == 0 && walked(lastItem)) {
+      if (total > inside) {
+        answer = visit(&rest, lastItem);
+      } else {
+        SSheet_Rect part = walkedOf(e);
+        answer = args->reader->cell(args->reader->state, e, part.lastRow, part.lastColumn, &cell);
+        if (answer == 0) answer = visit(&cell, lastItem);
+        SSheet_Value_finalise(&cell);
+      }
+    }
+    if (answer != 0) return done(answer);
+  }
+  return 0;
+}
+
+// A copy of the view's slot k into *out (its text the caller's).
+int viewCopy(const SlotView *v, int64_t k, SSheet_Value *out) {
+  memset(&out->u, 0, sizeof out->u);
+  out->kind = SSheet_Kind_Empty;
+  return viewWalk(v, k, k, 1, [&](const SSheet_Value *value, int64_t) {
+    return SSheet_Value_copy(value, out) != 0 ? 1 : (int)SSheet_Walk_Stop;
+  });
+}
+
+int lookupIn(const SSheet_FunctionArgs *args, const SlotView *view, SSheet_Value *out, LookupKind kind) {
   const SSheet_AreaEntry &table = args->areas->entries[0];
+  int64_t n = view->slots;
   // The cells walked: R rows by W columns, column by column from slot 1.
   int64_t R = table.walkedRows, W = table.walkedColumns;
   int64_t items = table.items;
+  for (int32_t i = 0; i < view->count; i++)
+    if (view->segments[i].area == &table) items = view->segments[i].length;
   const SSheet_Value *V = &args->slots[0];
   int64_t index = 1;
   int approximate = 1;
   if (kind != Vector) {
     if (1 + items >= n) return SSheet_Err_Value;
+    SSheet_Value at;
+    int err = viewCopy(view, 1 + items, &at);
+    if (err != 0) return err;
     int32_t i = 0;
-    if (SSheet_toInt32(SSheet_Value_getValue(&args->slots[1 + items]), &i) != 0) return SSheet_Err_Value;
+    err = SSheet_toInt32(SSheet_Value_getValue(&at), &i) != 0 ? SSheet_Err_Value : 0;
+    SSheet_Value_finalise(&at);
+    if (err != 0) return err;
     index = (int64_t)i - 1;
-    if (2 + items < n && args->slots[2 + items].kind == SSheet_Kind_Boolean)
-      approximate = args->slots[2 + items].u.boolean != 0;
+    if (2 + items < n) {
+      if ((err = viewCopy(view, 2 + items, &at)) != 0) return err;
+      if (at.kind == SSheet_Kind_Boolean) approximate = at.u.boolean != 0;
+      SSheet_Value_finalise(&at);
+    }
     if (index < 0 || index >= (kind == Vertical ? table.cells / (R > 0 ? R : 1) : R)) return SSheet_Err_Value;
     if (kind == Vertical ? index >= W : index >= R) return SSheet_Err_NA; // beyond the cells walked
   }
   if (R < 1 || W < 1) return SSheet_Err_Value;
-  if (streamedAt(args, 1) == &table) return lookupStreamed(args, out, kind, table, index, approximate);
+  int32_t first = physicalAt(view, 1);
+  if (first >= 0 && streamedAt(args, first) == &table)
+    return lookupStreamed(args, out, kind, table, index, approximate, physicalAt(view, 2));
   Placed placed;
-  if (placedArea(args, 1, &placed) && placed.entry == &table)
+  if (first >= 0 && placedArea(args, first, &placed) && placed.entry == &table)
     return lookupPlaced(args, out, kind, placed, index, approximate);
-  int64_t first = 1, last = 0, step = 1;
+  int64_t last = 0, step = 1;
   if (kind == Vertical) {
     last = R;
   } else if (kind == Horizontal) {
@@ -361,20 +561,34 @@ int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) 
     SSheet_Value_finalise(&s.smallest);
     return 1;
   }
-  for (int64_t at = first; at <= last && !s.done; at += step) s.visit(&args->slots[at], at);
+  int err = viewWalk(view, 1, last, step, [&](const SSheet_Value *x, int64_t at) {
+    s.visit(x, at);
+    return s.done ? (int)SSheet_Walk_Stop : 0;
+  });
   int below = SSheet_Value_compare(V, &s.smallest) == 2;
   SSheet_Value_finalise(&s.best);
   SSheet_Value_finalise(&s.smallest);
-  if (s.err != 0) return s.err;
+  if (err == 0) err = s.err;
+  if (err != 0) return err;
   if (below || s.chosen < 0) return SSheet_Err_NA;
-  int64_t chosen = s.chosen;
-  int64_t result = chosen + (kind == Horizontal ? index : index * (kind == Vector ? items : R));
+  int64_t result = s.chosen + (kind == Horizontal ? index : index * (kind == Vector ? items : R));
   if (result >= n) return SSheet_Err_NA;
-  const SSheet_Value *r = &args->slots[result];
-  memset(&out->u, 0, sizeof out->u);
-  if (SSheet_Value_copy(r, out) != 0) return 1;
-  if (r->kind == SSheet_Kind_Empty) out->u.empty = 0;
+  if ((err = viewCopy(view, result, out)) != 0) return err;
+  if (out->kind == SSheet_Kind_Empty) out->u.empty = 0;
   return 0;
+}
+
+int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) {
+  int n = args->slotCount;
+  if (n < 2 || args->areas == nullptr) return SSheet_Err_Value;
+  if (kind == Vector && n == 2 && args->areas->count == 1 && streamedAt(args, 1) == &args->areas->entries[0])
+    return lookupArray(args, out, args->areas->entries[0]);
+  if (args->areas->count != (kind == Vector ? 2 : 1)) return SSheet_Err_Value;
+  SlotView view;
+  int err = viewStart(args, &view);
+  if (err == 0) err = lookupIn(args, &view, out, kind);
+  viewEnd(&view);
+  return err;
 }
 
 } // namespace

@@ -118,8 +118,18 @@ typedef struct SSheet_AreaEntry {
   // 1 when the area stands on the stack as one item and its cells are read
   // from the sheet as the function walks them (sheet is the one it names)
   int32_t streamed;
+  // 1 for a streamed area of a union a lookup or ISBLANK takes: the
+  // function reads it as the slots a walk of every address gives (see
+  // SSheet_GridLimit)
+  int32_t gridded;
   CompactTable *sheet;
 } SSheet_AreaEntry;
+
+// The most cells a walk of every address of an area's used extent gives one
+// by one: past it, the walk gives the cells the area holds (column by
+// column), empty cells up to this count and one item for the extent's last
+// address (the empty cell counting those beyond it, or its own cell).
+enum { SSheet_GridLimit = 1024 };
 
 // Where a slot of a function call comes from: the entry of its area in the
 // area list (-1 for a value of no area) and, for the cells of a placed

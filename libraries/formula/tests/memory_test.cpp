@@ -397,7 +397,13 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                {"COLUMN(OFFSET(B1,0,0,100000,1))", "code 0x6701"},
                {"SUM(OFFSET(OFFSET(A1,0,0,100000,3),0,0))", "code 0x6701"},
                {"OFFSET(OFFSET(A1,0,0,100000,3),1,1)", "code 0x6701"},
-               {"AREAS(OFFSET(A1,0,0,100000,3))", "code 0x6701"}};
+               {"AREAS(OFFSET(A1,0,0,100000,3))", "code 0x6701"},
+               // Unions a lookup or ISBLANK reads (the last held cell past
+               // the cells LOOKUP searches).
+               {"LOOKUP(110,(C:C,A:A))", "num -100"},
+               {"LOOKUP(-100,(A:A,C:C))", "num 10"},
+               {"ISBLANK((A:B,C:C))", "bool FALSE"},
+               {"VLOOKUP(10,(A1:C100000 A:C),1)", "code 0x6701"}};
   for (auto &c : cases) expectValue(c.formula, c.want, Walked, t, ctx);
   // Consumers of single values: the first held cell refused, or the last
   // item read, in the room of the thousand items an area of every address
@@ -442,14 +448,18 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                     double want;
                   } formulas[] = {{"SUM((A:A,C:C))", 1999990},
                                   {"NPV(0.0001,OFFSET(A1:C100000,0,0))", 99890.0109988585},
-                                  {"SUMIF(OFFSET(A1,0,0,100000,1),\"<0\",OFFSET(C1,0,0,100000,1))", 10}};
+                                  {"SUMIF(OFFSET(A1,0,0,100000,1),\"<0\",OFFSET(C1,0,0,100000,1))", 10},
+                                  {"LOOKUP(110,(C:C,A:A))", -100},
+                                  {"ROWS(OFFSET(A1,0,0,100000,3))", 100000}};
                   for (const auto &f : formulas) {
                     formula_test::Compiled code = formula_test::compile(f.formula);
                     if (code.err != 0) return code.err;
                     SSheet_Value v;
                     int err = evaluateInD6(code, w->t, w->ctx, &v);
                     if (err != 0) return err;
-                    if (!(v.kind == SSheet_Kind_Number && fabs(v.u.number - f.want) < 1e-6)) return 99;
+                    if (!((v.kind == SSheet_Kind_Number || v.kind == SSheet_Kind_Integer) &&
+                          fabs(SSheet_Value_getValue(&v) - f.want) < 1e-6))
+                      return 99;
                   }
                   return 0;
                 },
@@ -573,7 +583,25 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"OFFSET(OFFSET(A4,0,0,2,1),0,0)", "code 0x6706"},
                {"OFFSET(OFFSET(F1,0,0,2,2),C1,0)", "code 0x6701"},
                {"OFFSET(A1,OFFSET(D1,0,0,1,1),0)", "ref r1c0:r1c0"},
-               {"AREAS(OFFSET(A5,0,0,3,2))", "code 0x6701"}};
+               {"AREAS(OFFSET(A5,0,0,3,2))", "code 0x6701"},
+               // Unions a lookup or ISBLANK reads: the union in the first
+               // slot, then its areas' cells column by column.
+               {"LOOKUP(3,(D1:D2,E1:E2))", "int 2"},
+               {"LOOKUP(4,(D1:E2,A1:B6))", "str 2"},
+               {"LOOKUP(TRUE,(A1:A6,B1:B6))", "num 4.5"},
+               {"LOOKUP(-2.5,(A1:A6,B1:B6))", "code 0x6705"},
+               {"LOOKUP(100,(A1:A6,B1:B6))", "int 3"},
+               {"LOOKUP(3,(D1:D2,F1:F2))", "empty 0"},
+               {"LOOKUP(2,(D1:D2,E1:E2,A1))", "code 0x6701"},
+               {"LOOKUP(3,(D1:D2 D1:E2),E1:E2)", "ref r0c0:r0c0"},
+               {"LOOKUP(3,D1:D2,(E1:E2 E1:E2))", "code 0x6705"},
+               {"LOOKUP(3,(D:D,E:E))", "int 4"},
+               {"VLOOKUP(3,(D1:E2 D1:E2),2,FALSE)", "code 0x6701"},
+               {"HLOOKUP(1,(A1:B6 A1:B6),2)", "code 0x6701"},
+               {"ISBLANK((A1:A6,B1:B6))", "code 0x6706"},
+               {"ISBLANK((C1:C2 C1:C2))", "code 0x6705"},
+               {"ISBLANK((A4 A4))", "bool FALSE"},
+               {"ISBLANK((F1:F4,G1))", "bool FALSE"}};
   for (auto &c : cases) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   // The lookups and ISBLANK read a returned area as the area it names,
   // column by column, as they read one written in the formula (not its
@@ -593,6 +621,112 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
               {"ISBLANK(OFFSET(A1,0,0))", "bool FALSE"},
               {"ISBLANK(OFFSET(A1,99,0))", "bool TRUE"}};
   for (auto &c : read) expectValue(c.formula, c.want, Cap / 64, t, ctx);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// Unions the lookups and ISBLANK read, over areas of more cells than a walk
+// of every address gives one by one: the cells they hold column by column,
+// empty ones up to that count and the last address's item, read as the
+// lookup meets them. 3,000 rows: A every third row (7r mod 100), "t" in
+// A1500, #N/A in A2001; B r; C every tenth row up to 500, r - 1; D1 2,
+// D2 5, E2 TRUE.
+TEST(FormulaMemory, UnionsLookupsReadGiveTheCellsAWalkOfEveryAddressGave) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_NO_FATAL_FAILURE(makeSheet(3000, 5, &wb, &t));
+  static const char16_t Text[] = u"t";
+  for (int r = 0; r < 3000; r++)
+    for (int c = 0; c < 5; c++) {
+      CompactTable_CellFormat *f = nullptr;
+      auto number = [&](int type, int value) {
+        f = CompactTable_createCellFormat(type, r, c, nullptr);
+        f->value.integer = value;
+      };
+      if (c == 0 && r == 1499) {
+        f = CompactTable_createCellFormat(CompactTable_Value_String, r, c, (const uint16_t *)Text);
+      } else if (c == 0 && r == 2000) {
+        f = CompactTable_createCellFormat(CompactTable_Value_Error, r, c, nullptr);
+        f->value.error = (char *)SSheet_Error_getBoolErr(SSheet_Error_getBoolErrCode("#N/A"))->text;
+      } else if (c == 0 && r % 3 == 0) {
+        number(CompactTable_Value_Int, r * 7 % 100);
+      } else if (c == 1) {
+        number(CompactTable_Value_Int, r + 1);
+      } else if (c == 2 && r % 10 == 9 && r < 500) {
+        number(CompactTable_Value_Int, r);
+      } else if (c == 3 && r < 2) {
+        number(CompactTable_Value_Int, r ? 5 : 2);
+      } else if (c == 4 && r == 1) {
+        number(CompactTable_Value_Bool, 1);
+      }
+      if (f != nullptr) ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
+    }
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {{"LOOKUP(50,(A:A,B:B))", "int 51"},
+               {"LOOKUP(49,(A:A,B:B))", "int 70"},
+               {"LOOKUP(1000,(A:A,B:B))", "int 2025"},
+               {"LOOKUP(\"t\",(A:A,B:B))", "int 501"},
+               {"LOOKUP(2500,(B:B,A:A))", "code 0x6705"},
+               {"LOOKUP(5,(C:C,B:B))", "int 1030"}, // fewer cells held than the count
+               {"LOOKUP(490,(C:C,B:B))", "int 1515"},
+               {"LOOKUP(489,(C:C,B:B))", "int 49"},
+               {"LOOKUP(5000,(C:C,B:B))", "int 2999"},
+               {"LOOKUP(9,(C:C,A:A))", "code 0x6701"},
+               {"LOOKUP(98,(A1:A3000,B1:B3000))", "int 39"},
+               {"LOOKUP(99,(A1:B3000,B:B))", "int 20"},
+               {"LOOKUP(50,(A1:A1024,B1:B1024))", "int 151"}, // every address
+               {"LOOKUP(50,(A1:A1025,B1:B1025))", "int 51"},
+               {"LOOKUP(1,(B1:B2000,C:C))", "int 9"},
+               {"LOOKUP(1025,(B1:B1025,C:C))", "empty 0"},
+               {"LOOKUP(10,(C1:C3000,B1:B3000))", "int 1035"},
+               {"LOOKUP(B7,(B:B,A:A))", "int 26"},
+               {"LOOKUP(50,(A:A A:A),(B:B B:B))", "int 50"},
+               {"LOOKUP(50,A:A,(B:B B:B))", "code 0x6705"},
+               {"LOOKUP(50,(A:A A:A))", "code 0x6701"},
+               {"LOOKUP(5,(A:A,B:B,C:C))", "code 0x6701"},
+               {"VLOOKUP(50,(A:B A:B),2)", "code 0x6701"},
+               {"VLOOKUP(2,(D1:E2 D1:E2),1)", "int 2"},
+               {"VLOOKUP(4,(D1:E2 D1:E2),1,FALSE)", "int 2"},
+               {"HLOOKUP(2,(D1:E2 D1:E2),1)", "code 0x6705"},
+               {"HLOOKUP(1,(A1:C3000 A:C),1)", "code 0x6701"},
+               {"ISBLANK((A:C,D:E))", "code 0x6705"},
+               {"ISBLANK((C:C,E:E))", "bool FALSE"}};
+  for (auto &c : cases) expectValue(c.formula, c.want, 16384, t, ctx);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// A column of 1,048,575 numbers (row r holds r): the areas read for their
+// shape and the unions a lookup or ISBLANK reads cost a few kilobytes.
+TEST(FormulaMemory, AreasReadForTheirShapeAndUnionsALookupReadsOverAMillionCells) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  const int N = 1048575;
+  ASSERT_NO_FATAL_FAILURE(makeSheet(N, 2, &wb, &t));
+  for (int r = 0; r < N; r++) ASSERT_TRUE(PackedCells_append(t->store, r, 0, r + 1));
+  ASSERT_TRUE(PackedCells_finish(t->store));
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {{"ROWS(OFFSET(A1,0,0,1048575,1))", "int 1048575"},
+               {"COLUMNS(OFFSET(A1,0,0,1048575,2))", "int 2"},
+               {"ROW(OFFSET(A1,1,0,1048574,1))", "code 0x6701"},
+               {"COLUMN(OFFSET(A1,0,0,1048575,1))", "code 0x6701"},
+               {"OFFSET(OFFSET(A1,0,0,1048575,1),0,1)", "code 0x6701"},
+               {"AREAS(OFFSET(A1,0,0,1048575,1))", "code 0x6701"},
+               {"VLOOKUP(5,(A:B A:B),1,FALSE)", "code 0x6701"},
+               {"HLOOKUP(1,(A:B A:B),2,FALSE)", "code 0x6701"},
+               {"LOOKUP(5,(A:A A:A),(A:A A:A))", "num 4"},
+               {"LOOKUP(5,A:A,(A:A A:A))", "code 0x6705"},
+               {"LOOKUP(1048574.5,(A:A,A:A))", "num 1048574"},
+               {"LOOKUP(5,(A:A,B:B))", "code 0x6705"},
+               {"ISBLANK((A:A A:A))", "bool FALSE"},
+               {"ISBLANK((A:A,B:B))", "bool FALSE"}};
+  for (auto &c : cases) expectValue(c.formula, c.want, 16384, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
