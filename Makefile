@@ -8,7 +8,7 @@ CMAKE_COMMON = -DKELDA_CORPUS_DIR=$(CORPUS)
 CONFIGURE = if [ -z "$$CMAKE_GENERATOR" ] && command -v ninja >/dev/null; then \
 	export CMAKE_GENERATOR=Ninja; fi; cmake
 
-.PHONY: all setup release run test tsan bench fuzz clean
+.PHONY: all setup release run test test-build test-run tsan bench fuzz clean
 
 all: release
 
@@ -49,13 +49,24 @@ SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/
 # third of the time; three on more, where five (forty tests at once on eight
 # cores) ran no faster.
 TEST_SLOTS ?= $(shell [ $(JOBS) -le 4 ] && echo 5 || echo 3)
-test: setup
-	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON \
-		-DKELDA_UNITY_ENGINE=ON -DKELDA_TEST_SLOTS_PER_CORE=$(TEST_SLOTS) $(CMAKE_COMMON)
-	cmake --build build/test -j$(JOBS)
+# `make test` is `make test-build` (configure and build the tree) and then
+# `make test-run` (run its tests); `.ci/run` calls the two itself and starts
+# the release build between them.
+define RUN_TESTS
 	@mkdir -p build/test/tmp
 	@cd build/test && TEST_TMPDIR=$(CURDIR)/build/test/tmp/ ctest --output-on-failure -j$$(( $(JOBS) * $(TEST_SLOTS) )) || { \
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
+endef
+test: test-build
+	$(RUN_TESTS)
+
+test-build: setup
+	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON \
+		-DKELDA_UNITY_ENGINE=ON -DKELDA_TEST_SLOTS_PER_CORE=$(TEST_SLOTS) $(CMAKE_COMMON)
+	cmake --build build/test -j$(JOBS)
+
+test-run:
+	$(RUN_TESTS)
 
 # The cases that run engine threads on host threads, built with
 # ThreadSanitizer in their own folder (not part of `make test`).
