@@ -184,33 +184,6 @@ int storeValue(CompactTable *table, CompactTable_CellData *cell, const Excel_Cel
   return CompactTable_appendFormat(&table->cellFormats, f, nullptr);
 }
 
-// What the first number of a format and value class showed: whether its
-// text was empty and coloured. Numbers of the class that follow keep no
-// text while their first did not show an empty one; theirs is made when
-// they are first shown, as the number of a plain format is.
-struct NumberClass {
-  uint16_t ifmt;
-  int16_t valueClass;
-  uint8_t empty, colour;
-};
-
-struct NumberClasses {
-  enum { Most = 64 };
-  NumberClass seen[Most];
-  int count, last;
-  // The class's entry, or null when none was noted.
-  const NumberClass *find(uint16_t ifmt, int valueClass) {
-    if (last < count && seen[last].ifmt == ifmt && seen[last].valueClass == valueClass) return &seen[last];
-    for (int i = 0; i < count; i++)
-      if (seen[i].ifmt == ifmt && seen[i].valueClass == valueClass) return &seen[last = i];
-    return nullptr;
-  }
-  // Classes beyond the most noted are formatted as they come.
-  void note(uint16_t ifmt, int valueClass, int empty, int colour) {
-    if (count < Most) seen[count++] = {ifmt, (int16_t)valueClass, (uint8_t)(empty != 0), (uint8_t)(colour != 0)};
-  }
-};
-
 // The merge areas over the cells of the rows, found as the rows come in
 // order (and each row's cells left to right): an area is taken in when its
 // first row comes and dropped after its last, so a cell looks at the areas
@@ -427,11 +400,8 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   const char *locale = Pal_getLocale();
   if (locale == nullptr) return 1;
   CompactTable_RuleCache cache = {};
-  NumberClasses classes = {};
-  // Whether an XF's number format is a plain one, found at its first
-  // number: 0 unknown, 1 plain, 2 not.
-  auto *plainByXf = (uint8_t *)Pal_Mem_calloc(wb->xfCount > 0 ? (size_t)wb->xfCount : 1, 1);
-  if (plainByXf == nullptr) return 1;
+  CompactTable_NumberTexts numbers;
+  if (CompactTable_NumberTexts_start(&numbers, wb) != 0) return 1;
   // The cells go into the store's chunks as they are made, rows in order
   // and each row's cells left to right; each full chunk has its plain
   // numbers and shared strings packed into runs.
@@ -496,29 +466,20 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       // that was not empty (it blocks a neighbour's spilling text as its
       // own would), with the colour that text named.
       int numberClass = -1;
-      if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF) {
-        const NumberClass *seen = nullptr;
-        if (plainByXf[c->xf] == 0)
-          plainByXf[c->xf] =
-              CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt)) ? 1 : 2;
-        int plain = plainByXf[c->xf] == 1;
-        if (!plain) {
-          numberClass = CompactTable_numberTextClass(
-              c->type, c->type == Excel_Value_Double ? (const void *)&c->value.number : (const void *)&c->value.integer,
-              flags);
-          seen = numberClass >= 0 ? classes.find(xf->ifmt, numberClass) : nullptr;
-        }
-        if (plain || (seen != nullptr && !seen->empty)) {
-          cell->type = CompactTable_CellType_Number;
-          cell->text = nullptr;
-          err = storeValue(table, cell, c, xf, row->row, column, nullptr);
-          if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, plain ? 0 : seen->colour);
-          if (err == 0) err = addCell(store, wb, cell);
-          if (err != 0) break;
-          made++;
-          continue;
-        }
-        if (seen != nullptr) numberClass = -1; // noted already
+      int colour = 0;
+      if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF &&
+          CompactTable_NumberTexts_later(&numbers, c->xf, c->type,
+                                         c->type == Excel_Value_Double ? (const void *)&c->value.number
+                                                                       : (const void *)&c->value.integer,
+                                         flags, &colour, &numberClass)) {
+        cell->type = CompactTable_CellType_Number;
+        cell->text = nullptr;
+        err = storeValue(table, cell, c, xf, row->row, column, nullptr);
+        if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, colour);
+        if (err == 0) err = addCell(store, wb, cell);
+        if (err != 0) break;
+        made++;
+        continue;
       }
       int32_t integer = c->value.byte;
       DataFormatRequest rq = {};
@@ -538,7 +499,8 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
       DataFormatResult result = {};
       err = CompactTable_decodeXLSDataFormat(&rq, &result);
       if (err != 0) break;
-      if (numberClass >= 0) classes.note(xf->ifmt, numberClass, result.text == nullptr || result.text[0] == 0, result.colour);
+      CompactTable_NumberTexts_note(&numbers, xf->ifmt, numberClass, result.text == nullptr || result.text[0] == 0,
+                                    result.colour);
       int ownText = c->type != Excel_Value_String;
       err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, result.colour);
       if (err == 0) {
@@ -572,7 +534,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   if (err == 0) err = packLast(store, wb);
   if (reader->doc != nullptr) packRows(sheet);
   CompactTable_RuleCache_destroy(&cache);
-  Pal_Mem_free(plainByXf);
+  CompactTable_NumberTexts_finish(&numbers);
   mergeWalk.finish();
   if (err == 0 && sheet->mergeCount > 0) {
     auto *merges = (CompactTable_MergeArea *)Pal_Mem_malloc(sheet->mergeCount * sizeof(CompactTable_MergeArea));

@@ -66,6 +66,8 @@ struct Build {
   int32_t unvaluedNext;
   // The cells came in order, each address once (no sort was needed).
   bool readInOrder;
+  // Which numbers the cell pass leaves without a text until shown.
+  CompactTable_NumberTexts numbers;
 };
 
 // A stable merge sort of n records by less.
@@ -951,9 +953,15 @@ void Ssml_readNumberText(const char *text, int32_t *valueType, int32_t *integer,
 
 namespace {
 
-// Whether a number format code has one section and no bracketed part
-// (colour, condition, locale): its text is then never empty nor coloured.
-bool plainFormat(const uint16_t *code) { return CompactTable_isPlainNumberFormat(code) != 0; }
+// The colour rule of a number shown through a format whose section for the
+// value names a colour.
+int colourRule(Ssml_Context *c, CompactTable_CellData *cell, const uint16_t *code, const void *value, int32_t kind) {
+  CompactTable_getFormattingStringSection(&code, CompactTable_getFmtSectionFromCellValue(value, kind));
+  Edr_Style_Color colour = {0, 0, 0, 255};
+  if (!CompactTable_getFormatColor(code, &colour)) return 0;
+  uint32_t packed = (uint32_t)colour.r | (uint32_t)colour.g << 8 | (uint32_t)colour.b << 16 | (uint32_t)colour.a << 24;
+  return Ssml_Worksheet_deriveRule(c, cell, 2, packed);
+}
 
 // The error literal an error cell read keeps as its number (its place among
 // the literals).
@@ -1047,11 +1055,25 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   bool merged = !chained && valueType != CompactTable_Value_String && isMerged(b, cell->row, cell->column, &merge);
   // A number shown through a format of one section and no colour or
   // condition keeps no text: its text is made when it is shown, from the
-  // same value, format and column width.
+  // same value, format and column width. So does a number of another
+  // format once the first of its format and class showed a text that was
+  // not empty, with the colour that text named.
   // A truth value or error read here gets its text now, as it always has.
-  if (isNumber && (merged || valueType == CompactTable_Value_Bool || valueType == CompactTable_Value_Error ||
-                   !plainFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt))))
+  const void *value = valueType == CompactTable_Value_Double ? (const void *)&number : (const void *)&integer;
+  int numberClass = -1;
+  if (isNumber && !merged && !chained &&
+      (valueType == CompactTable_Value_Int || valueType == CompactTable_Value_Double)) {
+    int coloured = 0;
+    if (!CompactTable_NumberTexts_later(&b->numbers, cell->xfIndex, valueType, value, (int32_t)c->sheetFlags, &coloured,
+                                        &numberClass))
+      cell->type = CompactTable_CellType_Unicode;
+    else if (coloured && (err = colourRule(c, cell, CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt), value,
+                                           valueType)) != 0)
+      return err;
+  } else if (isNumber && (merged || valueType == CompactTable_Value_Bool || valueType == CompactTable_Value_Error ||
+                          !CompactTable_NumberTexts_isPlain(&b->numbers, cell->xfIndex))) {
     cell->type = CompactTable_CellType_Unicode;
+  }
   DataFormatResult result = {};
   if (!chained && valueType != CompactTable_Value_String && cell->type != CompactTable_CellType_Number) {
     int32_t width = 0;
@@ -1065,9 +1087,7 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
     rq.formatIndex = xf->ifmt;
     rq.formatCode = CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt);
     rq.kind = valueType;
-    rq.value = valueType == CompactTable_Value_Double ? (const void *)&number
-               : valueType == CompactTable_Value_Error ? (const void *)errorText
-                                                       : (const void *)&integer;
+    rq.value = valueType == CompactTable_Value_Error ? (const void *)errorText : value;
     rq.displayFlags = (int32_t)c->sheetFlags;
     rq.context = b->ctx;
     rq.columnWidth = width;
@@ -1078,6 +1098,8 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
       Pal_Mem_free(whole);
       return err;
     }
+    CompactTable_NumberTexts_note(&b->numbers, xf->ifmt, numberClass, result.text == nullptr || result.text[0] == 0,
+                                  result.colour);
     if (result.text != nullptr && (cell->text == nullptr || ustrcmp(result.text, cell->text) != 0)) {
       if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(c->ws.texts, cell->text))
         Pal_Mem_free(cell->text);
@@ -1095,17 +1117,9 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
     Pal_Mem_free(result.text);
     result.text = nullptr;
     if (isNumber && cell->text == nullptr) cell->type = CompactTable_CellType_Empty;
-    if (result.colour) {
-      const uint16_t *code = rq.formatCode;
-      CompactTable_getFormattingStringSection(&code, CompactTable_getFmtSectionFromCellValue(rq.value, valueType));
-      Edr_Style_Color colour = {0, 0, 0, 255};
-      if (CompactTable_getFormatColor(code, &colour)) {
-        uint32_t packed = (uint32_t)colour.r | (uint32_t)colour.g << 8 | (uint32_t)colour.b << 16 | (uint32_t)colour.a << 24;
-        if ((err = Ssml_Worksheet_deriveRule(c, cell, 2, packed)) != 0) {
-          Pal_Mem_free(whole);
-          return err;
-        }
-      }
+    if (result.colour && (err = colourRule(c, cell, rq.formatCode, rq.value, valueType)) != 0) {
+      Pal_Mem_free(whole);
+      return err;
     }
   }
   if (cell->type == CompactTable_CellType_SharedString && shared >= 0) CompactTable_SharedString_addRef(wb, shared);
@@ -2038,7 +2052,9 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
     b.values.expected = values;
   }
+  if (err == 0) err = CompactTable_NumberTexts_start(&b.numbers, b.wb);
   if (err == 0) err = cellPass(&b);
+  CompactTable_NumberTexts_finish(&b.numbers);
   CompactTable_CellFormatPool_finish(&b.values);
   for (int32_t i = 0; i < ws->mergeCount && err == 0; i++) {
     const CompactTable_MergeArea &m = ws->merges[i];

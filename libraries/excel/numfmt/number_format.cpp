@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/print/str_format.h"
@@ -427,8 +428,10 @@ int CompactTable_decodeXLSDataFormat(const DataFormatRequest *rq, DataFormatResu
     bounded.bufferSize = 2;
     rq = &bounded;
   }
+  // The working text of a cell's usual bound takes no allocation.
   int size = rq->bufferSize;
-  char *buffer = (char *)Pal_Mem_malloc((size_t)size);
+  char local[256];
+  char *buffer = size <= (int)sizeof local ? local : (char *)Pal_Mem_malloc((size_t)size);
   if (buffer == nullptr) return 1;
   Text work = {buffer, size, 0};
   work.clear();
@@ -444,7 +447,7 @@ int CompactTable_decodeXLSDataFormat(const DataFormatRequest *rq, DataFormatResu
     else
       err = formatNumber(rq, result, &work, v);
   }
-  Pal_Mem_free(buffer);
+  if (buffer != local) Pal_Mem_free(buffer);
   if (err != 0 && rq->kind != DataFormat_String) {
     Pal_Mem_free(result->text);
     memset(result, 0, sizeof *result);
@@ -467,6 +470,83 @@ int CompactTable_numberTextClass(int32_t kind, const void *value, int32_t displa
           : v == 0                                       ? 6
                                                          : 7;
   return kind == DataFormat_Int ? c + 8 : c;
+}
+
+int CompactTable_NumberTexts_start(CompactTable_NumberTexts *texts, const CompactTable_Workbook *wb) {
+  memset(texts, 0, sizeof *texts);
+  int32_t n = wb != nullptr ? wb->xfCount : 0;
+  texts->plainByXf = (uint8_t *)Pal_Mem_calloc(n > 0 ? (size_t)n : 1, 1);
+  if (texts->plainByXf == nullptr) return Error_OutOfMemory;
+  texts->workbook = wb;
+  texts->xfCount = n;
+  return 0;
+}
+
+void CompactTable_NumberTexts_finish(CompactTable_NumberTexts *texts) {
+  if (texts == nullptr) return;
+  Pal_Mem_free(texts->plainByXf);
+  memset(texts, 0, sizeof *texts);
+}
+
+namespace {
+
+uint16_t formatOfXf(const CompactTable_NumberTexts *texts, uint16_t xfIndex) {
+  return xfIndex < texts->xfCount ? texts->workbook->xfs[xfIndex].ifmt : 0;
+}
+
+// Whether a code picks a section by a condition ("[>100]"): its sections
+// then follow the value, not only its sign.
+bool hasCondition(const uint16_t *code) {
+  for (const uint16_t *p = code; p != nullptr && *p != 0; p++)
+    if (*p == '[' && (p[1] == '<' || p[1] == '>' || p[1] == '=')) return true;
+  return false;
+}
+
+// 1 plain, 2 formatted alike by class, 3 formatted cell by cell.
+uint8_t kindOfXf(CompactTable_NumberTexts *texts, uint16_t xfIndex) {
+  uint8_t known = xfIndex < texts->xfCount ? texts->plainByXf[xfIndex] : 0;
+  if (known != 0) return known;
+  const uint16_t *code = CompactTable_Workbook_getFormatStringByIndex(texts->workbook, formatOfXf(texts, xfIndex));
+  known = CompactTable_isPlainNumberFormat(code) ? 1 : hasCondition(code) ? 3 : 2;
+  if (xfIndex < texts->xfCount) texts->plainByXf[xfIndex] = known;
+  return known;
+}
+
+} // namespace
+
+int CompactTable_NumberTexts_isPlain(CompactTable_NumberTexts *texts, uint16_t xfIndex) {
+  return kindOfXf(texts, xfIndex) == 1;
+}
+
+int CompactTable_NumberTexts_later(CompactTable_NumberTexts *texts, uint16_t xfIndex, int32_t kind, const void *value,
+                                   int32_t displayFlags, int *colour, int *valueClass) {
+  *colour = 0;
+  *valueClass = -1;
+  uint8_t xfKind = kindOfXf(texts, xfIndex);
+  if (xfKind == 1) return 1;
+  if (xfKind == 3) return 0;
+  int c = CompactTable_numberTextClass(kind, value, displayFlags);
+  if (c < 0) return 0;
+  uint16_t ifmt = formatOfXf(texts, xfIndex);
+  auto is = [&](int32_t i) { return texts->seen[i].ifmt == ifmt && texts->seen[i].valueClass == c; };
+  int32_t i = texts->last;
+  if (!(i < texts->count && is(i)))
+    for (i = 0; i < texts->count && !is(i);) i++;
+  if (i == texts->count) {
+    *valueClass = c;
+    return 0;
+  }
+  texts->last = i;
+  // A class whose first text was empty is formatted cell by cell.
+  if (texts->seen[i].empty) return 0;
+  *colour = texts->seen[i].colour;
+  return 1;
+}
+
+void CompactTable_NumberTexts_note(CompactTable_NumberTexts *texts, uint16_t ifmt, int valueClass, int empty,
+                                   int colour) {
+  if (valueClass < 0 || texts->count >= (int32_t)(sizeof texts->seen / sizeof texts->seen[0])) return;
+  texts->seen[texts->count++] = {ifmt, (int16_t)valueClass, (uint8_t)(empty != 0), (uint8_t)(colour != 0)};
 }
 
 int CompactTable_getFmtSectionFromCellValue(const void *value, int kind) {

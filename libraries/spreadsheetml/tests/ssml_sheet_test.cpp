@@ -402,6 +402,111 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
             0);
 }
 
+// The numbers of a column of a format with sections, colours or literal
+// text are read without a text of their own once the first of their format
+// and value class has shown one: the format is interpreted a few times for
+// the sheet, not once a cell (the sheet's allocations are about those of
+// the same cells in the General format), and each text, made when shown,
+// is the one the format gives, in the colour its section names.
+TEST_F(SsmlSheet, FormattedColumnsInterpretTheirFormatsOncePerClass) {
+  // XF 1 to 4 and 6 the formats below (6 picks its section by a condition,
+  // not by the sign alone), XF 5 General; every XF bordered, so that no
+  // cell is packed into runs.
+  std::string styles =
+      "<numFmts count=\"5\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.00;[Red]-#,##0.00\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"0.0%;[Red]-0.0%\"/>"
+      "<numFmt numFmtId=\"166\" formatCode=\"[$-409]d-mmm-yy\"/>"
+      "<numFmt numFmtId=\"167\" formatCode=\"0.00&quot; kg&quot;\"/>"
+      "<numFmt numFmtId=\"168\" formatCode=\"[Red][&gt;100]0;0\"/></numFmts>"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+      "<borders count=\"2\"><border/><border><left style=\"thin\"/><bottom style=\"thin\"/></border></borders>"
+      "<cellXfs count=\"7\"><xf/><xf numFmtId=\"164\" borderId=\"1\"/><xf numFmtId=\"165\" borderId=\"1\"/>"
+      "<xf numFmtId=\"166\" borderId=\"1\"/><xf numFmtId=\"167\" borderId=\"1\"/><xf borderId=\"1\"/>"
+      "<xf numFmtId=\"168\" borderId=\"1\"/></cellXfs>";
+  const int Rows = 600;
+  // Every fourth row negative in A and B; C a date but in row 500, beyond
+  // the last date shown; D zero in row 12; E above 100 in every third row.
+  auto value = [](int r, int column) -> std::string {
+    switch (column) {
+    case 0: return r % 4 == 0 ? "-" + std::to_string(r) + ".25" : std::to_string(r * 7) + ".5";
+    case 1: return (r % 4 == 0 ? "-" : "") + std::to_string(r / 200.0);
+    case 2: return r == 500 ? "3000000" : std::to_string(40000 + r);
+    case 3: return r == 12 ? "0" : std::to_string(r) + ".5";
+    default: return std::to_string(r % 3 == 0 ? 100 + r : r % 100);
+    }
+  };
+  auto sheet = [&](bool formatted) {
+    std::string body = "<cols><col min=\"1\" max=\"4\" width=\"14\" customWidth=\"1\"/></cols><sheetData>";
+    for (int r = 1; r <= Rows; r++) {
+      body += "<row r=\"" + std::to_string(r) + "\">";
+      for (int column = 0; column < 5; column++)
+        body += "<c r=\"" + Ref(r - 1, column) + "\" s=\"" +
+                std::to_string(!formatted   ? 5
+                               : column < 4 ? column + 1
+                                            : 6) +
+                "\"><v>" + value(r, column) + "</v></c>";
+      body += "</row>";
+    }
+    return body + "</sheetData>";
+  };
+  size_t allocations[2] = {};
+  for (int formatted = 0; formatted < 2; formatted++) {
+    writeSheet(sheet(formatted != 0), styles);
+    size_t before = 0;
+    run([&] { before = Heap_getAllocCount(); });
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                allocations[formatted] = Heap_getAllocCount() - before;
+                if (!formatted) return;
+                const CompactTable_CellRules *rules = t->workbook->cellRules;
+                ASSERT_NE(rules, nullptr);
+                const struct {
+                  int row, column;
+                  const char *shown;
+                  int red; // -1: not looked at (a condition's colour)
+                } cells[] = {
+                    {1, 0, "7.50", 0},     {2, 0, "14.50", 0},     {401, 0, "2,807.50", 0}, {4, 0, "-4.25", 1},
+                    {8, 0, "-8.25", 1},    {596, 0, "-596.25", 1}, {2, 1, "1.0%", 0},       {401, 1, "200.5%", 0},
+                    {4, 1, "-2.0%", 1},    {8, 1, "-4.0%", 1},     {2, 2, "8-Jul-09", 0},   {3, 2, "9-Jul-09", 0},
+                    {12, 3, "0.00 kg", 0}, {13, 3, "13.50 kg", 0}, {3, 4, "103", -1},       {4, 4, "4", -1},
+                    {6, 4, "106", -1},     {7, 4, "7", -1},
+                };
+                int lazy = 0;
+                for (const auto &k : cells) {
+                  CompactTable_CellAddress at = {k.row - 1, k.column};
+                  CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                  ASSERT_NE(cell, nullptr) << k.row << "/" << k.column;
+                  lazy += cell->type == CompactTable_CellType_Number;
+                  // A format with a condition is interpreted for each of its cells.
+                  if (k.column == 4) EXPECT_EQ(cell->type, CompactTable_CellType_Unicode) << k.row;
+                  ASSERT_EQ(CompactTable_showCellText(t, cell), 0);
+                  ASSERT_NE(cell->text, nullptr) << k.row << "/" << k.column;
+                  EXPECT_EQ(Utf8Of(cell->text), k.shown) << k.row << "/" << k.column;
+                  ASSERT_LT(cell->ruleIndex, rules->count);
+                  const Edr_Style_Property *colour =
+                      Edr_StyleRule_getProperty(rules->rules[cell->ruleIndex], Edr_StyleP_KeldaAltColor);
+                  const uint8_t *rgba = colour != nullptr ? Edr_Style_getPropertyColor(colour) : nullptr;
+                  if (k.red >= 0)
+                    EXPECT_EQ(rgba != nullptr && rgba[0] == 255 && rgba[1] == 0 && rgba[2] == 0, k.red != 0)
+                        << k.row << "/" << k.column;
+                }
+                EXPECT_GT(lazy, 8);
+                // Beyond the last date: hashes across the column.
+                CompactTable_CellAddress far = {499, 2};
+                CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &far, 0);
+                ASSERT_NE(cell, nullptr);
+                ASSERT_EQ(CompactTable_showCellText(t, cell), 0);
+                ASSERT_NE(cell->text, nullptr);
+                EXPECT_EQ(Utf8Of(cell->text).find_first_not_of('#'), std::string::npos) << Utf8Of(cell->text);
+              }),
+              0);
+  }
+  // Interpreted for each cell, the formats took an allocation or more a
+  // cell (Rows * 8 at least; the condition's column takes about Rows * 3
+  // of its own).
+  EXPECT_LT(allocations[1], allocations[0] + Rows * 4) << allocations[0] << " in General, " << allocations[1];
+}
+
 // Rows of each kind of constant beside numbers (truth values, errors,
 // dates, percentages, cells of a styled row) are held in runs, a few bytes
 // a cell, and read back as the values written, shown as their formats
