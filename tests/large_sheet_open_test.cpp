@@ -1493,6 +1493,72 @@ TEST(LargeSheet, ARowInsertedIntoAFormulaSheetMovesItsFormulasAndSaves) {
   EXPECT_EQ(saved, "same 330000\n") << app.out;
 }
 
+// Column C deleted from a sheet of 150,000 rows of every kind
+// (sheet_kinds.py) at the engine's cap: C5 chosen, the row blade's "delete
+// column" tapped, and the changes kept on leaving. The cells of the
+// deleted column and its undo record are held as runs (a record for each
+// of its cells, and for each of the 300,000 formulas reading it, ran the
+// engine out of memory and left the file as it was). The screen shows the
+// columns moved up, the headers ending at J, no memory message; as
+// openpyxl reads the saved file, every cell from D on lies one column to
+// the left, each reference to C is #REF! and a formula reading one holds
+// the error, the other formulas read the columns moved.
+TEST(LargeSheet, AColumnDeletedFromAFormulaSheetAtTheCapMovesItsCellsAndSaves) {
+  char dir[] = "/tmp/large-deleted-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, docs = d + "/home/Documents", path = docs + "/kinds.xlsx";
+  std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
+  fs::create_directories(docs);
+  fs::create_directories(d + "/home/.config/kelda");
+  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
+              "' 150000").c_str()) != 0) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  ViewerScript s("wait idle 120000");
+  // C5 once the top bar has gone, its popup's row and column button, the
+  // blade's last button; each waited for twice, the popup coming once the
+  // large sheet has settled.
+  for (auto [x, y] : {std::pair{364, 222}, {545, 150}, {504, 150}}) {
+    s.tap(1900, x, y);
+    s.at(1500, "wait idle 120000");
+    s.at(1500, "wait idle 120000");
+  }
+  s.at(100, "screenshot " + d + "/deleted.png");
+  s.at(0, "exit");
+  s.at(0, "wait idle 20000");
+  // "Yes" saves the 1,500,000 cells: minutes on two shared cores.
+  s.tap(0, 938, 730);
+  s.at(0, "wait idle 300000");
+  ASSERT_TRUE(s.write(d + "/script"));
+  ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", d + "/script", "home/Documents/kinds.xlsx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + d,
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100"});
+  OpenHarness_Image shot;
+  bool shown = OpenHarness_readPng(d + "/deleted.png", &shot);
+  std::string saved = ViewerRun_output("/usr/bin/python3 -W ignore '" + kinds + "' deleted '" + path + "' 150000 2>&1");
+  fs::remove_all(d);
+  EXPECT_TRUE(WIFEXITED(app.status) && WEXITSTATUS(app.status) == 0) << app.out;
+  EXPECT_EQ(OpenHarness_findings(app.out), "") << app.out;
+  EXPECT_EQ(app.out.find("Error_OutOfMemory"), std::string::npos) << app.out;
+  EXPECT_EQ(app.out.find("returns NULL"), std::string::npos) << app.out;
+  EXPECT_EQ(saved, "same 1500000\n") << app.out;
+  ASSERT_TRUE(shown) << app.out;
+  EXPECT_GT(darkPixels(shot), 500);
+  // No memory message across the top; the column headers end at J, not K
+  // (the header of K began at x 770).
+  int yellow = 0, headerText = 0;
+  for (int y = 0; y < 76; y++)
+    for (int x = 0; x < shot.width; x++) {
+      uint32_t p = shot.at(x, y);
+      int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      yellow += r > 240 && g > 220 && b < 215;
+      headerText += y < 18 && x >= 775 && x < 830 && r < 96 && g < 96 && b < 96;
+    }
+  EXPECT_EQ(yellow, 0);
+  EXPECT_EQ(headerText, 0);
+}
+
 // A sheet of 1,000 rows by 16 columns of numbers exported as PDF through
 // the test viewer: its first page holds every cell, some 80,000 content
 // operations, which the export gathers without running the engine out of

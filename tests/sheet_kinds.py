@@ -16,6 +16,10 @@ saved copy holds what its source holds.
       cells make writes with a row inserted above row AT (above 1): those
       from row AT on one row down, each formula moved as openpyxl's
       translator moves a formula from its cell to the cell below.
+  sheet_kinds.py deleted SAVED ROWS   the same for SAVED against the cells
+      make writes with column C deleted: those of D to K one column to the
+      left, a reference to C become #REF! (and a formula reading one
+      holding the error), the references past C one column to the left.
   sheet_kinds.py check SAVED ROWS   the same for SAVED against the cells
       make writes, then "forms S P": S the cells of D and K written as their
       shared group's other cells (<f t="shared" si="0"/>), P the cells of I
@@ -124,6 +128,36 @@ def inserted(rows, at):
         yield (sheet, ref, kind, value, held)
 
 
+def deleted(rows):
+    """The cells make writes with column C deleted, as cells gives them."""
+    import re
+    for sheet, ref, kind, value, held in written(rows):
+        column, row = re.match(r"([A-Z]+)(\d+)$", ref).groups()
+        if column == "C":
+            continue
+        if column > "C":
+            column = chr(ord(column) - 1)
+        if kind == "f":
+            def move(m):
+                dollar, letter = m.group(1), m.group(2)
+                if letter == "C":
+                    return None
+                return dollar + (chr(ord(letter) - 1) if letter > "C" else letter)
+            parts, gone = [], False
+            for token in re.split(r"(\$?[A-K]\$?\d+)", value):
+                m = re.match(r"(\$?)([A-K])(\$?\d+)$", token)
+                if m is None:
+                    parts.append(token)
+                    continue
+                moved = move(m)
+                gone = gone or moved is None
+                parts.append("#REF!" if moved is None else moved + m.group(3))
+            value = "".join(parts)
+            if gone:
+                held = "#REF!"
+        yield (sheet, "%s%s" % (column, row), kind, value, held)
+
+
 def forms(path):
     """How the saved sheet writes the formulas of D and I."""
     import re
@@ -152,6 +186,8 @@ if __name__ == "__main__":
         same(cells(sys.argv[2]), cells(sys.argv[3]))
     elif len(sys.argv) == 5 and sys.argv[1] == "inserted":
         same(inserted(int(sys.argv[3]), int(sys.argv[4])), cells(sys.argv[2]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "deleted":
+        same(deleted(int(sys.argv[3])), cells(sys.argv[2]))
     elif len(sys.argv) == 4 and sys.argv[1] == "check":
         same(written(int(sys.argv[3])), cells(sys.argv[2]))
         forms(sys.argv[2])

@@ -599,8 +599,8 @@ int linesAddApply(Edr *doc, Edr_ChangeSet_Change *c) {
 int linesDeleteRevert(Edr *doc, Edr_ChangeSet_Change *c) {
   auto *d = (LinesChange *)c->data;
   if (d == nullptr) return 0;
-  int err = Edr_Table_addInternal(doc, c->first, !d->isRow, d->index, d->count, 1);
   CompactTable *t = tableOf(c);
+  int err = Edr_Table_addInternal(doc, c->first, !d->isRow, d->index, d->count, 1);
   for (int32_t i = 0; err == 0 && t != nullptr && i < d->count; i++)
     removeAllCellsFromRowOrColumn(t, d->isRow ? d->index + i : -1, d->isRow ? -1 : d->index + i);
   if (err == 0 && t != nullptr && t->content != nullptr) err = CompactTable_FillContentArray(t);
@@ -695,6 +695,146 @@ int recordOtherDependent(void *data, CompactTable *table, const CompactTable_For
   if (err != 0) formulaKeptDestroy(dep->doc, &change);
   return err;
 }
+
+/* ---- a deleted column kept whole ---- */
+
+// What undo of a column's deletion needs beside the cells it records one by
+// one: the column's cells that a run can hold (plain numbers, truth values,
+// errors and shared strings, merged with no other cell and without a
+// formula record), kept in runs of a store of their own; the column's
+// formula runs; and the runs of other columns whose formulas read it. Each
+// run is a copy with its model. Undo, once the column is back, puts the
+// cells into the sheet's runs, the runs back in place, and works the sheet
+// out again. Each shared string kept is counted until the record goes.
+struct ColumnKept {
+  CompactTable *table;
+  CompactTable_CellStore cells;
+  CompactTable_FormulaRuns runs;
+};
+
+int columnKeptDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (ColumnKept *)c->data;
+  if (d != nullptr) {
+    CompactTable_Workbook *wb = d->table != nullptr ? d->table->workbook : nullptr;
+    for (int32_t i = 0; wb != nullptr && i < d->cells.count; i++) {
+      CompactTable_CellData cell = CompactTable_CellStore_copy(&d->cells, i);
+      if (cell.type == CompactTable_CellType_SharedString) CompactTable_SharedString_release(wb, cell.sharedString);
+    }
+    CompactTable_CellStore_clear(&d->cells, nullptr, nullptr);
+    CompactTable_FormulaRuns_destroy(&d->runs);
+  }
+  return freeData(doc, c);
+}
+
+// Keeps a copy of the plain cell, packed as the store's chunks fill.
+int keepCell(ColumnKept *d, const CompactTable_CellData *cell) {
+  CompactTable_CellStore *st = &d->cells;
+  const CompactTable_CellChunk *last = st->chunkCount > 0 ? &st->chunks[st->chunkCount - 1] : nullptr;
+  if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells &&
+      CompactTable_CellStore_packLast(st, 1, nullptr, nullptr) != 0)
+    return Error_OutOfMemory;
+  if (CompactTable_CellStore_append(st, cell) == nullptr) return Error_OutOfMemory;
+  if (cell->type == CompactTable_CellType_SharedString) CompactTable_SharedString_addRef(d->table->workbook, cell->sharedString);
+  return 0;
+}
+
+int keepRun(ColumnKept *d, const CompactTable_FormulaRun *run) {
+  for (int32_t k = 0; k < d->runs.count; k++)
+    if (d->runs.runs[k].column == run->column && d->runs.runs[k].firstRow == run->firstRow) return 0;
+  CompactTable_Formula *model = copyFormula(run->model);
+  if (model == nullptr ||
+      CompactTable_growArray((void **)&d->runs.runs, &d->runs.capacity, (int64_t)d->runs.count + 1,
+                             sizeof(CompactTable_FormulaRun)) != 0) {
+    CompactTable_Formula_destroy(model);
+    return Error_OutOfMemory;
+  }
+  d->runs.runs[d->runs.count++] = {run->column, run->firstRow, run->lastRow, model};
+  return 0;
+}
+
+// Puts the cell kept back into the sheet: into its runs where they can
+// take it, else as a record.
+int restoreCell(CompactTable *t, const CompactTable_CellData *cell) {
+  CompactTable_CellAddress a = {cell->row, cell->column};
+  int err = CompactTable_CellStore_insertHeld(t->store, CompactTable_findIndexForCell(t, &a), cell);
+  if (err == 1) return Error_OutOfMemory;
+  if (err == 2) {
+    CompactTable_CellData *made = CompactTable_getCellAtAddress(t, &a, 1);
+    if (made == nullptr) return Error_OutOfMemory;
+    clearAllCellDataStrings(t->workbook, made);
+    *made = *cell;
+  }
+  if (cell->type == CompactTable_CellType_SharedString) CompactTable_SharedString_addRef(t->workbook, cell->sharedString);
+  return 0;
+}
+
+// Puts a run kept back: over the run of the same cells, in its place where
+// no formula lies there, else cell by cell.
+int restoreRun(CompactTable *t, const CompactTable_FormulaRun *kept) {
+  CompactTable_FormulaRuns &runs = t->formulaRuns;
+  bool overlaps = false;
+  for (int32_t k = 0; k < runs.count; k++) {
+    CompactTable_FormulaRun &run = runs.runs[k];
+    if (run.column != kept->column || run.lastRow < kept->firstRow || run.firstRow > kept->lastRow) continue;
+    if (run.firstRow == kept->firstRow && run.lastRow == kept->lastRow) {
+      CompactTable_Formula *model = copyFormula(kept->model);
+      if (model == nullptr) return Error_OutOfMemory;
+      CompactTable_Formula_destroy(run.model);
+      run.model = model;
+      return 0;
+    }
+    overlaps = true;
+  }
+  for (int i = 0; !overlaps && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->formulas, i, &p);
+    auto *f = (const CompactTable_Formula *)p;
+    overlaps = f != nullptr && f->column == kept->column && f->row >= kept->firstRow && f->row <= kept->lastRow;
+  }
+  if (!overlaps) {
+    CompactTable_Formula *model = copyFormula(kept->model);
+    if (model == nullptr || CompactTable_growArray((void **)&runs.runs, &runs.capacity, (int64_t)runs.count + 1,
+                                                   sizeof(CompactTable_FormulaRun)) != 0) {
+      CompactTable_Formula_destroy(model);
+      return Error_OutOfMemory;
+    }
+    runs.runs[runs.count++] = {kept->column, kept->firstRow, kept->lastRow, model};
+    CompactTable_FormulaRuns_sort(&runs);
+    return 0;
+  }
+  auto *code = (uint8_t *)Pal_Mem_malloc(kept->model->totalLength > 0 ? kept->model->totalLength : 1);
+  if (code == nullptr) return Error_OutOfMemory;
+  int err = 0;
+  for (int32_t row = kept->firstRow; row <= kept->lastRow && err == 0; row++) {
+    CompactTable_Formula f;
+    CompactTable_FormulaRun_formulaAt(kept, row, &f, code);
+    CompactTable_Formula *g = copyFormula(&f);
+    int changed = 0;
+    err = g == nullptr ? Error_OutOfMemory : CompactTable_setCellFormula(t, g, &changed);
+  }
+  Pal_Mem_free(code);
+  return err;
+}
+
+int columnKeptRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (ColumnKept *)c->data;
+  CompactTable *t = d != nullptr ? d->table : nullptr;
+  if (t == nullptr || t->store == nullptr) return 0;
+  int err = 0;
+  for (int32_t i = 0; err == 0 && i < d->cells.count; i++) {
+    CompactTable_CellData cell = CompactTable_CellStore_copy(&d->cells, i);
+    err = restoreCell(t, &cell);
+  }
+  CompactTable_cellXfChanged(t);
+  for (int32_t k = 0; err == 0 && k < d->runs.count; k++) err = restoreRun(t, &d->runs.runs[k]);
+  if (err == 0) Error_signalOomIfOom(SSheet_recalc(doc->context, t, nullptr, 0, 1));
+  if (err == 0 && t->content != nullptr) err = CompactTable_FillContentArray(t);
+  return err;
+}
+
+int columnKeptApply(Edr *, Edr_ChangeSet_Change *) { return 0; }
+
+const Edr_ChangeSet_VTable ColumnKeptKind = {columnKeptRevert, columnKeptApply, columnKeptDestroy};
 
 bool sameArea(const CompactTable_MergeArea &a, const CompactTable_MergeArea &b) {
   return a.firstColumn == b.firstColumn && a.firstRow == b.firstRow && a.lastColumn == b.lastColumn &&
@@ -828,6 +968,84 @@ int Edr_ChangeSet_CompactTable_addTableAddChange(Edr *doc, Edr_Obj table, int is
   return recordLines(doc, table, &LinesAddKind, isRow, index, count);
 }
 
+namespace {
+
+// Records a line's cell that a run cannot hold, or that a column's undo
+// does not keep whole, with the merge area it lies in (once each).
+int recordLineCell(Edr *doc, Edr_Obj table, CompactTable *t, const CompactTable_CellAddress &a,
+                   CompactTable_MergeArea **seen, int *seenCount) {
+  int err = recordCell(doc, table, a.row, a.column, 0, nullptr, nullptr, nullptr);
+  if (err != 0 || !CompactTable_isMergedCell(t, &a)) return err;
+  CompactTable_CellAddress first = a, end = a;
+  CompactTable_getAddressOfCellContainingAddress(t, &a, &first, &end);
+  CompactTable_MergeArea area = {first.column, first.row, end.column, end.row};
+  for (int k = 0; k < *seenCount; k++)
+    if (sameArea((*seen)[k], area)) return 0;
+  auto *grown = (CompactTable_MergeArea *)Pal_Mem_realloc(*seen, ((size_t)*seenCount + 1) * sizeof area);
+  if (grown == nullptr) return Error_OutOfMemory;
+  *seen = grown;
+  (*seen)[(*seenCount)++] = area;
+  return recordMerge(doc, table, &area, nullptr);
+}
+
+// Whether a column's undo keeps the cell whole: a plain cell of a run's
+// kind, merged with no other, whose formula (if any) a run holds.
+bool keptWhole(CompactTable *t, const CompactTable_CellData &cell, const int32_t *formulaRows, int32_t formulaCount) {
+  if (!CompactTable_CellStore_isPlainNumber(&cell) && !CompactTable_CellStore_isPlainString(&cell)) return false;
+  CompactTable_CellAddress a = {cell.row, cell.column};
+  if (CompactTable_isMergedCell(t, &a)) return false;
+  int32_t lo = 0, hi = formulaCount;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (formulaRows[mid] < cell.row) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo == formulaCount || formulaRows[lo] != cell.row;
+}
+
+struct ColumnDependents {
+  Dependents dep;
+  ColumnKept *kept;
+  int32_t first, last; // the deleted columns, whose own runs are kept apart
+};
+
+int keepDependentRun(void *data, const CompactTable_FormulaRun *run) {
+  auto *d = (ColumnDependents *)data;
+  return run->column >= d->first && run->column <= d->last ? 0 : keepRun(d->kept, run);
+}
+
+// A column's cells and formulas for its undo: those a run can hold kept
+// whole in *kept, the others recorded one by one.
+int recordColumn(Edr *doc, Edr_Obj table, CompactTable *t, int32_t column, ColumnKept *kept,
+                 CompactTable_MergeArea **seen, int *seenCount) {
+  // The rows of the column's formula records, in order.
+  int32_t *rows = nullptr, count = 0, capacity = 0;
+  int err = 0;
+  for (int i = 0; err == 0 && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->formulas, i, &p);
+    auto *f = (const CompactTable_Formula *)p;
+    if (f == nullptr || f->column != column) continue;
+    if (CompactTable_growArray((void **)&rows, &capacity, (int64_t)count + 1, sizeof *rows) != 0) err = Error_OutOfMemory;
+    else rows[count++] = f->row;
+  }
+  for (int32_t k = 0; err == 0 && k < t->formulaRuns.count; k++)
+    if (t->formulaRuns.runs[k].column == column) err = keepRun(kept, &t->formulaRuns.runs[k]);
+  CompactTable_CellAddress *cells = nullptr;
+  int32_t n = 0;
+  if (err == 0) err = existingCells(t, 0, column, INT32_MAX, column, &cells, &n);
+  for (int32_t i = 0; err == 0 && i < n; i++) {
+    CompactTable_CellData cell;
+    if (!CompactTable_readCell(t, &cells[i], &cell, nullptr)) continue;
+    err = keptWhole(t, cell, rows, count) ? keepCell(kept, &cell) : recordLineCell(doc, table, t, cells[i], seen, seenCount);
+  }
+  Pal_Mem_free(cells);
+  Pal_Mem_free(rows);
+  return err;
+}
+
+} // namespace
+
 int Edr_ChangeSet_CompactTable_addTableDeleteChange(Edr *doc, Edr_Obj table, int isRow, int32_t index,
                                                     int32_t count) {
   if (!recording(doc)) return 0;
@@ -839,47 +1057,53 @@ int Edr_ChangeSet_CompactTable_addTableDeleteChange(Edr *doc, Edr_Obj table, int
   int32_t last = index + count - 1;
   // 1: the formulas of any sheet that reach into the deleted lines by the
   // sheet's name (undone last, once this sheet's cells are back), then the
-  // cells whose formulas refer into them.
+  // cells whose formulas refer into them; for columns, the formula runs
+  // among them are kept whole (with the columns' own cells and runs, put
+  // back once the columns are).
   Dependents dep = {doc, table};
   const CompactTable_Workbook *wb = t->workbook;
   int err = 0;
   if (wb != nullptr)
     err = isRow ? CompactTable_findOtherSheetDependencies(t, index, 0, last, wb->lastColumn, recordOtherDependent, &dep)
                 : CompactTable_findOtherSheetDependencies(t, 0, index, wb->lastRow, last, recordOtherDependent, &dep);
-  if (err == 0)
-    err = isRow ? CompactTable_findDependencies(t, index, 0, last, lastColumn, recordDependent, &dep)
-                : CompactTable_findDependencies(t, 0, index, lastRow, last, recordDependent, &dep);
+  ColumnKept *kept = nullptr;
+  if (err == 0 && !isRow) {
+    kept = (ColumnKept *)Pal_Mem_calloc(1, sizeof(ColumnKept));
+    if (kept == nullptr) return Error_OutOfMemory;
+    kept->table = t;
+    kept->cells.strings = t->store != nullptr ? t->store->strings : nullptr;
+  }
+  Edr_ChangeSet_Change keptChange = {};
+  keptChange.first = table;
+  keptChange.kind = &ColumnKeptKind;
+  keptChange.data = kept;
+  if (err == 0 && isRow) err = CompactTable_findDependencies(t, index, 0, last, lastColumn, recordDependent, &dep);
+  if (err == 0 && !isRow) {
+    ColumnDependents cd = {dep, kept, index, last};
+    err = CompactTable_findDependentRuns(t, 0, index, lastRow, last, recordDependent, keepDependentRun, &cd);
+  }
   // 2: each line's cells, the merge areas they lie in, its size.
   CompactTable_MergeArea *seen = nullptr;
   int seenCount = 0;
   for (int32_t line = index; err == 0 && line <= last; line++) {
-    CompactTable_CellAddress *cells = nullptr;
-    int32_t n = 0;
-    err = isRow ? existingCells(t, line, 0, line, INT32_MAX, &cells, &n)
-                : existingCells(t, 0, line, INT32_MAX, line, &cells, &n);
-    for (int32_t i = 0; err == 0 && i < n; i++) {
-      err = recordCell(doc, table, cells[i].row, cells[i].column, 0, nullptr, nullptr, nullptr);
-      if (err != 0 || !CompactTable_isMergedCell(t, &cells[i])) continue;
-      CompactTable_CellAddress first = cells[i], end = cells[i];
-      CompactTable_getAddressOfCellContainingAddress(t, &cells[i], &first, &end);
-      CompactTable_MergeArea area = {first.column, first.row, end.column, end.row};
-      bool known = false;
-      for (int k = 0; k < seenCount && !known; k++) known = sameArea(seen[k], area);
-      if (known) continue;
-      auto *grown = (CompactTable_MergeArea *)Pal_Mem_realloc(seen, ((size_t)seenCount + 1) * sizeof area);
-      if (grown == nullptr) {
-        err = Error_OutOfMemory;
-        break;
-      }
-      seen = grown;
-      seen[seenCount++] = area;
-      err = recordMerge(doc, table, &area, nullptr);
+    if (!isRow) {
+      err = recordColumn(doc, table, t, line, kept, &seen, &seenCount);
+    } else {
+      CompactTable_CellAddress *cells = nullptr;
+      int32_t n = 0;
+      err = existingCells(t, line, 0, line, INT32_MAX, &cells, &n);
+      for (int32_t i = 0; err == 0 && i < n; i++) err = recordLineCell(doc, table, t, cells[i], &seen, &seenCount);
+      Pal_Mem_free(cells);
     }
-    Pal_Mem_free(cells);
     if (err == 0) err = recordDimension(doc, table, isRow, line, 0, 0);
   }
   Pal_Mem_free(seen);
-  // 3: the deletion itself.
+  // 3: what the columns keep whole, undone once they are back; then the
+  // deletion itself.
+  if (kept != nullptr) {
+    if (err == 0) err = Edr_ChangeSet_addTransaction(doc, keptChange);
+    if (err != 0) columnKeptDestroy(doc, &keptChange);
+  }
   if (err == 0) err = recordLines(doc, table, &LinesDeleteKind, isRow, index, count);
   return err;
 }

@@ -125,6 +125,12 @@ int CompactTable_deleteColumnAt(Kelda_Context *ctx, CompactTable *sheet, int32_t
 int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
                                   void *data);
+// The same, but a formula run with a cell that refers into the range is
+// handed to runCallback whole (null: its cells one by one to callback),
+// before the cells of the records; the run is valid during the call.
+int CompactTable_findDependentRuns(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
+                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
+                                   int (*runCallback)(void *data, const CompactTable_FormulaRun *run), void *data);
 
 // Calls back with each formula of any sheet of the workbook (this one
 // included) whose references naming this sheet by name reach into the

@@ -731,11 +731,13 @@ int formatCellCol(void *format, void *column) {
 void CompactTable_formatColumnValues(Kelda_Context *ctx, CompactTable *sheet, int32_t column) {
   if (sheet == nullptr) return;
   CompactTable_FormatColumn target = {ctx, sheet, column};
-  // Formatting makes no cell and no record: the walk stays valid.
+  // Formatting makes no cell and no record: the walk stays valid. A value
+  // held in a run has its text made when shown, at the column's width then.
   CompactTable_ValueWalk walk;
   CompactTable_ValueWalk_start(&walk, sheet);
-  for (CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, nullptr)) != nullptr;)
-    formatCellCol(f, &target);
+  int held = 0;
+  for (CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, &held)) != nullptr;)
+    if (!held || !CompactTable_CellStore_inRuns(sheet->store, walk.cell - 1)) formatCellCol(f, &target);
 }
 
 int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,

@@ -287,6 +287,66 @@ int relayRuns(CompactTable_CellChunk *k, const bool *drop, const int32_t *cuts, 
   return 0;
 }
 
+// Lays a chunk of runs out in a new block with the plain cell put in at
+// offset (0 to count), each cell that follows the one before it in its row
+// joined to that one's run: 0, 1 out of memory, or 2 where the chunk cannot
+// take it (its looks or cells full); the chunk as it was unless 0.
+int insertIntoRuns(const CompactTable_CellStore *st, CompactTable_CellChunk *k, int32_t offset,
+                   const CompactTable_CellData *cell) {
+  if (k->count >= 1023) return 2;
+  CompactTable_CellLook look = lookOf(cell);
+  int32_t l = 0, looks = k->lookCount;
+  while (l < looks && !sameLook(chunkLooks(k)[l], look)) l++;
+  if (l == looks && looks == 255) return 2;
+  if (l == looks) looks++;
+  int32_t count = k->count + 1;
+  // The cells in order, the new one among them: fn(row, column, look, value).
+  auto each = [&](auto fn) {
+    for (int32_t j = 0; j <= k->count; j++) {
+      if (j == offset) fn((int32_t)cell->row, (int32_t)cell->column, (uint8_t)l, slotOf(cell));
+      if (j == k->count) break;
+      const CompactTable_NumberRun *run = runOf(st, k, j);
+      fn((int32_t)run->row, (int32_t)run->column + (j - (int32_t)run->start), chunkKinds(k)[j], chunkValues(k)[j]);
+    }
+  };
+  int32_t runs = 0, row = -1, column = -2;
+  each([&](int32_t r, int32_t c, uint8_t, uint64_t) {
+    runs += r != row || c != column + 1;
+    row = r;
+    column = c;
+  });
+  auto *block = (char *)Pal_Mem_malloc(blockBytes(runs, looks, count));
+  if (block == nullptr) return 1;
+  auto *made = (CompactTable_NumberRun *)(void *)block;
+  memcpy(block + lookBytesAt(runs), chunkLooks(k), (size_t)k->lookCount * sizeof(CompactTable_CellLook));
+  if (l == k->lookCount) memcpy(block + lookBytesAt(runs) + (size_t)l * sizeof look, &look, sizeof look);
+  auto *kinds = (uint8_t *)block + kindBytesAt(runs, looks);
+  auto *values = (uint64_t *)(void *)(block + valueBytesAt(runs, looks, count));
+  int32_t n = -1, at = 0;
+  row = -1;
+  column = -2;
+  each([&](int32_t r, int32_t c, uint8_t kind, uint64_t value) {
+    if (r != row || c != column + 1) {
+      CompactTable_NumberRun &m = made[++n];
+      memset(&m, 0, sizeof m);
+      m.row = (uint32_t)r;
+      m.column = (uint32_t)c;
+      m.start = (uint32_t)at;
+    }
+    made[n].count++;
+    kinds[at] = kind;
+    values[at++] = value;
+    row = r;
+    column = c;
+  });
+  Pal_Mem_free(k->runs);
+  k->runs = made;
+  k->runCount = runs;
+  k->lookCount = looks;
+  k->count = count;
+  return 0;
+}
+
 // Whether two runs of the chunk lie side by side in one row.
 bool runsTouch(const CompactTable_CellChunk *k) {
   for (int32_t r = 0; r + 1 < k->runCount; r++)
@@ -415,6 +475,29 @@ CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *st, i
   CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
   if (unpack(st, k) != 0) return nullptr;
   return &k->cells[index - k->first];
+}
+
+int CompactTable_CellStore_insertHeld(CompactTable_CellStore *st, int32_t index, const CompactTable_CellData *cell) {
+  if (st == nullptr || st->chunks == nullptr || st->chunkCount == 0 || index < 0 || index > st->count ||
+      cell == nullptr || !(CompactTable_CellStore_isPlainNumber(cell) ||
+                           (st->strings != nullptr && CompactTable_CellStore_isPlainString(cell))))
+    return 2;
+  // The chunk holding index, or the one ending there when the cell goes on
+  // a row of its.
+  int32_t c = index == st->count ? st->chunkCount - 1 : chunkOf(st, index);
+  if (c > 0 && index == st->chunks[c].first) {
+    int32_t row = 0, column = 0;
+    CompactTable_CellStore_address(st, index - 1, &row, &column);
+    if (row == cell->row) c--;
+  }
+  CompactTable_CellChunk *k = &st->chunks[c];
+  if (k->cells != nullptr) return 2;
+  int err = insertIntoRuns(st, k, index - k->first, cell);
+  if (err != 0) return err;
+  st->count++;
+  shiftFirsts(st, c + 1, 1);
+  st->hintRun = 0;
+  return 0;
 }
 
 CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *st, int32_t index) {

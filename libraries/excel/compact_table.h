@@ -326,6 +326,12 @@ CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *store
 // cell's address), without records: 0, 1 out of memory (nothing changed),
 // or 2 for a cell held as a record or a record that a run cannot hold.
 int CompactTable_CellStore_setHeld(CompactTable_CellStore *store, int32_t index, const CompactTable_CellData *cell);
+// Puts a copy of the plain record (a plain number, or a plain shared
+// string with the store's strings set) in at index (0 <= index <= count),
+// as CompactTable_CellStore_insert would, into the chunk of runs there,
+// which stays in runs: 0, 1 out of memory, or 2 where no chunk of runs
+// takes it (nothing changed unless 0).
+int CompactTable_CellStore_insertHeld(CompactTable_CellStore *store, int32_t index, const CompactTable_CellData *cell);
 // A new zeroed record at index (0 <= index <= count), the cells from index
 // on moving up one. Null out of memory.
 CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *store, int32_t index);

@@ -1042,6 +1042,12 @@ int CompactTable_readsTable(const CompactTable *reader, CompactTable *table) {
 int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
                                   void *data) {
+  return CompactTable_findDependentRuns(sheet, firstRow, firstColumn, lastRow, lastColumn, callback, nullptr, data);
+}
+
+int CompactTable_findDependentRuns(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
+                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
+                                   int (*runCallback)(void *data, const CompactTable_FormulaRun *run), void *data) {
   if (sheet == nullptr || callback == nullptr) return 0;
   Dependents range = {firstRow, firstColumn, lastRow, lastColumn};
   // The dependants' cells are found first, the runs' cell by cell without
@@ -1064,11 +1070,15 @@ int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t
   auto *code = runs.count > 0 ? (uint8_t *)Pal_Mem_malloc(longest) : nullptr;
   if (runs.count > 0 && code == nullptr) err = 1;
   for (int32_t k = 0; k < runs.count && err == 0; k++) {
-    for (int32_t row = runs.runs[k].firstRow; row <= runs.runs[k].lastRow && err == 0; row++) {
+    bool whole = false;
+    for (int32_t row = runs.runs[k].firstRow; row <= runs.runs[k].lastRow && err == 0 && !whole; row++) {
       CompactTable_Formula f;
       CompactTable_FormulaRun_formulaAt(&runs.runs[k], row, &f, code);
-      if (dependsOn(&f, range)) err = add(row, f.column);
+      if (!dependsOn(&f, range)) continue;
+      if (runCallback != nullptr) whole = true;
+      else err = add(row, f.column);
     }
+    if (whole) err = runCallback(data, &runs.runs[k]);
   }
   if (err == 0 && runs.count > 0)
     Pal_qsort(found, (size_t)count, sizeof *found, [](const void *a, const void *b) {

@@ -1,7 +1,8 @@
 // The sheet's cell store in chunks: runs of number cells held as their
-// values, read back as the records they were, and the edits that give a
-// chunk its records again (a cell inserted into a run, a number replaced
-// by a text, a run cut by a column insertion), at the farthest address too.
+// values, read back as the records they were, the edits that give a chunk
+// its records again (a cell inserted into a run, a number replaced by a
+// text), at the farthest address too, and those that keep its runs (rows
+// and columns inserted and deleted, values stored by a recalculation).
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -308,7 +309,7 @@ TEST(CellStore, EditsGiveAChunkItsRecords) {
          ASSERT_EQ(CompactTable_CellStore_remove(t->store, t->store->count - 1), 0);
          want->pop_back();
        }},
-      {"a column inserted through the runs", true,
+      {"a column inserted through the runs, which split", true,
        [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
          ASSERT_EQ(CompactTable_CellStore_splitLines(t->store, 0, -1, 3), 0);
          ASSERT_EQ(CompactTable_CellStore_moveLines(t->store, 0, 3, 1), 0);
