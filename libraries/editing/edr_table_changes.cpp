@@ -696,24 +696,25 @@ int recordOtherDependent(void *data, CompactTable *table, const CompactTable_For
   return err;
 }
 
-/* ---- a deleted column kept whole ---- */
+/* ---- deleted lines kept whole ---- */
 
-// What undo of a column's deletion needs beside the cells it records one by
-// one: the column's cells that a run can hold (plain numbers, truth values,
-// errors and shared strings, merged with no other cell and without a
-// formula record), kept in runs of a store of their own; the column's
-// formula runs; and the runs of other columns whose formulas read it. Each
-// run is a copy with its model. Undo, once the column is back, puts the
-// cells into the sheet's runs, the runs back in place, and works the sheet
-// out again. Each shared string kept is counted until the record goes.
-struct ColumnKept {
+// What undo of a deletion of rows or columns needs beside the cells it
+// records one by one: the lines' cells that a run can hold (plain numbers,
+// truth values, errors and shared strings, merged with no other cell and
+// without a formula record), kept in runs of a store of their own; the
+// formula runs holding cells of the lines; and the runs whose formulas read
+// the lines. Each run is a copy with its model. Undo, once the lines are
+// back, puts the cells into the sheet's runs, the runs back in place, and
+// works the sheet out again. Each shared string kept is counted until the
+// record goes.
+struct LinesKept {
   CompactTable *table;
   CompactTable_CellStore cells;
   CompactTable_FormulaRuns runs;
 };
 
-int columnKeptDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
-  auto *d = (ColumnKept *)c->data;
+int linesKeptDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (LinesKept *)c->data;
   if (d != nullptr) {
     CompactTable_Workbook *wb = d->table != nullptr ? d->table->workbook : nullptr;
     for (int32_t i = 0; wb != nullptr && i < d->cells.count; i++) {
@@ -727,7 +728,7 @@ int columnKeptDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
 }
 
 // Keeps a copy of the plain cell, packed as the store's chunks fill.
-int keepCell(ColumnKept *d, const CompactTable_CellData *cell) {
+int keepCell(LinesKept *d, const CompactTable_CellData *cell) {
   CompactTable_CellStore *st = &d->cells;
   const CompactTable_CellChunk *last = st->chunkCount > 0 ? &st->chunks[st->chunkCount - 1] : nullptr;
   if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells &&
@@ -738,7 +739,7 @@ int keepCell(ColumnKept *d, const CompactTable_CellData *cell) {
   return 0;
 }
 
-int keepRun(ColumnKept *d, const CompactTable_FormulaRun *run) {
+int keepRun(LinesKept *d, const CompactTable_FormulaRun *run) {
   for (int32_t k = 0; k < d->runs.count; k++)
     if (d->runs.runs[k].column == run->column && d->runs.runs[k].firstRow == run->firstRow) return 0;
   CompactTable_Formula *model = copyFormula(run->model);
@@ -768,56 +769,82 @@ int restoreCell(CompactTable *t, const CompactTable_CellData *cell) {
   return 0;
 }
 
-// Puts a run kept back: over the run of the same cells, in its place where
-// no formula lies there, else cell by cell.
-int restoreRun(CompactTable *t, const CompactTable_FormulaRun *kept) {
+// Takes every formula of the column's rows first to last away: runs inside
+// go, a run across an end keeps its part outside (the part below a run of
+// its own, its model the formula of its new first row), records go.
+int clearFormulas(CompactTable *t, int32_t column, int32_t first, int32_t last) {
   CompactTable_FormulaRuns &runs = t->formulaRuns;
-  bool overlaps = false;
   for (int32_t k = 0; k < runs.count; k++) {
     CompactTable_FormulaRun &run = runs.runs[k];
-    if (run.column != kept->column || run.lastRow < kept->firstRow || run.firstRow > kept->lastRow) continue;
-    if (run.firstRow == kept->firstRow && run.lastRow == kept->lastRow) {
-      CompactTable_Formula *model = copyFormula(kept->model);
-      if (model == nullptr) return Error_OutOfMemory;
-      CompactTable_Formula_destroy(run.model);
-      run.model = model;
-      return 0;
+    if (run.column != column || run.lastRow < first || run.firstRow > last) continue;
+    if (run.lastRow > last) {
+      auto *code = (uint8_t *)Pal_Mem_malloc(run.model->totalLength > 0 ? run.model->totalLength : 1);
+      if (code == nullptr) return Error_OutOfMemory;
+      CompactTable_Formula f;
+      CompactTable_FormulaRun_formulaAt(&run, last + 1, &f, code);
+      CompactTable_Formula *model = copyFormula(&f);
+      Pal_Mem_free(code);
+      if (model == nullptr || CompactTable_growArray((void **)&runs.runs, &runs.capacity, (int64_t)runs.count + 1,
+                                                     sizeof(CompactTable_FormulaRun)) != 0) {
+        CompactTable_Formula_destroy(model);
+        return Error_OutOfMemory;
+      }
+      // The array may have moved.
+      runs.runs[runs.count++] = {column, last + 1, runs.runs[k].lastRow, model};
     }
-    overlaps = true;
-  }
-  for (int i = 0; !overlaps && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
-    void *p = nullptr;
-    ArrayListPtr_get(t->formulas, i, &p);
-    auto *f = (const CompactTable_Formula *)p;
-    overlaps = f != nullptr && f->column == kept->column && f->row >= kept->firstRow && f->row <= kept->lastRow;
-  }
-  if (!overlaps) {
-    CompactTable_Formula *model = copyFormula(kept->model);
-    if (model == nullptr || CompactTable_growArray((void **)&runs.runs, &runs.capacity, (int64_t)runs.count + 1,
-                                                   sizeof(CompactTable_FormulaRun)) != 0) {
-      CompactTable_Formula_destroy(model);
-      return Error_OutOfMemory;
+    CompactTable_FormulaRun &cut = runs.runs[k];
+    if (cut.firstRow < first) {
+      cut.lastRow = first - 1;
+      continue;
     }
-    runs.runs[runs.count++] = {kept->column, kept->firstRow, kept->lastRow, model};
-    CompactTable_FormulaRuns_sort(&runs);
-    return 0;
+    CompactTable_Formula_destroy(cut.model);
+    runs.runs[k] = runs.runs[--runs.count];
+    k--;
   }
-  auto *code = (uint8_t *)Pal_Mem_malloc(kept->model->totalLength > 0 ? kept->model->totalLength : 1);
-  if (code == nullptr) return Error_OutOfMemory;
-  int err = 0;
-  for (int32_t row = kept->firstRow; row <= kept->lastRow && err == 0; row++) {
-    CompactTable_Formula f;
-    CompactTable_FormulaRun_formulaAt(kept, row, &f, code);
-    CompactTable_Formula *g = copyFormula(&f);
-    int changed = 0;
-    err = g == nullptr ? Error_OutOfMemory : CompactTable_setCellFormula(t, g, &changed);
+  CompactTable_FormulaRuns_sort(&runs);
+  // A removed master may hand its role to another cell: the list is looked
+  // through again after each removal.
+  for (bool found = true; found;) {
+    found = false;
+    for (int i = 0; !found && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->formulas, i, &p);
+      auto *f = (const CompactTable_Formula *)p;
+      found = f != nullptr && f->column == column && f->row >= first && f->row <= last;
+      if (found && CompactTable_removeCellFormula(t, f->row, f->column, nullptr, nullptr) != 0) return Error_OutOfMemory;
+    }
   }
-  Pal_Mem_free(code);
-  return err;
+  return 0;
 }
 
-int columnKeptRevert(Edr *doc, Edr_ChangeSet_Change *c) {
-  auto *d = (ColumnKept *)c->data;
+// Puts a run kept back: over the run of the same cells, else in the place
+// of the formulas of its cells.
+int restoreRun(CompactTable *t, const CompactTable_FormulaRun *kept) {
+  CompactTable_FormulaRuns &runs = t->formulaRuns;
+  for (int32_t k = 0; k < runs.count; k++) {
+    CompactTable_FormulaRun &run = runs.runs[k];
+    if (run.column != kept->column || run.firstRow != kept->firstRow || run.lastRow != kept->lastRow) continue;
+    CompactTable_Formula *model = copyFormula(kept->model);
+    if (model == nullptr) return Error_OutOfMemory;
+    CompactTable_Formula_destroy(run.model);
+    run.model = model;
+    return 0;
+  }
+  int err = clearFormulas(t, kept->column, kept->firstRow, kept->lastRow);
+  if (err != 0) return err;
+  CompactTable_Formula *model = copyFormula(kept->model);
+  if (model == nullptr || CompactTable_growArray((void **)&runs.runs, &runs.capacity, (int64_t)runs.count + 1,
+                                                 sizeof(CompactTable_FormulaRun)) != 0) {
+    CompactTable_Formula_destroy(model);
+    return Error_OutOfMemory;
+  }
+  runs.runs[runs.count++] = {kept->column, kept->firstRow, kept->lastRow, model};
+  CompactTable_FormulaRuns_sort(&runs);
+  return 0;
+}
+
+int linesKeptRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (LinesKept *)c->data;
   CompactTable *t = d != nullptr ? d->table : nullptr;
   if (t == nullptr || t->store == nullptr) return 0;
   int err = 0;
@@ -832,9 +859,9 @@ int columnKeptRevert(Edr *doc, Edr_ChangeSet_Change *c) {
   return err;
 }
 
-int columnKeptApply(Edr *, Edr_ChangeSet_Change *) { return 0; }
+int linesKeptApply(Edr *, Edr_ChangeSet_Change *) { return 0; }
 
-const Edr_ChangeSet_VTable ColumnKeptKind = {columnKeptRevert, columnKeptApply, columnKeptDestroy};
+const Edr_ChangeSet_VTable LinesKeptKind = {linesKeptRevert, linesKeptApply, linesKeptDestroy};
 
 bool sameArea(const CompactTable_MergeArea &a, const CompactTable_MergeArea &b) {
   return a.firstColumn == b.firstColumn && a.firstRow == b.firstRow && a.lastColumn == b.lastColumn &&
@@ -988,59 +1015,65 @@ int recordLineCell(Edr *doc, Edr_Obj table, CompactTable *t, const CompactTable_
   return recordMerge(doc, table, &area, nullptr);
 }
 
-// Whether a column's undo keeps the cell whole: a plain cell of a run's
-// kind, merged with no other, whose formula (if any) a run holds.
-bool keptWhole(CompactTable *t, const CompactTable_CellData &cell, const int32_t *formulaRows, int32_t formulaCount) {
+// Whether the undo of a line's deletion keeps the cell whole: a plain cell
+// of a run's kind, merged with no other, whose formula (if any) a run
+// holds. formulaAt lists the places along the line of its formula records,
+// in order.
+bool keptWhole(CompactTable *t, const CompactTable_CellData &cell, bool rows, const int32_t *formulaAt,
+               int32_t formulaCount) {
   if (!CompactTable_CellStore_isPlainNumber(&cell) && !CompactTable_CellStore_isPlainString(&cell)) return false;
   CompactTable_CellAddress a = {cell.row, cell.column};
   if (CompactTable_isMergedCell(t, &a)) return false;
+  int32_t place = rows ? cell.column : cell.row;
   int32_t lo = 0, hi = formulaCount;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (formulaRows[mid] < cell.row) lo = mid + 1;
+    if (formulaAt[mid] < place) lo = mid + 1;
     else hi = mid;
   }
-  return lo == formulaCount || formulaRows[lo] != cell.row;
+  return lo == formulaCount || formulaAt[lo] != place;
 }
 
-struct ColumnDependents {
+struct LinesDependents {
   Dependents dep;
-  ColumnKept *kept;
-  int32_t first, last; // the deleted columns, whose own runs are kept apart
+  LinesKept *kept;
 };
 
-int keepDependentRun(void *data, const CompactTable_FormulaRun *run) {
-  auto *d = (ColumnDependents *)data;
-  return run->column >= d->first && run->column <= d->last ? 0 : keepRun(d->kept, run);
-}
+int keepDependentRun(void *data, const CompactTable_FormulaRun *run) { return keepRun(((LinesDependents *)data)->kept, run); }
 
-// A column's cells and formulas for its undo: those a run can hold kept
-// whole in *kept, the others recorded one by one.
-int recordColumn(Edr *doc, Edr_Obj table, CompactTable *t, int32_t column, ColumnKept *kept,
-                 CompactTable_MergeArea **seen, int *seenCount) {
-  // The rows of the column's formula records, in order.
-  int32_t *rows = nullptr, count = 0, capacity = 0;
+// A line's cells and formulas for its undo: the runs holding cells of it
+// and the cells a run can hold kept whole in *kept, the others recorded one
+// by one.
+int recordLine(Edr *doc, Edr_Obj table, CompactTable *t, bool rows, int32_t line, LinesKept *kept,
+               CompactTable_MergeArea **seen, int *seenCount) {
+  // The places of the line's formula records, in order (the list is by
+  // row, then column).
+  int32_t *places = nullptr, count = 0, capacity = 0;
   int err = 0;
   for (int i = 0; err == 0 && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
     void *p = nullptr;
     ArrayListPtr_get(t->formulas, i, &p);
     auto *f = (const CompactTable_Formula *)p;
-    if (f == nullptr || f->column != column) continue;
-    if (CompactTable_growArray((void **)&rows, &capacity, (int64_t)count + 1, sizeof *rows) != 0) err = Error_OutOfMemory;
-    else rows[count++] = f->row;
+    if (f == nullptr || (rows ? f->row : f->column) != line) continue;
+    if (CompactTable_growArray((void **)&places, &capacity, (int64_t)count + 1, sizeof *places) != 0) err = Error_OutOfMemory;
+    else places[count++] = rows ? f->column : f->row;
   }
-  for (int32_t k = 0; err == 0 && k < t->formulaRuns.count; k++)
-    if (t->formulaRuns.runs[k].column == column) err = keepRun(kept, &t->formulaRuns.runs[k]);
+  for (int32_t k = 0; err == 0 && k < t->formulaRuns.count; k++) {
+    const CompactTable_FormulaRun &run = t->formulaRuns.runs[k];
+    if (rows ? run.firstRow <= line && run.lastRow >= line : run.column == line) err = keepRun(kept, &run);
+  }
   CompactTable_CellAddress *cells = nullptr;
   int32_t n = 0;
-  if (err == 0) err = existingCells(t, 0, column, INT32_MAX, column, &cells, &n);
+  if (err == 0)
+    err = rows ? existingCells(t, line, 0, line, INT32_MAX, &cells, &n) : existingCells(t, 0, line, INT32_MAX, line, &cells, &n);
   for (int32_t i = 0; err == 0 && i < n; i++) {
     CompactTable_CellData cell;
     if (!CompactTable_readCell(t, &cells[i], &cell, nullptr)) continue;
-    err = keptWhole(t, cell, rows, count) ? keepCell(kept, &cell) : recordLineCell(doc, table, t, cells[i], seen, seenCount);
+    err = keptWhole(t, cell, rows, places, count) ? keepCell(kept, &cell)
+                                                  : recordLineCell(doc, table, t, cells[i], seen, seenCount);
   }
   Pal_Mem_free(cells);
-  Pal_Mem_free(rows);
+  Pal_Mem_free(places);
   return err;
 }
 
@@ -1057,52 +1090,41 @@ int Edr_ChangeSet_CompactTable_addTableDeleteChange(Edr *doc, Edr_Obj table, int
   int32_t last = index + count - 1;
   // 1: the formulas of any sheet that reach into the deleted lines by the
   // sheet's name (undone last, once this sheet's cells are back), then the
-  // cells whose formulas refer into them; for columns, the formula runs
-  // among them are kept whole (with the columns' own cells and runs, put
-  // back once the columns are).
+  // cells whose formulas refer into them, the formula runs among them kept
+  // whole (with the lines' own cells and runs, put back once the lines are).
   Dependents dep = {doc, table};
   const CompactTable_Workbook *wb = t->workbook;
   int err = 0;
   if (wb != nullptr)
     err = isRow ? CompactTable_findOtherSheetDependencies(t, index, 0, last, wb->lastColumn, recordOtherDependent, &dep)
                 : CompactTable_findOtherSheetDependencies(t, 0, index, wb->lastRow, last, recordOtherDependent, &dep);
-  ColumnKept *kept = nullptr;
-  if (err == 0 && !isRow) {
-    kept = (ColumnKept *)Pal_Mem_calloc(1, sizeof(ColumnKept));
-    if (kept == nullptr) return Error_OutOfMemory;
-    kept->table = t;
-    kept->cells.strings = t->store != nullptr ? t->store->strings : nullptr;
-  }
+  if (err != 0) return err;
+  auto *kept = (LinesKept *)Pal_Mem_calloc(1, sizeof(LinesKept));
+  if (kept == nullptr) return Error_OutOfMemory;
+  kept->table = t;
+  kept->cells.strings = t->store != nullptr ? t->store->strings : nullptr;
   Edr_ChangeSet_Change keptChange = {};
   keptChange.first = table;
-  keptChange.kind = &ColumnKeptKind;
+  keptChange.kind = &LinesKeptKind;
   keptChange.data = kept;
-  if (err == 0 && isRow) err = CompactTable_findDependencies(t, index, 0, last, lastColumn, recordDependent, &dep);
-  if (err == 0 && !isRow) {
-    ColumnDependents cd = {dep, kept, index, last};
-    err = CompactTable_findDependentRuns(t, 0, index, lastRow, last, recordDependent, keepDependentRun, &cd);
-  }
+  LinesDependents ld = {dep, kept};
+  err = isRow ? CompactTable_findDependentRuns(t, index, 0, last, lastColumn, recordDependent, keepDependentRun, &ld)
+              : CompactTable_findDependentRuns(t, 0, index, lastRow, last, recordDependent, keepDependentRun, &ld);
   // 2: each line's cells, the merge areas they lie in, its size.
   CompactTable_MergeArea *seen = nullptr;
   int seenCount = 0;
   for (int32_t line = index; err == 0 && line <= last; line++) {
-    if (!isRow) {
-      err = recordColumn(doc, table, t, line, kept, &seen, &seenCount);
-    } else {
-      CompactTable_CellAddress *cells = nullptr;
-      int32_t n = 0;
-      err = existingCells(t, line, 0, line, INT32_MAX, &cells, &n);
-      for (int32_t i = 0; err == 0 && i < n; i++) err = recordLineCell(doc, table, t, cells[i], &seen, &seenCount);
-      Pal_Mem_free(cells);
-    }
+    err = recordLine(doc, table, t, isRow != 0, line, kept, &seen, &seenCount);
     if (err == 0) err = recordDimension(doc, table, isRow, line, 0, 0);
   }
   Pal_Mem_free(seen);
-  // 3: what the columns keep whole, undone once they are back; then the
+  // 3: what the lines keep whole, undone once they are back; then the
   // deletion itself.
-  if (kept != nullptr) {
-    if (err == 0) err = Edr_ChangeSet_addTransaction(doc, keptChange);
-    if (err != 0) columnKeptDestroy(doc, &keptChange);
+  if (err == 0) {
+    err = Edr_ChangeSet_addTransaction(doc, keptChange);
+    if (err != 0) linesKeptDestroy(doc, &keptChange);
+  } else {
+    linesKeptDestroy(doc, &keptChange);
   }
   if (err == 0) err = recordLines(doc, table, &LinesDeleteKind, isRow, index, count);
   return err;

@@ -1222,96 +1222,110 @@ int32_t chunksOfRecords(const CompactTable_CellStore *st) {
 
 } // namespace
 
-// A column deleted from a sheet held in runs, as a reader leaves a large
-// one (2,000 rows of a whole number, a shared string, a number, a formula
-// down D reading the C beside it as one run, with its cached value, and a
-// truth value), then undone and redone: the deletion leaves D's formulas
-// reading #REF! and holding the error; undo gives back every cell, its
-// kind and value, and the run as it was; redo deletes again. The sheet
-// keeps its runs throughout, and the undo record of the 2,000 cells gone
-// and the 2,000 formulas reading them is itself held in runs: a few dozen
-// bytes a cell, where a record for each took hundreds.
-TEST_F(TableEdit, AColumnDeletedFromRunsIsUndoneAndRedoneWhole) {
-  withDoc([&](Edr *&doc, Edr_Obj root) {
-    const int32_t Rows = 2000;
-    CompactTable_Workbook *wb = nullptr;
-    ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0);
-    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
-    CompactTable_XF xf = {};
-    ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
-    Edr_Obj group = nullptr, table = nullptr;
-    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &group), 0);
-    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, 6, 6002);
-    CompactTable *t = nullptr;
-    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
-    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
-    ASSERT_EQ(Edr_Primitive_compactTable(doc, group, Edr_InsertPosition_LastChild, &table, t), 0);
-    for (const char *text : {"alpha", "beta", "gamma"}) {
-      CompactTable_SharedString entry = {};
-      entry.text = ustrdupchar(text);
-      int32_t index = -1;
-      ASSERT_EQ(CompactTable_SharedStrings_addString(wb, &entry, &index), 0);
-    }
-    CompactTable_CellStore *st = t->store;
-    st->strings = &wb->sharedStrings;
-    for (int32_t r = 0; r < Rows; r++) {
-      for (int32_t c = 0; c < 5; c++) {
-        CompactTable_CellData cell;
-        memset(&cell, 0, sizeof cell);
-        cell.row = r;
-        cell.column = c;
-        cell.type = CompactTable_CellType_Number;
-        cell.sharedString = -1;
-        if (c == 0) {
-          cell.valueType = CompactTable_Value_Int;
-          cell.held.integer = r;
-        } else if (c == 1) {
-          cell.type = CompactTable_CellType_SharedString;
-          cell.valueType = CompactTable_Value_String;
-          cell.sharedString = r % 3;
-          cell.text = wb->sharedStrings[r % 3].text;
-        } else if (c == 4) {
-          cell.valueType = CompactTable_Value_Bool;
-          cell.held.integer = r % 2;
-        } else {
-          cell.valueType = CompactTable_Value_Double;
-          cell.held.number = (c == 2 ? 1 : 2) * (r + 0.5);
-        }
-        const CompactTable_CellChunk *last = st->chunkCount > 0 ? &st->chunks[st->chunkCount - 1] : nullptr;
-        if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells)
-          ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
-        ASSERT_NE(CompactTable_CellStore_append(st, &cell), nullptr);
+// A column, and a row, deleted from a sheet held in runs, as a reader
+// leaves a large one (2,000 rows of a whole number, a shared string, a
+// number, a formula down D reading the C beside it, a truth value, and a
+// formula down F reading C1, each formula column one run with cached
+// values), then undone and redone. The deletion leaves the formulas that
+// read what went reading #REF! and holding the error; undo gives back every
+// cell, its kind and value, and the runs as they were; redo deletes again.
+// The sheet keeps its runs throughout, and the undo record of the cells
+// gone and the 2,000 formulas of a run reading them is itself held in
+// runs: a few dozen bytes a cell, where a record for each took hundreds.
+TEST_F(TableEdit, LinesDeletedFromRunsAreUndoneAndRedoneWhole) {
+  const struct Case {
+    const char *name;
+    bool row;
+    const char *shown; // a cell after the deletion
+  } cases[] = {
+      {"column C", false, "\n7,2 5/4 #REF!\n"},
+      {"row 1, which F reads throughout", true, "\n7,5 5/4 #REF!\n"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      const int32_t Rows = 2000;
+      CompactTable_Workbook *wb = nullptr;
+      ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0);
+      ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+      CompactTable_XF xf = {};
+      ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+      Edr_Obj group = nullptr, table = nullptr;
+      ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &group), 0);
+      CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, 6, 6002);
+      CompactTable *t = nullptr;
+      ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+      ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+      ASSERT_EQ(Edr_Primitive_compactTable(doc, group, Edr_InsertPosition_LastChild, &table, t), 0);
+      for (const char *text : {"alpha", "beta", "gamma"}) {
+        CompactTable_SharedString entry = {};
+        entry.text = ustrdupchar(text);
+        int32_t index = -1;
+        ASSERT_EQ(CompactTable_SharedStrings_addString(wb, &entry, &index), 0);
       }
-    }
-    ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
-    // D1's formula C1*2 (tRef C1, both parts relative; tInt 2; tMul) for the run down D.
-    const uint8_t code[] = {0x24, 0, 0, 0, 2, 0xC0, 0x1E, 2, 0, 0x05};
-    CompactTable_Formula *model = CompactTable_Formula_createWithCode(code, sizeof code);
-    ASSERT_NE(model, nullptr);
-    model->column = 3;
-    model->tokenLength = model->totalLength = sizeof code;
-    CompactTable_FormulaRuns &runs = t->formulaRuns;
-    ASSERT_EQ(CompactTable_growArray((void **)&runs.runs, &runs.capacity, 1, sizeof(CompactTable_FormulaRun)), 0);
-    runs.runs[runs.count++] = {3, 0, Rows - 1, model};
-    ASSERT_EQ(chunksOfRecords(st), 0);
+      CompactTable_CellStore *st = t->store;
+      st->strings = &wb->sharedStrings;
+      for (int32_t r = 0; r < Rows; r++) {
+        for (int32_t c = 0; c < 6; c++) {
+          CompactTable_CellData cell;
+          memset(&cell, 0, sizeof cell);
+          cell.row = r;
+          cell.column = c;
+          cell.type = CompactTable_CellType_Number;
+          cell.sharedString = -1;
+          if (c == 0) {
+            cell.valueType = CompactTable_Value_Int;
+            cell.held.integer = r;
+          } else if (c == 1) {
+            cell.type = CompactTable_CellType_SharedString;
+            cell.valueType = CompactTable_Value_String;
+            cell.sharedString = r % 3;
+            cell.text = wb->sharedStrings[r % 3].text;
+          } else if (c == 4) {
+            cell.valueType = CompactTable_Value_Bool;
+            cell.held.integer = r % 2;
+          } else {
+            cell.valueType = CompactTable_Value_Double;
+            cell.held.number = c == 2 ? r + 0.5 : c == 3 ? 2 * (r + 0.5) : 1;
+          }
+          const CompactTable_CellChunk *last = st->chunkCount > 0 ? &st->chunks[st->chunkCount - 1] : nullptr;
+          if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells)
+            ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
+          ASSERT_NE(CompactTable_CellStore_append(st, &cell), nullptr);
+        }
+      }
+      ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
+      // D1's formula C1*2 (tRef C1, both parts relative; tInt 2; tMul) and
+      // F1's $C$1*2, each moved down its run.
+      CompactTable_FormulaRuns &runs = t->formulaRuns;
+      for (int32_t column : {3, 5}) {
+        const uint8_t code[] = {0x24, 0, 0, 0, 2, (uint8_t)(column == 3 ? 0xC0 : 0), 0x1E, 2, 0, 0x05};
+        CompactTable_Formula *model = CompactTable_Formula_createWithCode(code, sizeof code);
+        ASSERT_NE(model, nullptr);
+        model->column = column;
+        model->tokenLength = model->totalLength = sizeof code;
+        ASSERT_EQ(CompactTable_growArray((void **)&runs.runs, &runs.capacity, runs.count + 1, sizeof(CompactTable_FormulaRun)), 0);
+        runs.runs[runs.count++] = {column, 0, Rows - 1, model};
+      }
+      ASSERT_EQ(chunksOfRecords(st), 0);
 
-    std::string before = heldDump(t);
-    size_t heap = Pal_Mem_Test_allocatedBytes();
-    ASSERT_EQ(Edr_Table_deleteColumn(doc, table, 2, 1), 0);
-    std::string after = heldDump(t);
-    EXPECT_EQ(chunksOfRecords(st), 0);
-    EXPECT_LT(Pal_Mem_Test_allocatedBytes(), heap + 24 * Rows);
-    EXPECT_NE(after.find("\n7,2 5/4 #REF!\n"), std::string::npos) << after.substr(0, 200);
-    EXPECT_EQ(after.find("\n7,4 "), std::string::npos);
-    ASSERT_EQ(undo(doc), 0);
-    EXPECT_EQ(firstDifference(heldDump(t), before), "same");
-    EXPECT_EQ(chunksOfRecords(st), 0);
-    ASSERT_EQ(redo(doc), 0);
-    EXPECT_EQ(firstDifference(heldDump(t), after), "same");
-    ASSERT_EQ(undo(doc), 0);
-    EXPECT_EQ(firstDifference(heldDump(t), before), "same");
-    EXPECT_EQ(chunksOfRecords(st), 0);
-    Edr_Obj_releaseHandle(doc, table);
-    Edr_Obj_releaseHandle(doc, group);
-  });
+      std::string before = heldDump(t);
+      size_t heap = Pal_Mem_Test_allocatedBytes();
+      ASSERT_EQ(k.row ? Edr_Table_deleteRow(doc, table, 0, 1) : Edr_Table_deleteColumn(doc, table, 2, 1), 0);
+      std::string after = heldDump(t);
+      EXPECT_EQ(chunksOfRecords(st), 0);
+      EXPECT_LT(Pal_Mem_Test_allocatedBytes(), heap + 24 * Rows);
+      EXPECT_NE(after.find(k.shown), std::string::npos) << after.substr(0, 200);
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(firstDifference(heldDump(t), before), "same");
+      EXPECT_EQ(chunksOfRecords(st), 0);
+      ASSERT_EQ(redo(doc), 0);
+      EXPECT_EQ(firstDifference(heldDump(t), after), "same");
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(firstDifference(heldDump(t), before), "same");
+      EXPECT_EQ(chunksOfRecords(st), 0);
+      Edr_Obj_releaseHandle(doc, table);
+      Edr_Obj_releaseHandle(doc, group);
+    });
+  }
 }
