@@ -901,7 +901,7 @@ int streams(int f) {
 // there, as for single values, and no area stands as one item.
 int walkFor(int f, int multiArea, int argument = -1) {
   // SUMIF and COUNTIF read their criterion and sum ranges as they walk them.
-  if (f == 345 || f == 346) return !multiArea && (argument == 0 || argument == 2) ? Walk_Stream : Walk_Held;
+  if (f == 345 || f == 346) return !multiArea && argument >= 0 && argument <= 2 ? Walk_Stream : Walk_Held;
   if (!multiArea && f >= 0 && streams(f)) return Walk_Stream;
   if (readsByPlace(f)) return multiArea ? Walk_Grid : Walk_Placed;
   return f < 0 || !acceptsAreas(f) ? Walk_Single : Walk_Held;
@@ -915,9 +915,9 @@ int walkFor(int f, int multiArea, int argument = -1) {
 // holds, row by row.
 int returnedWalk(int f, int argument) {
   // ROW, COLUMN, ROWS, COLUMNS and OFFSET look at the area's place and
-  // shape, AREAS at its kind: one item, its cells read only for their
-  // errors.
-  if ((wantsAddress(f) && argument == 0) || f == 75) return Walk_Stream;
+  // shape (OFFSET reads the few cells of one given as a number), AREAS at
+  // its kind: one item, its cells read only for their errors.
+  if (wantsAddress(f) || f == 75) return Walk_Stream;
   int walk = walkFor(f, 0, argument);
   return walk == Walk_Stream || walk == Walk_Single ? walk : Walk_Held;
 }
@@ -1311,6 +1311,38 @@ int matches(const Criterion *c, const SSheet_Value *v, int *hit) {
   return 0;
 }
 
+// The criterion of an area given as one: the last item its walk gave (the
+// empty cell counting those it does not hold, else its last cell, a text
+// kept with the evaluation's); *range whether it gave more items, which
+// then stand as the range, and *lastHeld whether the criterion is its last
+// held cell.
+int givenCriterion(EvalState *s, const SSheet_AreaEntry *e, SSheet_Value *out, int *range, int *lastHeld) {
+  int64_t total = ((int64_t)e->walk.lastRow - e->walk.firstRow + 1) * ((int64_t)e->walk.lastColumn - e->walk.firstColumn + 1);
+  int64_t held = 0;
+  int err = forStreamedHeld(s->ctx, e, [&](int32_t, int32_t, const SSheet_Value *) { return held++, 0; });
+  if (err != 0) return err;
+  *range = held + (total > held ? 1 : 0) > 1;
+  *lastHeld = total <= held;
+  memset(out, 0, sizeof *out);
+  if (total > held) {
+    out->kind = SSheet_Kind_Empty;
+    out->u.empty = total - held > INT32_MAX ? INT32_MAX : (int32_t)(total - held);
+    out->flags = SSheet_Flag_AreaCell;
+    return 0;
+  }
+  int64_t seen = 0;
+  err = forStreamedBack(s->ctx, e, &seen, [&](const SSheet_Value *v, int64_t) {
+    *out = *v;
+    if (v->kind == SSheet_Kind_String) {
+      out->u.string.text = ustrdup(v->u.string.text != nullptr ? v->u.string.text : (const uint16_t *)u"");
+      int kept = out->u.string.text != nullptr ? keep(&s->texts, out->u.string.text) : Error_OutOfMemory;
+      if (kept != 0) return kept;
+    }
+    return (int)SSheet_Walk_Stop;
+  });
+  return err == SSheet_Walk_Stop ? 0 : err;
+}
+
 // SUMIF (n arguments) or COUNTIF: the result is pushed. The criterion range
 // is taken from its last cell to its first; a streamed one is walked so,
 // and a streamed sum range is read at the position of each cell counted.
@@ -1330,8 +1362,17 @@ int conditional(EvalState *s, int n, int counting) {
     sumCount = take;
   }
   if (s->top < 1) return SSheet_Err_Value;
+  // An area given as the criterion stands as one item for the items its
+  // walk gave: the last of them is the criterion, and when there are more,
+  // the others over the item below them are the range.
+  const SSheet_AreaEntry *given = streamedArea(s, &s->stack[s->top - 1]);
+  int givenRange = 0, lastIsCriterion = 0;
   Criterion c = {};
   c.value = s->stack[--s->top].value;
+  if (given != nullptr) {
+    int err = givenCriterion(s, given, &c.value, &givenRange, &lastIsCriterion);
+    if (err != 0) return err;
+  }
   if (c.value.kind == SSheet_Kind_Integer) {
     c.value.u.number = c.value.u.integer;
     c.value.kind = SSheet_Kind_Number;
@@ -1344,9 +1385,9 @@ int conditional(EvalState *s, int n, int counting) {
   // The criterion range: the area of the top item, or the top item alone.
   if (s->top < 1) return SSheet_Err_Value;
   int32_t area = s->stack[s->top - 1].area;
-  const SSheet_AreaEntry *range = streamedArea(s, &s->stack[s->top - 1]);
+  const SSheet_AreaEntry *range = givenRange ? nullptr : streamedArea(s, &s->stack[s->top - 1]);
   int32_t take = 1;
-  if (area >= 0 && area < s->areas.count) take = s->areas.entries[area].items;
+  if (!givenRange && area >= 0 && area < s->areas.count) take = s->areas.entries[area].items;
   if (take < 1 || take > s->top) take = 1;
   int32_t rangeBase = s->top - take;
   s->top = rangeBase;
@@ -1390,7 +1431,20 @@ int conditional(EvalState *s, int n, int counting) {
     return 0;
   };
   int err = 0;
-  if (range != nullptr) {
+  if (givenRange) {
+    // The given area's cells from the last to the first, the criterion
+    // left out, then the item below them.
+    int64_t held = 0;
+    int skip = lastIsCriterion;
+    err = forStreamedBack(s->ctx, given, &held, [&](const SSheet_Value *value, int64_t position) {
+      if (skip) {
+        skip = 0;
+        return 0;
+      }
+      return take1(value, position);
+    });
+    if (err == 0) err = take1(&s->stack[rangeBase].value, s->stack[rangeBase].position);
+  } else if (range != nullptr) {
     // The empty cell counting those the range does not hold stands on top,
     // before its held cells: whether it counts is found first, and its
     // count is known once they are walked.

@@ -616,14 +616,14 @@ SSHEET_HANDLER(SSheet_Lookup_areas) {
   return SSheet_setInteger(out, args->slots[0].u.multi.areaCount);
 }
 
-SSHEET_HANDLER(SSheet_Lookup_offset) {
-  (void)entry;
-  int n = args->slotCount;
-  const SSheet_Value *s = args->slots;
+namespace {
+
+int offsetOf(const SSheet_FunctionArgs *args, const SSheet_Value *s, int n, SSheet_Value *out) {
   // The height and width are taken as numbers too: past 65,535 a formula
   // holds them so (an .xlsx sheet has a million rows).
-  if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || returnedCells(args, 0) || !numeric(&s[1]) || !numeric(&s[2]) ||
-      (n > 3 && !numeric(&s[3])) || (n > 4 && !numeric(&s[4])) || (args->areas != nullptr && args->areas->count > 1))
+  if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || returnedCells(args, 0) || !numeric(&s[1]) ||
+      !numeric(&s[2]) || (n > 3 && !numeric(&s[3])) || (n > 4 && !numeric(&s[4])) ||
+      (args->areas != nullptr && args->areas->count > 1))
     return SSheet_Err_Value;
   const SSheet_Rect &ref = s[0].u.ref;
   int32_t rows = 0, columns = 0, height32 = 0, width32 = 0;
@@ -641,6 +641,52 @@ SSHEET_HANDLER(SSheet_Lookup_offset) {
   out->kind = SSheet_Kind_Reference;
   out->u.ref = SSheet_Rect{(int32_t)row, (int32_t)column, (int32_t)(row + height - 1), (int32_t)(column + width - 1)};
   return 0;
+}
+
+} // namespace
+
+SSHEET_HANDLER(SSheet_Lookup_offset) {
+  (void)entry;
+  int n = args->slotCount;
+  int returned = 0;
+  for (int32_t k = 1; k < n && !returned; k++) returned = returnedCells(args, k);
+  if (!returned || returnedCells(args, 0)) return offsetOf(args, args->slots, n, out);
+  // An area a function returned given as a number stands for its cells, row
+  // by row, and the empty cell counting those it does not hold: OFFSET takes
+  // five slots at most, so no more are read.
+  struct Slots {
+    SSheet_Value values[6];
+    int count;
+  } v = {};
+  SSheet_CellVisit take = [](void *closure, int32_t, int32_t, const SSheet_Value *value) {
+    auto *v = (Slots *)closure;
+    if (v->count == 6 || SSheet_Value_copy(value, &v->values[v->count]) != 0) return v->count == 6 ? (int)SSheet_Walk_Stop : 1;
+    v->count++;
+    return 0;
+  };
+  int err = 0;
+  for (int32_t k = 0; k < n && err == 0 && v.count < 6; k++) {
+    const SSheet_AreaEntry *e = returnedCells(args, k) ? streamedAt(args, k) : nullptr;
+    if (e == nullptr) {
+      err = take(&v, 0, 0, &args->slots[k]);
+      continue;
+    }
+    int32_t before = v.count;
+    if (e->walkedRows > 0 && e->walkedColumns > 0)
+      err = args->reader->walk(args->reader->state, e, walkedOf(e), take, &v);
+    if (err == SSheet_Walk_Stop) err = 0;
+    int64_t held = v.count - before;
+    if (err == 0 && v.count < 6 && totalOf(e) > held) {
+      SSheet_Value rest = {};
+      rest.kind = SSheet_Kind_Empty;
+      rest.u.empty = totalOf(e) - held > INT32_MAX ? INT32_MAX : (int32_t)(totalOf(e) - held);
+      rest.flags = SSheet_Flag_AreaCell;
+      err = take(&v, 0, 0, &rest);
+    }
+  }
+  if (err == 0) err = offsetOf(args, v.values, v.count, out);
+  for (int i = 0; i < v.count; i++) SSheet_Value_finalise(&v.values[i]);
+  return err;
 }
 
 SSHEET_HANDLER(SSheet_Lookup_vlookup) {

@@ -584,6 +584,13 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"OFFSET(OFFSET(F1,0,0,2,2),C1,0)", "code 0x6701"},
                {"OFFSET(A1,OFFSET(D1,0,0,1,1),0)", "ref r1c0:r1c0"},
                {"AREAS(OFFSET(A5,0,0,3,2))", "code 0x6701"},
+               // Given to OFFSET as a number: its cells as OFFSET's slots.
+               {"OFFSET(A1,1,1,OFFSET(D1,0,0,1,2))", "ref r1c1:r1c2"},
+               {"OFFSET(A1,1,1,OFFSET(D2,0,0,1,1))", "ref r1c1:r3c1"},
+               {"OFFSET(A1,OFFSET(C1,0,0,1,1),0)", "code 0x6705"},
+               {"OFFSET(A1,OFFSET(A6,0,0,1,1),0)", "code 0x6702"},
+               {"OFFSET(A1,OFFSET(F1,0,0,1,1),0)", "code 0x6701"},
+               {"OFFSET(A1,OFFSET(A1,0,0,2,2),1)", "code 0x6701"},
                // Unions a lookup or ISBLANK reads: the union in the first
                // slot, then its areas' cells column by column.
                {"LOOKUP(3,(D1:D2,E1:E2))", "int 2"},
@@ -625,17 +632,13 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
   CompactTable_Workbook_destroy(wb);
 }
 
-// Unions the lookups and ISBLANK read, over areas of more cells than a walk
-// of every address gives one by one: the cells they hold column by column,
-// empty ones up to that count and the last address's item, read as the
-// lookup meets them. 3,000 rows: A every third row (7r mod 100), "t" in
-// A1500, #N/A in A2001; B r; C every tenth row up to 500, r - 1; D1 2,
-// D2 5, E2 TRUE.
-TEST(FormulaMemory, UnionsLookupsReadGiveTheCellsAWalkOfEveryAddressGave) {
-  Kelda_Context *ctx = formula_test::context();
-  CompactTable_Workbook *wb = nullptr;
-  CompactTable *t = nullptr;
-  ASSERT_NO_FATAL_FAILURE(makeSheet(3000, 5, &wb, &t));
+namespace {
+
+// 3,000 rows: A every third row (7r mod 100), "t" in A1500, #N/A in A2001;
+// B r; C every tenth row up to 500, r - 1; D1 2, D2 5, E2 TRUE.
+void makeThreeThousandRows(Kelda_Context *ctx, CompactTable_Workbook **wb, CompactTable **sheet) {
+  ASSERT_NO_FATAL_FAILURE(makeSheet(3000, 5, wb, sheet));
+  CompactTable *t = *sheet;
   static const char16_t Text[] = u"t";
   for (int r = 0; r < 3000; r++)
     for (int c = 0; c < 5; c++) {
@@ -662,6 +665,19 @@ TEST(FormulaMemory, UnionsLookupsReadGiveTheCellsAWalkOfEveryAddressGave) {
       }
       if (f != nullptr) ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
     }
+}
+
+} // namespace
+
+// Unions the lookups and ISBLANK read, over areas of more cells than a walk
+// of every address gives one by one: the cells they hold column by column,
+// empty ones up to that count and the last address's item, read as the
+// lookup meets them.
+TEST(FormulaMemory, UnionsLookupsReadGiveTheCellsAWalkOfEveryAddressGave) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_NO_FATAL_FAILURE(makeThreeThousandRows(ctx, &wb, &t));
   struct {
     const char *formula;
     const char *want;
@@ -699,6 +715,36 @@ TEST(FormulaMemory, UnionsLookupsReadGiveTheCellsAWalkOfEveryAddressGave) {
   CompactTable_Workbook_destroy(wb);
 }
 
+// An area given as the criterion of COUNTIF or SUMIF, read as it is walked:
+// the last item its walk gave is the criterion (the empty cell counting the
+// cells it does not hold, else its last cell) and, when it gave more, the
+// others over the range's own item are the range.
+TEST(FormulaMemory, AreasGivenAsACriterionGiveTheirLastItem) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_NO_FATAL_FAILURE(makeThreeThousandRows(ctx, &wb, &t));
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {{"COUNTIF(B:B,A1:A298)", "int 1"}, // A1's 0 among A's cells
+               {"COUNTIF(B:B,A:A)", "int 10"},
+               {"COUNTIF(B:B,A1:A2000)", "int 7"},
+               {"SUMIF(B:B,A1:A298,B:B)", "num 1"},
+               {"SUMIF(B:B,A1:A298,C:C)", "num 0"},
+               {"SUMIF(B:B,OFFSET(A1,0,0,298,1),B:B)", "num 1"},
+               {"COUNTIF(B:B,OFFSET(A1,0,0,3000,3))", "int 10"},
+               {"COUNTIF(B:B,A1:A2)", "int 1"},
+               {"COUNTIF(B:B,A1:A1)", "int 0"}, // the only item: B's cells against A1's 0
+               {"COUNTIF(A:A,A1:A30)", "int 1"},
+               {"SUMIF(A:A,A1:A28,B:B)", "num 1"},
+               {"1+COUNTIF(A:A,A1:A30)", "num 2"},
+               {"SUMIF(B:B,A1999:A2001,B:B)", "num 0"}};
+  for (auto &c : cases) expectValue(c.formula, c.want, 16384, t, ctx);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
 // A column of 1,048,575 numbers (row r holds r): the areas read for their
 // shape and the unions a lookup or ISBLANK reads cost a few kilobytes.
 TEST(FormulaMemory, AreasReadForTheirShapeAndUnionsALookupReadsOverAMillionCells) {
@@ -725,7 +771,11 @@ TEST(FormulaMemory, AreasReadForTheirShapeAndUnionsALookupReadsOverAMillionCells
                {"LOOKUP(1048574.5,(A:A,A:A))", "num 1048574"},
                {"LOOKUP(5,(A:A,B:B))", "code 0x6705"},
                {"ISBLANK((A:A A:A))", "bool FALSE"},
-               {"ISBLANK((A:A,B:B))", "bool FALSE"}};
+               {"ISBLANK((A:A,B:B))", "bool FALSE"},
+               {"COUNTIF(B:B,A:A)", "int 0"},
+               {"SUMIF(A:A,OFFSET(A1,0,0,1048575,1))", "num 0"},
+               {"OFFSET(A1,OFFSET(A1,0,0,1048575,1),0)", "code 0x6701"},
+               {"OFFSET(A1,1,1,OFFSET(A2,0,0,1,1))", "ref r1c1:r2c1"}};
   for (auto &c : cases) expectValue(c.formula, c.want, 16384, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
