@@ -934,10 +934,26 @@ void Ssml_readNumberText(const char *text, int32_t *valueType, int32_t *integer,
     *integer = digits == text ? whole : -whole;
     return;
   }
+  // So are short decimals ("7.5", "0.01"): their digits as a whole number
+  // over a power of ten, both exact in a double, so that the quotient is
+  // the value strtod rounds the text to.
+  if (*p == '.' && p != digits) {
+    static const double Tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t m = (uint64_t)whole;
+    int places = 0, count = (int)(p - digits);
+    const char *q = p + 1;
+    for (; *q >= '0' && *q <= '9' && count < 15; q++, count++, places++) m = m * 10 + (uint64_t)(*q - '0');
+    if (*q == 0 && places > 0) {
+      double v = (double)m / Tens[places];
+      *valueType = CompactTable_Value_Double;
+      *number = digits == text ? v : -v;
+      return;
+    }
+  }
   size_t n = strlen(digits);
   bool floating = n > 10 || strchr(text, '.') != nullptr;
   for (const char *p = text; *p != 0 && !floating; p++)
-    if ((*p == 'E' || *p == 'e') && (p[1] == '+' || p[1] == '-')) floating = true;
+    if ((*p == 'E' || *p == 'e') && (p[1] == '+' || p[1] == '-' || (p[1] >= '0' && p[1] <= '9'))) floating = true;
   if (!floating && n == 10) {
     double v = strtod(text, nullptr);
     if (v > 2147483647.0 + 2.220446049250313e-16 || v < -2147483648.0 - 2.220446049250313e-16) floating = true;

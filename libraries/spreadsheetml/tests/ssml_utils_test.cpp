@@ -2,7 +2,11 @@
 // types, references and boolean attributes.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "libraries/excel/compact_table.h"
 #include "libraries/files/tests/url_test_util.h"
@@ -251,3 +255,34 @@ TEST(SsmlCells, CellTypes) {
 }
 
 } // namespace
+
+// A cell's number text read as strtod reads it, bit for bit: decimals of
+// every length of whole and fractional digits (the short ones are read
+// without strtod), signed, with leading and trailing zeros, and the forms
+// beside them (exponents, long digit strings, whole numbers).
+TEST(SsmlUtils, NumberTextsReadAsStrtodReadsThem) {
+  std::vector<std::string> texts = {"7.5", "0.01", "-0.0", "0.0", "-7.25", "00012.500", "1.", ".5", "0.1",
+                                    "0.3", "2.675", "1.005", "9007199254740.993", "123456789.123456",
+                                    "999999999.999999", "1e5", "-2.5E-3", "12345678901", "42"};
+  uint32_t seed = 7;
+  for (int i = 0; i < 20000; i++) {
+    seed = seed * 1103515245u + 12345u;
+    int whole = 1 + (int)(seed >> 8) % 9, places = 1 + (int)(seed >> 16) % 9;
+    std::string t = (seed & 1) ? "-" : "";
+    for (int k = 0; k < whole + places; k++) {
+      seed = seed * 1103515245u + 12345u;
+      if (k == whole) t += '.';
+      t += (char)('0' + (seed >> 12) % 10);
+    }
+    texts.push_back(t);
+  }
+  for (const std::string &t : texts) {
+    int32_t kind = CompactTable_Value_Int, integer = 0;
+    double number = 0;
+    Ssml_readNumberText(t.c_str(), &kind, &integer, &number);
+    double got = kind == CompactTable_Value_Int ? (double)integer : number;
+    double want = strtod(t.c_str(), nullptr);
+    EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << t << ": " << got << " against " << want;
+    if (t.find_first_of(".eE") != std::string::npos) EXPECT_EQ(kind, CompactTable_Value_Double) << t;
+  }
+}
