@@ -24,7 +24,8 @@
  * list order. */
 
 struct CompactTable_IndexHash {
-  int32_t *slots; // -1 empty, -2 removed, else a list position
+  int32_t *slots;   // -1 empty, -2 removed, else a list position
+  uint32_t *hashes; // the hash of each slot's position (in the slots' block)
   uint32_t capacity;
   uint32_t used; // live and removed slots
 };
@@ -53,6 +54,7 @@ void hashPlace(CompactTable_IndexHash *h, uint32_t hash, int32_t index) {
   while (h->slots[i] >= 0) i = (i + 1) & mask;
   if (h->slots[i] == SlotEmpty) h->used++;
   h->slots[i] = index;
+  h->hashes[i] = hash;
 }
 
 // Makes room for one more position; 1 out of memory.
@@ -66,11 +68,12 @@ int hashReserve(CompactTable_Workbook *wb, CompactTable_IndexHash **slot, int32_
   if (h->capacity != 0 && (uint64_t)(h->used + 1) * 4 < (uint64_t)h->capacity * 3) return 0;
   uint32_t capacity = 64;
   while ((uint64_t)(live + 1) * 2 >= capacity) capacity *= 2;
-  auto *slots = (int32_t *)Pal_Mem_malloc(capacity * sizeof(int32_t));
+  auto *slots = (int32_t *)Pal_Mem_malloc(capacity * (sizeof(int32_t) + sizeof(uint32_t)));
   if (slots == nullptr) return 1;
   memset(slots, 0xFF, capacity * sizeof(int32_t));
   Pal_Mem_free(h->slots);
   h->slots = slots;
+  h->hashes = (uint32_t *)(slots + capacity);
   h->capacity = capacity;
   h->used = 0;
   for (int32_t i = 0; i < live; i++) hashPlace(h, hashOf(wb, i), i);
@@ -94,8 +97,9 @@ int32_t hashFindFirst(const CompactTable_IndexHash *h, uint32_t hash, Equal equa
   int32_t best = -1;
   uint32_t mask = h->capacity - 1;
   for (uint32_t i = hash & mask, n = 0; n < h->capacity && h->slots[i] != SlotEmpty; i = (i + 1) & mask, n++) {
+    // Positions of other hashes along the chain are passed without a look.
     int32_t at = h->slots[i];
-    if (at >= 0 && (best < 0 || at < best) && equal(at)) best = at;
+    if (at >= 0 && h->hashes[i] == hash && (best < 0 || at < best) && equal(at)) best = at;
   }
   return best;
 }

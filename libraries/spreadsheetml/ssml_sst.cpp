@@ -186,7 +186,12 @@ void Ssml_Sst_endText(Ssml_Context *c) {
   int err = Ssml_Utils_toUnicode(c->text.text, c->text.length, &add);
   Ssml_Utils_freeTempBuffer(&c->text);
   if (err != 0) return Ssml_fail(c, err);
-  size_t had = e->text != nullptr ? ustrlen(e->text) : 0, n = ustrlen(add);
+  // A string's first text (most strings have one) is its text.
+  if (e->text == nullptr) {
+    e->text = add;
+    return;
+  }
+  size_t had = ustrlen(e->text), n = ustrlen(add);
   uint16_t *joined = (uint16_t *)Pal_Mem_realloc(e->text, (had + n + 1) * sizeof(uint16_t));
   if (joined == nullptr) {
     Pal_Mem_free(add);
