@@ -6,8 +6,10 @@
 // (not clipped to that box). The pictures are BMP files the test writes (a
 // small one the open shows at the largest zoom, a larger one fitted to the
 // screen) and, when the corpus is there, a PNG of it and a PDF page
-// zoomed in. A failing case keeps its screenshots (before.png, after.png);
-// with KELDA_OPEN_KEEP a passing one keeps them too.
+// zoomed in. The screen the wait after a zoom ends on is at rest: the
+// view's glide back inside its bounds has ended. A failing case keeps its
+// screenshots (before.png, after.png); with KELDA_OPEN_KEEP a passing one
+// keeps them too.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -164,5 +166,27 @@ const ZoomCase Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, FileViewerZoomRedraw, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<ZoomCase> &i) { return std::string(i.param.name); });
+
+// After Ctrl with plus the view glides back inside its bounds, a few
+// pixels over a few hundred milliseconds: the screen the wait for idle
+// gives is the one at rest, so that a second wait finds it unchanged below
+// the top bar (whose hiding keeps its own time).
+TEST_F(FileViewerZoomRedraw, TheScreenAZoomSettlesOnIsAtRestAfterItsGlide) {
+  const std::string path = folder + "/small.bmp", first = folder + "/first.png";
+  ASSERT_TRUE(writeBmp(path, 127, 64));
+  OpenHarness_Options o;
+  o.width = 1024, o.height = 768;
+  o.then = "0 key down + ctrl\n0 key up + ctrl\n0 wait idle 30000\n0 screenshot " + first + "\n";
+  OpenHarness_Result r = OpenHarness_open(path, o);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  OpenHarness_Image settled, again;
+  ASSERT_TRUE(OpenHarness_readPng(first, &settled)) << r.output;
+  ASSERT_TRUE(OpenHarness_readPng(r.thenPng, &again)) << r.output;
+  fs::copy_file(r.thenPng, folder + "/again.png");
+  EXPECT_EQ(OpenHarness_countDiffering(settled, again, top(settled)), 0)
+      << "the screen moved on after the wait for idle ended";
+}
 
 } // namespace

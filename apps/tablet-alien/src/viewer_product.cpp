@@ -37,6 +37,8 @@
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_event.h"
+#include "libraries/simple/simple_internal.h"
+#include "libraries/simple/simple_view.h"
 #include "ui/controls/document/fileviewer.h"
 #include "ui/controls/panels/grid.h"
 #include "ui/ue2/base/ue2_control.h"
@@ -71,9 +73,14 @@ template <typename Look> bool askControl(const UE2FileViewerApp *app, Look look)
 }
 
 // The document's pan or zoom animation (a move to keep up with the
-// selection after the screen turned, say) has not reached its end.
+// selection after the screen turned, say) has not reached its end, or the
+// view still glides (back inside its bounds after a zoom, say).
 bool documentMoving(const UE2FileViewerApp *app) {
-  return askControl(app, [](UIControl_FvSimple *c) { return UIControl_DocViewItemManager_moving(c->manager) != 0; });
+  return askControl(app, [](UIControl_FvSimple *c) {
+    if (UIControl_DocViewItemManager_moving(c->manager) != 0) return true;
+    auto *glide = c->lib != nullptr ? (Simple_InertialOps *)FeatureAccess_get(c->lib, FeatureAccess_Inertial) : nullptr;
+    return glide != nullptr && Simple_InertialScrolling_moving(glide->state) != 0;
+  });
 }
 
 // The engine still loads, lays out or draws the document shown: what the
