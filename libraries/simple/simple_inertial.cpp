@@ -337,10 +337,17 @@ void Simple_InertialScrolling_pan(Simple_InertialState *s, int dx, int dy, uint3
 void Simple_InertialScrolling_frame(Simple_InertialState *s) {
   if (s == nullptr || !moving(s)) return;
   uint32_t t = now(s);
-  updateClipInfo(s);
+  // The bounds are read only for a frame that uses them: one where a glide
+  // takes a step (and measures its overshoot) or the view moves (and is
+  // held to the bounds). A frame between two steps that moves nothing, as
+  // most are, leaves them as they are.
+  bool bounds = false;
+  for (int a = 0; a < 2; a++) bounds |= s->axis[a] == Gliding && (int32_t)(t - s->stepTime[a]) >= 10;
+  if (bounds) updateClipInfo(s);
   int result[2];
   for (int a = 0; a < 2; a++) result[a] = updateEngine(s, a, t);
   if (result[0] != s->applied[0] || result[1] != s->applied[1]) {
+    if (!bounds) updateClipInfo(s);
     for (int a = 0; a < 2; a++) coerceSpringBack(s, a, &result[a]);
     int dx = result[0] - s->applied[0], dy = result[1] - s->applied[1];
     s->applied[0] = result[0];

@@ -29,6 +29,7 @@ struct FakeView {
   int32_t width = 0;
   int32_t fontSize = 0xC0000;
   std::vector<Pan> pans;
+  int limitReads = 0; // the pan limits read (the bounds a glide keeps to)
 };
 
 FakeView *fake(UnidispDocView *v) { return (FakeView *)v; }
@@ -48,7 +49,10 @@ void zoomLimits(UnidispDocView *v, int32_t *lo, int32_t *hi) {
   *lo = fake(v)->lo;
   *hi = fake(v)->hi;
 }
-void getLimits(UnidispDocView *v, BoundingBox *b) { *b = fake(v)->limits; }
+void getLimits(UnidispDocView *v, BoundingBox *b) {
+  *b = fake(v)->limits;
+  fake(v)->limitReads++;
+}
 void setLimits(UnidispDocView *v, const BoundingBox *b) {
   if (b != nullptr) fake(v)->limits = *b;
 }
@@ -470,6 +474,27 @@ TEST_F(Inertia, AGlideIntoAnEdgeComesBackWithoutBouncingPastIt) {
   EXPECT_FALSE(Simple_InertialScrolling_moving(s));
   EXPECT_LE(highest, 800);
   EXPECT_GE(view.page.y1, 796);
+}
+
+// The frames of a glide run as often as they can: one that comes before
+// the glide's next step and moves nothing reads no bounds, while the
+// steps read them as before (the glide still springs back to the edge).
+TEST_F(Inertia, AFrameThatMovesNothingReadsNoBounds) {
+  view.page = {0, -2100, 600, 700}; // a 100 px gap below the page
+  Simple_InertialScrolling_pan(s, 0, 0, 1000, 0x10003);
+  Simple_InertialScrolling_pan(s, 0, 0, 1010, 0x10005);
+  ASSERT_TRUE(Simple_InertialScrolling_moving(s));
+  clock.now += 16;
+  Simple_InertialScrolling_frame(s); // a step: bounds read
+  int reads = view.limitReads;
+  EXPECT_GT(reads, 0);
+  for (int i = 0; i < 50; i++) Simple_InertialScrolling_frame(s); // no time passes
+  EXPECT_EQ(view.limitReads, reads);
+  EXPECT_TRUE(Simple_InertialScrolling_moving(s));
+  settle();
+  EXPECT_GT(view.limitReads, reads);
+  EXPECT_GE(view.page.y1, 796);
+  EXPECT_LE(view.page.y1, 800);
 }
 
 // A page smaller than the view is put at its centre, the middle of its ends
