@@ -17,6 +17,7 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_timer.h"
 #include "libraries/core/quarel_api.h"
+#include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "apps/tablet-alien/platform/tablet_trace.h"
 #include "libraries/platform/alien_services.h"
@@ -202,8 +203,13 @@ void AlienScreen_update(Alien_Context *ac, void *buffer, QuarelScreenFormat form
                         unsigned width, unsigned height, unsigned widthBytes, unsigned updateX,
                         unsigned updateY, unsigned updateWidth, unsigned updateHeight) {
   // The whole buffer becomes the next frame: simple, and each call comes
-  // after a finished render, so every frame shows a whole state.
-  (void)updateX, (void)updateY, (void)updateWidth, (void)updateHeight;
+  // after a finished render, so every frame shows a whole state. A memory
+  // screen looks at the area alone to tell whether the screen changed.
+  if (ac != nullptr && ac->memoryScreen != nullptr) {
+    Tablet_MemoryScreen_showArea(ac, buffer, format, (int)width, (int)height, (int)widthBytes, (int)updateX,
+                                 (int)updateY, (int)updateWidth, (int)updateHeight);
+    return;
+  }
   Tablet_showScreenBuffer(ac, buffer, format, (int)width, (int)height, (int)widthBytes);
 }
 

@@ -7,14 +7,23 @@
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 
-// What the screen keeps: only a count. The frame itself is not kept:
-// copying it would touch megabytes of fresh memory on every start for
-// nothing, as a screenshot is taken when the frame is shown.
+// What the screen keeps: a count, and a hash of each row of the last frame
+// shown. The frame itself is not kept: copying it would touch megabytes of
+// fresh memory on every start for nothing, as a screenshot is taken when
+// the frame is shown. A frame that updates an area is told from the one
+// before by the rows of that area alone, hashed again: the engine changes
+// no pixel outside the area it updates.
 struct MemoryScreen {
   int frames;             // frames shown
   int64_t lastFrameUs;    // when the last one was shown (0: none since the reset)
   int64_t longestGapUs;   // the longest wait between two frames since the reset
+  uint64_t *rowHashes;    // the last frame's rows, top row first (null: none yet)
+  int hashedRows, hashedRowBytes, hashedFormat;
 };
+
+// Counts the frames shown with other pixels than the frame before, over
+// every screen of the run: what the platform is told in place of a hash.
+static uint64_t frameVersion = 0;
 
 static int64_t nowUs(void) {
   timespec t = {};
@@ -41,6 +50,7 @@ int Tablet_initialiseMemoryScreen(Alien_Context *ac) {
 
 void Tablet_finaliseMemoryScreen(Alien_Context *ac) {
   if (ac == nullptr || ac->memoryScreen == nullptr) return;
+  free(ac->memoryScreen->rowHashes);
   free(ac->memoryScreen);
   ac->memoryScreen = nullptr;
   TabletPlatform_destroyWindow();
@@ -133,8 +143,42 @@ TABLET_PLATFORM_UNCHECKED static void toWindow(const unsigned char *pixels, Quar
   }
 }
 
+// Whether rows top to bottom - 1 of the buffer (rows of rowBytes, stride
+// apart) differ from the last frame's; their hashes are kept. A frame of
+// another size or format than the last (or the first) is compared whole.
+static bool rowsChanged(MemoryScreen *screen, const unsigned char *pixels, QuarelScreenFormat format, int rowBytes,
+                        int rows, int stride, int top, int bottom) {
+  if (screen->rowHashes == nullptr || screen->hashedRows != rows || screen->hashedRowBytes != rowBytes ||
+      screen->hashedFormat != (int)format) {
+    uint64_t *hashes = (uint64_t *)realloc(screen->rowHashes, (size_t)rows * sizeof *hashes);
+    if (hashes == nullptr) {
+      free(screen->rowHashes);
+      screen->rowHashes = nullptr;
+      return true; // compared with nothing: taken as changed
+    }
+    screen->rowHashes = hashes;
+    screen->hashedRows = rows, screen->hashedRowBytes = rowBytes, screen->hashedFormat = (int)format;
+    for (int y = 0; y < rows; y++)
+      hashes[y] = TabletPlatform_hashPixels(pixels + (size_t)y * (size_t)stride, rowBytes, 1, stride);
+    return true;
+  }
+  bool changed = false;
+  for (int y = top; y < bottom; y++) {
+    uint64_t h = TabletPlatform_hashPixels(pixels + (size_t)y * (size_t)stride, rowBytes, 1, stride);
+    changed |= h != screen->rowHashes[y];
+    screen->rowHashes[y] = h;
+  }
+  return changed;
+}
+
 void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScreenFormat format,
                               int width, int height, int stride) {
+  Tablet_MemoryScreen_showArea(ac, buffer, format, width, height, stride, 0, 0, width, height);
+}
+
+void Tablet_MemoryScreen_showArea(Alien_Context *ac, const void *buffer, QuarelScreenFormat format, int width,
+                                  int height, int stride, int x, int y, int areaWidth, int areaHeight) {
+  (void)x, (void)areaWidth;
   if (ac == nullptr || ac->memoryScreen == nullptr || buffer == nullptr || width <= 0 ||
       height <= 0)
     return;
@@ -148,7 +192,13 @@ void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScree
   if (screen->lastFrameUs != 0 && now - screen->lastFrameUs > screen->longestGapUs)
     screen->longestGapUs = now - screen->lastFrameUs;
   screen->lastFrameUs = now;
-  TabletPlatform_frameShown(TabletPlatform_hashPixels(buffer, width * bytes, height, stride));
+  // The area keeps the engine's y-up rows: its rows from the buffer's top.
+  int64_t from = (int64_t)height - y - areaHeight, to = (int64_t)height - y;
+  int top = from < 0 ? 0 : from > height ? height : (int)from;
+  int bottom = to < 0 ? 0 : to > height ? height : (int)to;
+  if (rowsChanged(screen, (const unsigned char *)buffer, format, width * bytes, height, stride, top, bottom))
+    frameVersion++;
+  TabletPlatform_frameShown(frameVersion);
   char path[TabletEvent_TextSize];
   if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
   unsigned char *rgba = (unsigned char *)malloc((size_t)w * (size_t)h * 4);

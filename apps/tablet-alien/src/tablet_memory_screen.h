@@ -23,6 +23,11 @@ int Tablet_initialiseMemoryScreen(Alien_Context *ac);
 // cannot show are passed over.
 void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScreenFormat format,
                               int width, int height, int stride);
+// The same, where the engine changed only the rows y to y + areaHeight - 1
+// of the buffer since the frame before (x and areaWidth give the columns):
+// only those rows are looked at to tell whether the screen changed.
+void Tablet_MemoryScreen_showArea(Alien_Context *ac, const void *buffer, QuarelScreenFormat format, int width,
+                                  int height, int stride, int x, int y, int areaWidth, int areaHeight);
 // How many frames were shown (0 without a memory screen).
 int Tablet_MemoryScreen_frames(Alien_Context *ac);
 // The longest wait between two frames shown since the last reset, in

@@ -87,6 +87,16 @@ class MemoryScreenTest : public ::testing::Test {
     return shown;
   }
 
+  // A headless window of width x height pixels with a memory screen.
+  void startMemoryScreen(int width, int height) {
+    TabletPlatform_Options options = {};
+    options.backend = TabletPlatform_Backend_Headless;
+    options.width = width;
+    options.height = height;
+    ASSERT_EQ(TabletPlatform_initialise(&options), 0);
+    ASSERT_EQ(Tablet_initialiseMemoryScreen(ac), 0);
+  }
+
   Alien_Context *ac = nullptr;
   int savedWidth = 0, savedHeight = 0;
 };
@@ -141,12 +151,8 @@ TEST_F(MemoryScreenTest, FramesMatchTheGlPathByteForByte) {
 // A buffer of half the window's size fills it, each pixel doubled; frames
 // are counted, a format the GL path cannot show is passed over.
 TEST_F(MemoryScreenTest, StretchesASmallerBufferOverTheWindow) {
-  TabletPlatform_Options options = {};
-  options.backend = TabletPlatform_Backend_Headless;
-  options.width = 4;
-  options.height = 2;
-  ASSERT_EQ(TabletPlatform_initialise(&options), 0);
-  ASSERT_EQ(Tablet_initialiseMemoryScreen(ac), 0);
+  startMemoryScreen(4, 2);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(Tablet_initialiseMemoryScreen(ac), -1);
   EXPECT_EQ(Tablet_MemoryScreen_frames(ac), 0);
   std::string path = "/tmp/memory-screen-" + std::to_string(getpid()) + "-small.png";
@@ -241,6 +247,45 @@ TEST_F(MemoryScreenTest, AnIdleAnswerSaysWhenTheScreenLastChanged) {
   EXPECT_LE(us, after) << err;
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   EXPECT_EQ(ev.code, TabletNavigator_Exit);
+  Tablet_finaliseMemoryScreen(ac);
+  TabletPlatform_finalise();
+}
+
+// A frame that updates an area is told from the one before by the rows of
+// that area, whose y counts up from the buffer's bottom row as the engine's
+// update rectangles do; a frame of another size is compared whole.
+TEST_F(MemoryScreenTest, AnAreaUpdateChangesTheScreenWhenItsOwnRowsChange) {
+  startMemoryScreen(4, 4);
+  ASSERT_FALSE(HasFatalFailure());
+  // 4 x 4 pixels of 5-6-5 in rows of 10 bytes, top row first.
+  uint16_t frame[20];
+  for (uint16_t &v : frame) v = 0x8410;
+  auto show = [&](int y, int h) { Tablet_MemoryScreen_showArea(ac, frame, QuarelScreenFormat_b5g6r5, 4, 4, 10, 0, y, 4, h); };
+  const long first = TabletPlatform_screenChanges();
+  show(0, 4);
+  EXPECT_EQ(TabletPlatform_screenChanges(), first + 1) << "the first frame";
+  struct Step {
+    int pixel; // changed before the frame, or -1
+    int y, h;  // the area's rows, from the bottom
+    int changes;
+  } steps[] = {
+      {0, 3, 1, 1},      // the top row's first pixel, in an area of the top row
+      {-1, 3, 1, 0},     // the same again
+      {15, 0, 1, 1},     // the bottom row's last pixel, in an area of the bottom row
+      {6, 1, 2, 1},      // the second row, in an area of the middle rows
+      {-1, 0, 4, 0},     // the whole again, unchanged
+      {-1, -2, 9, 0},    // an area reaching past the buffer
+  };
+  long seen = first + 1;
+  for (const Step &st : steps) {
+    if (st.pixel >= 0) frame[(st.pixel / 4) * 5 + st.pixel % 4] ^= 0xFFFF;
+    show(st.y, st.h);
+    EXPECT_EQ(TabletPlatform_screenChanges(), seen + st.changes) << st.pixel << " " << st.y << " " << st.h;
+    seen = TabletPlatform_screenChanges();
+  }
+  // Two rows only, of the same bytes: another size, compared whole.
+  Tablet_MemoryScreen_showArea(ac, frame, QuarelScreenFormat_b5g6r5, 4, 2, 10, 0, 0, 0, 0);
+  EXPECT_EQ(TabletPlatform_screenChanges(), seen + 1);
   Tablet_finaliseMemoryScreen(ac);
   TabletPlatform_finalise();
 }
