@@ -703,14 +703,17 @@ int recordOtherDependent(void *data, CompactTable *table, const CompactTable_For
 // truth values, errors and shared strings, merged with no other cell and
 // without a formula record), kept in runs of a store of their own; the
 // formula runs holding cells of the lines; and the runs whose formulas read
-// the lines. Each run is a copy with its model. Undo, once the lines are
-// back, puts the cells into the sheet's runs, the runs back in place, and
-// works the sheet out again. Each shared string kept is counted until the
+// the lines, and the formula records reading them. Each run is a copy with
+// its model. Undo, once the lines are back, puts the cells into the sheet's
+// runs, the runs and formulas back in place, and works the sheet out again. Each shared string kept is counted until the
 // record goes.
 struct LinesKept {
   CompactTable *table;
   CompactTable_CellStore cells;
   CompactTable_FormulaRuns runs;
+  // Copies of the formula records reading the lines, as they were.
+  CompactTable_Formula **formulas;
+  int32_t formulaCount, formulaCapacity;
 };
 
 int linesKeptDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
@@ -723,6 +726,8 @@ int linesKeptDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
     }
     CompactTable_CellStore_clear(&d->cells, nullptr, nullptr);
     CompactTable_FormulaRuns_destroy(&d->runs);
+    for (int32_t i = 0; i < d->formulaCount; i++) CompactTable_Formula_destroy(d->formulas[i]);
+    Pal_Mem_free(d->formulas);
   }
   return freeData(doc, c);
 }
@@ -753,6 +758,21 @@ int keepRun(LinesKept *d, const CompactTable_FormulaRun *run) {
   return 0;
 }
 
+// Keeps a copy of a formula record reading the lines: 0, or 2 for one a
+// copy would not give back whole (an array's, a data table's, one kept as
+// text), for the caller to record otherwise.
+int keepFormula(LinesKept *d, const CompactTable_Formula *f) {
+  if (f->tokenLength < 2 || f->bytecode == nullptr || f->range != nullptr || f->input != nullptr) return 2;
+  CompactTable_Formula *copy = copyFormula(f);
+  if (copy == nullptr || CompactTable_growArray((void **)&d->formulas, &d->formulaCapacity, (int64_t)d->formulaCount + 1,
+                                                sizeof *d->formulas) != 0) {
+    CompactTable_Formula_destroy(copy);
+    return Error_OutOfMemory;
+  }
+  d->formulas[d->formulaCount++] = copy;
+  return 0;
+}
+
 // Puts the cell kept back into the sheet: into its runs where they can
 // take it, else as a record.
 int restoreCell(CompactTable *t, const CompactTable_CellData *cell) {
@@ -771,7 +791,8 @@ int restoreCell(CompactTable *t, const CompactTable_CellData *cell) {
 
 // Takes every formula of the column's rows first to last away: runs inside
 // go, a run across an end keeps its part outside (the part below a run of
-// its own, its model the formula of its new first row), records go.
+// its own, its model the formula of its new first row), records go (a
+// shared group's master handing its role to no other cell).
 int clearFormulas(CompactTable *t, int32_t column, int32_t first, int32_t last) {
   CompactTable_FormulaRuns &runs = t->formulaRuns;
   for (int32_t k = 0; k < runs.count; k++) {
@@ -802,18 +823,17 @@ int clearFormulas(CompactTable *t, int32_t column, int32_t first, int32_t last) 
     k--;
   }
   CompactTable_FormulaRuns_sort(&runs);
-  // A removed master may hand its role to another cell: the list is looked
-  // through again after each removal.
-  for (bool found = true; found;) {
-    found = false;
-    for (int i = 0; !found && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
-      void *p = nullptr;
-      ArrayListPtr_get(t->formulas, i, &p);
+  // The records go as they are: a master hands no role on, the group being
+  // put back as it was.
+  struct Range {
+    int32_t column, first, last;
+  } range = {column, first, last};
+  if (t->formulas != nullptr)
+    ArrayListPtr_enumerate(t->formulas, [](void *p, void *data) {
       auto *f = (const CompactTable_Formula *)p;
-      found = f != nullptr && f->column == column && f->row >= first && f->row <= last;
-      if (found && CompactTable_removeCellFormula(t, f->row, f->column, nullptr, nullptr) != 0) return Error_OutOfMemory;
-    }
-  }
+      auto *r = (const Range *)data;
+      return f != nullptr && f->column == r->column && f->row >= r->first && f->row <= r->last ? -3 : 0;
+    }, &range);
   return 0;
 }
 
@@ -854,6 +874,14 @@ int linesKeptRevert(Edr *doc, Edr_ChangeSet_Change *c) {
   }
   CompactTable_cellXfChanged(t);
   for (int32_t k = 0; err == 0 && k < d->runs.count; k++) err = restoreRun(t, &d->runs.runs[k]);
+  // Each record in the place of what its cell holds now, as it was: a
+  // shared group's master stays its master.
+  for (int32_t i = 0; err == 0 && i < d->formulaCount; i++) {
+    const CompactTable_Formula *f = d->formulas[i];
+    if (CompactTable_findFormulaRun(t, f->row, f->column) != nullptr) err = clearFormulas(t, f->column, f->row, f->row);
+    CompactTable_Formula *g = err == 0 ? copyFormula(f) : nullptr;
+    if (err == 0) err = g == nullptr ? Error_OutOfMemory : CompactTable_addFormulaToList(&t->formulas, g); // takes g
+  }
   if (err == 0) Error_signalOomIfOom(SSheet_recalc(doc->context, t, nullptr, 0, 1));
   if (err == 0 && t->content != nullptr) err = CompactTable_FillContentArray(t);
   return err;
@@ -1015,23 +1043,32 @@ int recordLineCell(Edr *doc, Edr_Obj table, CompactTable *t, const CompactTable_
   return recordMerge(doc, table, &area, nullptr);
 }
 
-// Whether the undo of a line's deletion keeps the cell whole: a plain cell
-// of a run's kind, merged with no other, whose formula (if any) a run
-// holds. formulaAt lists the places along the line of its formula records,
-// in order.
-bool keptWhole(CompactTable *t, const CompactTable_CellData &cell, bool rows, const int32_t *formulaAt,
-               int32_t formulaCount) {
+// Whether the undo of a line's deletion can keep the cell whole: a plain
+// cell of a run's kind, merged with no other.
+bool keepable(CompactTable *t, const CompactTable_CellData &cell) {
   if (!CompactTable_CellStore_isPlainNumber(&cell) && !CompactTable_CellStore_isPlainString(&cell)) return false;
   CompactTable_CellAddress a = {cell.row, cell.column};
-  if (CompactTable_isMergedCell(t, &a)) return false;
-  int32_t place = rows ? cell.column : cell.row;
-  int32_t lo = 0, hi = formulaCount;
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (formulaAt[mid] < place) lo = mid + 1;
-    else hi = mid;
+  return !CompactTable_isMergedCell(t, &a);
+}
+
+// Keeps the runs and records of the shared group (its other cells), which
+// a removed master's role moves through.
+int keepGroup(LinesKept *kept, const CompactTable *t, int32_t group) {
+  int err = 0;
+  for (int32_t k = 0; err == 0 && k < t->formulaRuns.count; k++) {
+    const CompactTable_FormulaRun &run = t->formulaRuns.runs[k];
+    if (run.model->kind == CompactTable_Formula_Shared && run.model->sharedIndex == group) err = keepRun(kept, &run);
   }
-  return lo == formulaCount || formulaAt[lo] != place;
+  for (int i = 0; err == 0 && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->formulas, i, &p);
+    auto *f = (const CompactTable_Formula *)p;
+    if (f != nullptr && f->kind == CompactTable_Formula_Shared && f->sharedIndex == group) {
+      err = keepFormula(kept, f);
+      if (err == 2) err = 0; // a group's cells are plain formulas
+    }
+  }
+  return err;
 }
 
 struct LinesDependents {
@@ -1041,22 +1078,34 @@ struct LinesDependents {
 
 int keepDependentRun(void *data, const CompactTable_FormulaRun *run) { return keepRun(((LinesDependents *)data)->kept, run); }
 
-// A line's cells and formulas for its undo: the runs holding cells of it
-// and the cells a run can hold kept whole in *kept, the others recorded one
-// by one.
+// A formula record reading the lines: kept as a copy, or recorded with its
+// cell where a copy would not give it back whole.
+int keepDependent(void *data, int32_t row, int32_t column) {
+  auto *d = (LinesDependents *)data;
+  CompactTable_CellAddress a = {row, column};
+  const CompactTable_Formula *f = CompactTable_findCellFormula(d->kept->table, &a);
+  int err = f != nullptr ? keepFormula(d->kept, f) : 2;
+  return err == 2 ? recordDependent(&d->dep, row, column) : err;
+}
+
+// A line's cells and formulas for its undo: the runs holding cells of it,
+// the cells a run can hold and their formula records (with the shared
+// groups of the masters among them) kept whole in *kept, the other cells
+// recorded one by one.
 int recordLine(Edr *doc, Edr_Obj table, CompactTable *t, bool rows, int32_t line, LinesKept *kept,
                CompactTable_MergeArea **seen, int *seenCount) {
-  // The places of the line's formula records, in order (the list is by
-  // row, then column).
-  int32_t *places = nullptr, count = 0, capacity = 0;
+  // The line's formula records, in order along it (the list is by row,
+  // then column).
+  const CompactTable_Formula **records = nullptr;
+  int32_t count = 0, capacity = 0;
   int err = 0;
   for (int i = 0; err == 0 && t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
     void *p = nullptr;
     ArrayListPtr_get(t->formulas, i, &p);
     auto *f = (const CompactTable_Formula *)p;
     if (f == nullptr || (rows ? f->row : f->column) != line) continue;
-    if (CompactTable_growArray((void **)&places, &capacity, (int64_t)count + 1, sizeof *places) != 0) err = Error_OutOfMemory;
-    else places[count++] = rows ? f->column : f->row;
+    if (CompactTable_growArray((void **)&records, &capacity, (int64_t)count + 1, sizeof *records) != 0) err = Error_OutOfMemory;
+    else records[count++] = f;
   }
   for (int32_t k = 0; err == 0 && k < t->formulaRuns.count; k++) {
     const CompactTable_FormulaRun &run = t->formulaRuns.runs[k];
@@ -1066,14 +1115,21 @@ int recordLine(Edr *doc, Edr_Obj table, CompactTable *t, bool rows, int32_t line
   int32_t n = 0;
   if (err == 0)
     err = rows ? existingCells(t, line, 0, line, INT32_MAX, &cells, &n) : existingCells(t, 0, line, INT32_MAX, line, &cells, &n);
-  for (int32_t i = 0; err == 0 && i < n; i++) {
+  for (int32_t i = 0, r = 0; err == 0 && i < n; i++) {
     CompactTable_CellData cell;
     if (!CompactTable_readCell(t, &cells[i], &cell, nullptr)) continue;
-    err = keptWhole(t, cell, rows, places, count) ? keepCell(kept, &cell)
-                                                  : recordLineCell(doc, table, t, cells[i], seen, seenCount);
+    int32_t place = rows ? cell.column : cell.row;
+    while (r < count && (rows ? records[r]->column : records[r]->row) < place) r++;
+    const CompactTable_Formula *f = r < count && (rows ? records[r]->column : records[r]->row) == place ? records[r] : nullptr;
+    int kept2 = keepable(t, cell) ? 0 : 2;
+    if (kept2 == 0 && f != nullptr) kept2 = keepFormula(kept, f);
+    if (kept2 == 0 && f != nullptr && f->kind == CompactTable_Formula_SharedMaster) kept2 = keepGroup(kept, t, f->sharedIndex);
+    if (kept2 == 0) err = keepCell(kept, &cell);
+    else if (kept2 == 2) err = recordLineCell(doc, table, t, cells[i], seen, seenCount);
+    else err = kept2;
   }
   Pal_Mem_free(cells);
-  Pal_Mem_free(places);
+  Pal_Mem_free(records);
   return err;
 }
 
@@ -1108,8 +1164,8 @@ int Edr_ChangeSet_CompactTable_addTableDeleteChange(Edr *doc, Edr_Obj table, int
   keptChange.kind = &LinesKeptKind;
   keptChange.data = kept;
   LinesDependents ld = {dep, kept};
-  err = isRow ? CompactTable_findDependentRuns(t, index, 0, last, lastColumn, recordDependent, keepDependentRun, &ld)
-              : CompactTable_findDependentRuns(t, 0, index, lastRow, last, recordDependent, keepDependentRun, &ld);
+  err = isRow ? CompactTable_findDependentRuns(t, index, 0, last, lastColumn, keepDependent, keepDependentRun, &ld)
+              : CompactTable_findDependentRuns(t, 0, index, lastRow, last, keepDependent, keepDependentRun, &ld);
   // 2: each line's cells, the merge areas they lie in, its size.
   CompactTable_MergeArea *seen = nullptr;
   int seenCount = 0;

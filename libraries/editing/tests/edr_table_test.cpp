@@ -1175,14 +1175,21 @@ std::string heldDump(const CompactTable *t) {
   const CompactTable_CellStore *st = t->store;
   for (int32_t i = 0; i < st->count; i++) {
     CompactTable_CellData c = CompactTable_CellStore_copy(st, i);
-    out << c.row << "," << c.column << " " << c.type << "/" << c.valueType << " ";
-    if (c.valueType == CompactTable_Value_Double) out << c.held.number;
-    else if (c.valueType == CompactTable_Value_Error) out << c.held.error;
-    else if (c.valueType == CompactTable_Value_String) out << "s" << c.sharedString;
-    else out << c.held.integer;
+    // The value as the cell holds it or as its record (a cell given a
+    // record shows its text; the value is the same).
+    CompactTable_CellAddress a = {c.row, c.column};
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *v = CompactTable_getCellValue(t, &a, &scratch);
+    out << c.row << "," << c.column << " xf " << c.xfIndex << " ";
+    if (v == nullptr) out << "none";
+    else if (v->type == CompactTable_Value_Double) out << "n" << v->value.number;
+    else if (v->type == CompactTable_Value_Error) out << "e" << v->value.error;
+    else if (v->type == CompactTable_Value_String) out << "s" << v->sharedString;
+    else out << v->type << "/" << v->value.integer;
     out << "\n";
   }
   auto code = [&](const CompactTable_Formula *f) {
+    out << (int)f->kind << "/" << f->sharedIndex << " ";
     for (int k = 0; k < f->tokenLength; k++) out << (int)((const uint8_t *)f->bytecode)[k] << ".";
   };
   for (int32_t k = 0; k < t->formulaRuns.count; k++) {
@@ -1224,9 +1231,9 @@ int32_t chunksOfRecords(const CompactTable_CellStore *st) {
 
 // A column, and a row, deleted from a sheet held in runs, as a reader
 // leaves a large one (2,000 rows of a whole number, a shared string, a
-// number, a formula down D reading the C beside it, a truth value, and a
-// formula down F reading C1, each formula column one run with cached
-// values), then undone and redone. The deletion leaves the formulas that
+// number, a shared formula down D reading the C beside it (its master a
+// record, its other cells a run), a truth value, and a formula down F
+// reading C1 as a run, each with cached values), then undone and redone. The deletion leaves the formulas that
 // read what went reading #REF! and holding the error; undo gives back every
 // cell, its kind and value, and the runs as they were; redo deletes again.
 // The sheet keeps its runs throughout, and the undo record of the cells
@@ -1238,8 +1245,8 @@ TEST_F(TableEdit, LinesDeletedFromRunsAreUndoneAndRedoneWhole) {
     bool row;
     const char *shown; // a cell after the deletion
   } cases[] = {
-      {"column C", false, "\n7,2 5/4 #REF!\n"},
-      {"row 1, which F reads throughout", true, "\n7,5 5/4 #REF!\n"},
+      {"column C", false, "\n7,2 xf 0 e#REF!\n"},
+      {"row 1, which F reads throughout", true, "\n100,5 xf 0 e#REF!\n"},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
@@ -1295,17 +1302,30 @@ TEST_F(TableEdit, LinesDeletedFromRunsAreUndoneAndRedoneWhole) {
         }
       }
       ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
-      // D1's formula C1*2 (tRef C1, both parts relative; tInt 2; tMul) and
-      // F1's $C$1*2, each moved down its run.
+      // D1's formula C1*2 (tRef C1, both parts relative; tInt 2; tMul), the
+      // master of a shared group whose other cells D2:D2000 are a run, as a
+      // reader leaves one; F1's $C$1*2 moved down F as a run.
       CompactTable_FormulaRuns &runs = t->formulaRuns;
       for (int32_t column : {3, 5}) {
-        const uint8_t code[] = {0x24, 0, 0, 0, 2, (uint8_t)(column == 3 ? 0xC0 : 0), 0x1E, 2, 0, 0x05};
-        CompactTable_Formula *model = CompactTable_Formula_createWithCode(code, sizeof code);
-        ASSERT_NE(model, nullptr);
-        model->column = column;
-        model->tokenLength = model->totalLength = sizeof code;
-        ASSERT_EQ(CompactTable_growArray((void **)&runs.runs, &runs.capacity, runs.count + 1, sizeof(CompactTable_FormulaRun)), 0);
-        runs.runs[runs.count++] = {column, 0, Rows - 1, model};
+        for (int32_t first : {0, 1}) {
+          if (column == 5 && first == 1) continue;
+          const uint8_t code[] = {0x24, (uint8_t)first, 0, 0, 2, (uint8_t)(column == 3 ? 0xC0 : 0), 0x1E, 2, 0, 0x05};
+          CompactTable_Formula *f = CompactTable_Formula_createWithCode(code, sizeof code);
+          ASSERT_NE(f, nullptr);
+          f->row = first;
+          f->column = column;
+          f->tokenLength = f->totalLength = sizeof code;
+          if (column == 3) {
+            f->kind = first == 0 ? CompactTable_Formula_SharedMaster : CompactTable_Formula_Shared;
+            f->sharedIndex = 0;
+          }
+          if (column == 3 && first == 0) {
+            ASSERT_EQ(CompactTable_addFormulaToList(&t->formulas, f), 0);
+            continue;
+          }
+          ASSERT_EQ(CompactTable_growArray((void **)&runs.runs, &runs.capacity, runs.count + 1, sizeof(CompactTable_FormulaRun)), 0);
+          runs.runs[runs.count++] = {column, first, Rows - 1, f};
+        }
       }
       ASSERT_EQ(chunksOfRecords(st), 0);
 
@@ -1313,17 +1333,20 @@ TEST_F(TableEdit, LinesDeletedFromRunsAreUndoneAndRedoneWhole) {
       size_t heap = Pal_Mem_Test_allocatedBytes();
       ASSERT_EQ(k.row ? Edr_Table_deleteRow(doc, table, 0, 1) : Edr_Table_deleteColumn(doc, table, 2, 1), 0);
       std::string after = heldDump(t);
-      EXPECT_EQ(chunksOfRecords(st), 0);
+      // D1, a formula record on the deleted row, is recorded with its
+      // cell: its chunk alone is given records.
+      const int32_t records = k.row ? 1 : 0;
+      EXPECT_LE(chunksOfRecords(st), records);
       EXPECT_LT(Pal_Mem_Test_allocatedBytes(), heap + 24 * Rows);
-      EXPECT_NE(after.find(k.shown), std::string::npos) << after.substr(0, 200);
+      EXPECT_NE(after.find(k.shown), std::string::npos) << after.substr(0, 200) << after.substr(after.find("run"), 300);
       ASSERT_EQ(undo(doc), 0);
       EXPECT_EQ(firstDifference(heldDump(t), before), "same");
-      EXPECT_EQ(chunksOfRecords(st), 0);
+      EXPECT_LE(chunksOfRecords(st), records);
       ASSERT_EQ(redo(doc), 0);
       EXPECT_EQ(firstDifference(heldDump(t), after), "same");
       ASSERT_EQ(undo(doc), 0);
       EXPECT_EQ(firstDifference(heldDump(t), before), "same");
-      EXPECT_EQ(chunksOfRecords(st), 0);
+      EXPECT_LE(chunksOfRecords(st), records);
       Edr_Obj_releaseHandle(doc, table);
       Edr_Obj_releaseHandle(doc, group);
     });
