@@ -356,6 +356,31 @@
 // line's placement, the runs split and stored: 7.6 % of the process's
 // samples) is gone from the profile; what is left of the engine's own read
 // is the parse's handlers and the cell store, none above 1 %.
+// A number format interpreted once per format and value class as a sheet
+// is read (the numbers after the first of a class keep no text until they
+// are shown, with the colour the first one's section named; a format with
+// conditions still cell by cell), its working text on the stack, a
+// string's first text kept as read, the workbook's string lookups passing
+// positions of other hashes without comparing them, and short decimals
+// read without strtod: main's build against the build with them, release,
+// both taskset to the same two cores and opened in turn (9 rounds, the
+// machine busy, load average 15 to 40; medians, the ratio of each round's
+// pair and its spread):
+//   xlsx_grid 100x / 1x    load 100 / 22 ms (4.52x, 3.96x to 6.26x), cpu 2.03x
+//                          -> load 89 / 24 ms (3.72x, 2.83x to 4.70x), cpu 1.88x
+// and earlier rounds of the same pairs as the machine changed: 3.85x -> 3.59x,
+// 4.45x -> 3.88x, 4.00x -> 3.65x. The read ("attributes 2") 80 -> 67 ms, the
+// small sheet's 5 ms on both. By perf (the reading thread between the
+// "loading" and "attributes 2" lines) the number formats were 7 % of the
+// read's samples (the red negative format of column B, whose every cell was
+// interpreted; the percentage and date columns were plain already) and are
+// gone from it; expat's own code is now 45 % of the samples, zlib 7 %, the
+// handlers 28 %, the table's build 10 %, the kernel's first touch of new
+// memory 4 %. The reading thread is on the processor throughout the read
+// (no wait, no hand-off); from "attributes 2" to "loaded" is 22 ms on the
+// small sheet and 26 ms on the large (its first page of 1,250 rows laid
+// out and drawn for the document list): what the large sheet adds is its
+// read, of which expat alone is about half.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

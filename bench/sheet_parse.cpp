@@ -45,6 +45,10 @@
 // buffer and handlers' dispatch the rest, none above 1 %.
 // After the cells' borders were laid a run at a time (this sheet has none,
 // so its read is as before): expat bare 782 ms, the load 1,404 ms (1.80x).
+// After number formats were interpreted once per format and class, short
+// decimals read without strtod and the string lookups made to pass other
+// hashes (this sheet's cells are whole numbers of the General format, so
+// its read is much as before): expat bare 791 ms, the load 1,392 ms (1.76x).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>
