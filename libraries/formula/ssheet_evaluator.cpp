@@ -907,6 +907,10 @@ int walkFor(int f, int multiArea, int argument = -1) {
   return f < 0 || !acceptsAreas(f) ? Walk_Single : Walk_Held;
 }
 
+// Whether the function reads its argument (from 0) for its place and
+// shape alone: ROW, COLUMN, ROWS, COLUMNS, OFFSET's reference and AREAS.
+int readsShape(int f, int32_t argument) { return (wantsAddress(f) && (f != 78 || argument == 0)) || f == 75; }
+
 // The walk of an area a function returned: one item whose cells are read
 // as they are walked where the function taking it walks them in order (the
 // reducers, NPV, IRR, RANK, the ranges of SUMIF and COUNTIF, row by row) or
@@ -1007,9 +1011,11 @@ int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
     const SSheet_Value *v = &s->stack[i].value;
     err = checkSlot(f, v);
     // A function that does not walk a streamed area's cells is refused the
-    // first error among them, as when they were its slots.
+    // first error among them, as when they were its slots; one that reads
+    // the area for its place and shape alone (ROW, COLUMN, ROWS, COLUMNS,
+    // AREAS and OFFSET's reference) is not.
     const SSheet_AreaEntry *cells = streamedArea(s, &s->stack[i]);
-    if (err == 0 && cells != nullptr && !streams(f))
+    if (err == 0 && cells != nullptr && !streams(f) && !readsShape(f, i - base))
       err = forStreamed(s->ctx, cells, [&](const SSheet_Value *cell) { return checkSlot(f, cell); });
     if (err == 0) err = fn(v, &s->stack[i]);
     if (v->kind == SSheet_Kind_MultiArea && f != 75 && s->stack[i].unionFirst >= 0) {

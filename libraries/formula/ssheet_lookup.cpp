@@ -35,9 +35,9 @@ const SSheet_AreaEntry *streamedAt(const SSheet_FunctionArgs *args, int32_t k) {
   return &args->areas->entries[area];
 }
 
-// Whether slot k stands for the cells of an area a function returned (an
-// OFFSET's result), which are its slots and not its reference: ROW, COLUMN
-// and OFFSET refuse them, ROWS and COLUMNS read the area list's one entry.
+// Whether slot k stands for an area a function returned (an OFFSET's
+// result): ROW, COLUMN, ROWS, COLUMNS and OFFSET's reference read it as the
+// reference it is, OFFSET's numbers as its cells.
 bool returnedCells(const SSheet_FunctionArgs *args, int32_t k) {
   const SSheet_AreaEntry *e = streamedAt(args, k);
   return e != nullptr && e->byRows;
@@ -46,13 +46,13 @@ bool returnedCells(const SSheet_FunctionArgs *args, int32_t k) {
 // Its own reference or array first: another area of the formula listed
 // alone must not stand in for it.
 int dimension(const SSheet_FunctionArgs *args, SSheet_Value *out, int rows) {
-  int own = args->slotCount == 1 && !returnedCells(args, 0) &&
+  int own = args->slotCount == 1 &&
             (args->slots[0].kind == SSheet_Kind_Reference || args->slots[0].kind == SSheet_Kind_Array);
   if (!own && args->areas != nullptr && args->areas->count == 1) {
     SSheet_Rect r = rectOf(args->areas->entries[0]);
     return SSheet_setInteger(out, rows ? rowsOf(r) : columnsOf(r));
   }
-  if (args->slotCount != 1 || returnedCells(args, 0)) return SSheet_Err_Value;
+  if (args->slotCount != 1) return SSheet_Err_Value;
   const SSheet_Value *v = &args->slots[0];
   if (v->kind == SSheet_Kind_Reference) return SSheet_setInteger(out, rows ? rowsOf(v->u.ref) : columnsOf(v->u.ref));
   if (v->kind == SSheet_Kind_Array) return SSheet_setInteger(out, rows ? v->u.array.rows : v->u.array.columns);
@@ -65,7 +65,7 @@ int position(const SSheet_FunctionArgs *args, SSheet_Value *out, int row) {
     return SSheet_setInteger(out, (int64_t)(row ? args->formula->row : args->formula->column) + 1);
   }
   const SSheet_Value *v = &args->slots[0];
-  if (v->kind != SSheet_Kind_Reference || returnedCells(args, 0)) return SSheet_Err_Value;
+  if (v->kind != SSheet_Kind_Reference) return SSheet_Err_Value;
   return SSheet_setInteger(out, (int64_t)(row ? v->u.ref.firstRow : v->u.ref.firstColumn) + 1);
 }
 
@@ -612,7 +612,10 @@ SSHEET_HANDLER(SSheet_Lookup_columns) {
 
 SSHEET_HANDLER(SSheet_Lookup_areas) {
   (void)entry;
-  if (args->slotCount != 1 || args->slots[0].kind != SSheet_Kind_MultiArea) return SSheet_Err_Value;
+  if (args->slotCount != 1) return SSheet_Err_Value;
+  // An area a function returned is one area.
+  if (args->slots[0].kind == SSheet_Kind_Reference && returnedCells(args, 0)) return SSheet_setInteger(out, 1);
+  if (args->slots[0].kind != SSheet_Kind_MultiArea) return SSheet_Err_Value;
   return SSheet_setInteger(out, args->slots[0].u.multi.areaCount);
 }
 
@@ -621,9 +624,10 @@ namespace {
 int offsetOf(const SSheet_FunctionArgs *args, const SSheet_Value *s, int n, SSheet_Value *out) {
   // The height and width are taken as numbers too: past 65,535 a formula
   // holds them so (an .xlsx sheet has a million rows).
-  if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || returnedCells(args, 0) || !numeric(&s[1]) ||
-      !numeric(&s[2]) || (n > 3 && !numeric(&s[3])) || (n > 4 && !numeric(&s[4])) ||
-      (args->areas != nullptr && args->areas->count > 1))
+  // The reference is its own argument's: the other areas the formula lists
+  // have no part in it (a union stands as no reference).
+  if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || !numeric(&s[1]) || !numeric(&s[2]) ||
+      (n > 3 && !numeric(&s[3])) || (n > 4 && !numeric(&s[4])))
     return SSheet_Err_Value;
   const SSheet_Rect &ref = s[0].u.ref;
   int32_t rows = 0, columns = 0, height32 = 0, width32 = 0;
@@ -650,7 +654,7 @@ SSHEET_HANDLER(SSheet_Lookup_offset) {
   int n = args->slotCount;
   int returned = 0;
   for (int32_t k = 1; k < n && !returned; k++) returned = returnedCells(args, k);
-  if (!returned || returnedCells(args, 0)) return offsetOf(args, args->slots, n, out);
+  if (!returned) return offsetOf(args, args->slots, n, out);
   // An area a function returned given as a number stands for its cells, row
   // by row, and the empty cell counting those it does not hold: OFFSET takes
   // five slots at most, so no more are read.
@@ -666,7 +670,7 @@ SSHEET_HANDLER(SSheet_Lookup_offset) {
   };
   int err = 0;
   for (int32_t k = 0; k < n && err == 0 && v.count < 6; k++) {
-    const SSheet_AreaEntry *e = returnedCells(args, k) ? streamedAt(args, k) : nullptr;
+    const SSheet_AreaEntry *e = k > 0 && returnedCells(args, k) ? streamedAt(args, k) : nullptr;
     if (e == nullptr) {
       err = take(&v, 0, 0, &args->slots[k]);
       continue;

@@ -386,18 +386,16 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
                {"SUMIF(OFFSET(A1,0,0,100000,1),\"<0\",OFFSET(B1,0,0,100000,1))", "num 10"},
                {"SUMIF(A:A,\"<0\",OFFSET(C1,0,0,100000,1))", "num 10"},
                {"SUMIF(OFFSET(C1,0,0,100000,1),\">50\",A:A)", "num 10"},
-               // Read for their shape and place: the cells stand as the
-               // function's slots, so ROW, COLUMN and OFFSET refuse them
-               // and ROWS and COLUMNS read the formula's one area.
+               // Read for their place and shape, their cells not read.
                {"ROWS(OFFSET(A1,0,0,100000,3))", "int 100000"},
                {"COLUMNS(OFFSET(A1,0,0,1048576,3))", "int 3"},
                {"ROWS(OFFSET(A1,0,0,100000,3))+SUM(A:A)", "num 1099890"},
-               {"SUM(A:A)+ROWS(OFFSET(A1,0,0,100000,3))", "code 0x6701"},
-               {"ROW(OFFSET(A1,0,0,100000,3))", "code 0x6701"},
-               {"COLUMN(OFFSET(B1,0,0,100000,1))", "code 0x6701"},
-               {"SUM(OFFSET(OFFSET(A1,0,0,100000,3),0,0))", "code 0x6701"},
-               {"OFFSET(OFFSET(A1,0,0,100000,3),1,1)", "code 0x6701"},
-               {"AREAS(OFFSET(A1,0,0,100000,3))", "code 0x6701"},
+               {"SUM(A:A)+ROWS(OFFSET(A1,0,0,100000,3))", "num 1099890"},
+               {"ROW(OFFSET(A1,0,0,100000,3))", "int 1"},
+               {"COLUMN(OFFSET(B1,0,0,100000,1))", "int 2"},
+               {"SUM(OFFSET(OFFSET(A1,0,0,100000,3),0,0))", "num 2999990"},
+               {"OFFSET(OFFSET(A1,0,0,100000,3),1,1)", "ref r1c1:r100000c3"},
+               {"AREAS(OFFSET(A1,0,0,100000,3))", "int 1"},
                // Unions a lookup or ISBLANK reads (the last held cell past
                // the cells LOOKUP searches).
                {"LOOKUP(110,(C:C,A:A))", "num -100"},
@@ -470,15 +468,16 @@ TEST(FormulaMemory, UnionsAndReturnedAreasOverManyCellsWalk) {
   CompactTable_Workbook_destroy(wb);
 }
 
-// What unions and returned areas give over cells of every kind: the same
-// as when their cells were gathered. A1:A6 1, "2", TRUE, empty, #DIV/0!,
-// -2.5; B1:B6 3, empty, 4.5, "x", empty, FALSE; C1 #N/A, C2 10; D1:E2 1, 2
-// over 3, 4 (read by rows 1, 2, 3, 4, by columns 1, 3, 2, 4).
-TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
-  Kelda_Context *ctx = formula_test::context();
-  CompactTable_Workbook *wb = nullptr;
-  CompactTable *t = nullptr;
-  ASSERT_NO_FATAL_FAILURE(makeSheet(100, 5, &wb, &t));
+namespace {
+
+// Cells of every kind in a sheet with the .xlsx limits. A1:A6 1, "2", TRUE,
+// empty, #DIV/0!, -2.5; B1:B6 3, empty, 4.5, "x", empty, FALSE; C1 #N/A,
+// C2 10; D1:E2 1, 2 over 3, 4 (read by rows 1, 2, 3, 4, by columns 1, 3, 2,
+// 4). The texts are kept in texts.
+void makeMixedCells(Kelda_Context *ctx, CompactTable_Workbook **wb, CompactTable **sheet,
+                    std::vector<std::u16string> &texts) {
+  ASSERT_NO_FATAL_FAILURE(makeSheet(100, 5, wb, sheet));
+  CompactTable *t = *sheet;
   enum { Int, Text, Bool, Error, Double };
   const struct {
     const char *cell;
@@ -490,7 +489,6 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"B3", Double, 4.5, nullptr}, {"B4", Text, 0, "x"},        {"B6", Bool, 0, nullptr},
                {"C1", Error, 0, "#N/A"},    {"C2", Int, 10, nullptr},     {"D1", Int, 1, nullptr},
                {"E1", Int, 2, nullptr},     {"D2", Int, 3, nullptr},      {"E2", Int, 4, nullptr}};
-  std::vector<std::u16string> texts;
   texts.reserve(16);
   for (const auto &c : cells) {
     SSheet_CellRange r;
@@ -506,6 +504,18 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
     if (c.kind == Error) f->value.error = (char *)SSheet_Error_getBoolErr(SSheet_Error_getBoolErrCode(c.text))->text;
     ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
   }
+}
+
+} // namespace
+
+// What unions and returned areas give over cells of every kind: the same
+// as when their cells were gathered.
+TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  std::vector<std::u16string> texts;
+  ASSERT_NO_FATAL_FAILURE(makeMixedCells(ctx, &wb, &t, texts));
   struct {
     const char *formula;
     const char *want;
@@ -565,25 +575,6 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
                {"SUMIF(OFFSET(D1,0,0,2,2),\">1\",OFFSET(D1,0,0,2,2))", "num 9"},
                {"SUMIF(A1:A6,\"=1\",OFFSET(C1,0,0,6,1))", "code 0x6705"},
                {"SUMIF(OFFSET(A1,0,0,6,1),\">0\",C1:C6)", "code 0x6705"},
-               // Read for their shape and place: the first error among
-               // their cells (row by row), else what the cells as slots
-               // give.
-               {"ROWS(OFFSET(A1,0,0,3,2))", "int 3"},
-               {"ROWS(OFFSET(A4,0,0,3,2))", "code 0x6706"},
-               {"ROWS(OFFSET(C1,0,0,2,1))", "code 0x6705"},
-               {"COLUMNS(OFFSET(F1,0,0,7,3))", "int 3"},
-               {"ROWS(OFFSET(D1,0,0,2,2))+SUM(B1:B3)", "num 9.5"},
-               {"SUM(B1:B3)+ROWS(OFFSET(F1,0,0,2,2))", "code 0x6701"},
-               {"ROWS(IF(1,OFFSET(D1,0,0,2,2),0))", "int 2"},
-               {"ROW(OFFSET(D1,0,0,2,2))", "code 0x6701"},
-               {"ROW(OFFSET(F1,0,0,2,2))", "code 0x6701"},
-               {"ROW(OFFSET(A4,0,0,3,2))", "code 0x6706"},
-               {"COLUMN(OFFSET(G2,0,0,5,1))", "code 0x6701"},
-               {"OFFSET(OFFSET(D1,0,0,2,2),1,1)", "code 0x6701"},
-               {"OFFSET(OFFSET(A4,0,0,2,1),0,0)", "code 0x6706"},
-               {"OFFSET(OFFSET(F1,0,0,2,2),C1,0)", "code 0x6701"},
-               {"OFFSET(A1,OFFSET(D1,0,0,1,1),0)", "ref r1c0:r1c0"},
-               {"AREAS(OFFSET(A5,0,0,3,2))", "code 0x6701"},
                // Given to OFFSET as a number: its cells as OFFSET's slots.
                {"OFFSET(A1,1,1,OFFSET(D1,0,0,1,2))", "ref r1c1:r1c2"},
                {"OFFSET(A1,1,1,OFFSET(D2,0,0,1,1))", "ref r1c1:r3c1"},
@@ -628,6 +619,73 @@ TEST(FormulaMemory, UnionsAndReturnedAreasGiveWhatTheirCellsGave) {
               {"ISBLANK(OFFSET(A1,0,0))", "bool FALSE"},
               {"ISBLANK(OFFSET(A1,99,0))", "bool TRUE"}};
   for (auto &c : read) expectValue(c.formula, c.want, Cap / 64, t, ctx);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// ROW, COLUMN, ROWS, COLUMNS, AREAS and OFFSET read an area a function
+// returns for its place and shape, whatever its cells hold and whatever
+// other areas the formula lists. The values are LibreOffice's for the same
+// cells and formulas (its Err:502 for an area past the sheet's edge is
+// #REF! here, as for any OFFSET there); a reference the formula gives is
+// the area it names.
+TEST(FormulaMemory, ReturnedAreasGiveTheirPlaceAndShape) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  std::vector<std::u16string> texts;
+  ASSERT_NO_FATAL_FAILURE(makeMixedCells(ctx, &wb, &t, texts));
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {// The top-left cell's row and column, errors among the cells or not.
+               {"ROW(OFFSET(A1,2,0))", "int 3"},
+               {"COLUMN(OFFSET(A1,0,3))", "int 4"},
+               {"ROW(OFFSET(D1,0,0,2,2))", "int 1"},
+               {"COLUMN(OFFSET(G2,0,0,5,1))", "int 7"},
+               {"ROW(OFFSET(A4,0,0,3,2))", "int 4"},
+               {"COLUMN(OFFSET(C1,0,0,2,1))", "int 3"},
+               {"ROW(OFFSET(A1:B2,1,1))", "int 2"},
+               // Its own height and width.
+               {"ROWS(OFFSET(A1,0,0,5,2))", "int 5"},
+               {"COLUMNS(OFFSET(A1,0,0,5,2))", "int 2"},
+               {"ROWS(OFFSET(A4,0,0,3,2))", "int 3"},
+               {"ROWS(OFFSET(C1,0,0,2,1))", "int 2"},
+               {"COLUMNS(OFFSET(C1,0,0,2,1))", "int 1"},
+               {"ROWS(IF(1,OFFSET(D1,0,0,2,2),0))", "int 2"},
+               {"AREAS(OFFSET(A1,0,0,5,2))", "int 1"},
+               {"AREAS(OFFSET(A5,0,0,3,2))", "int 1"},
+               // Other areas before and after it in the formula.
+               {"SUM(B1:B3)+ROWS(OFFSET(A1,0,0,5,1))", "num 12.5"},
+               {"SUM(B1:B3)+SUM(B1:B3)+ROWS(OFFSET(A1,0,0,5,1))", "num 20"},
+               {"ROWS(OFFSET(D1,0,0,2,2))+SUM(B1:B3)", "num 9.5"},
+               {"SUM(B1:B3)+COLUMNS(OFFSET(F1,0,0,2,2))", "num 9.5"},
+               {"SUM(B1:B3)+ROW(OFFSET(A1,3,0,5,1))", "num 11.5"},
+               {"ROWS(B1:B3)+ROWS(OFFSET(A1,0,0,5,1))", "num 8"},
+               {"ROWS(OFFSET(A1,0,0,5,1))+ROWS(OFFSET(A1,0,0,3,1))", "num 8"},
+               {"COLUMNS(OFFSET(A1,0,0,5,1))*COLUMNS(OFFSET(A1,0,0,5,3))", "num 3"},
+               {"ROW(OFFSET(A1,0,0,5,1))+ROW(OFFSET(A1,3,0))", "num 5"},
+               {"AREAS(OFFSET(A1,0,0,5,1))+AREAS((A1,B1))", "num 3"},
+               // OFFSET from its top-left, its height and width by default.
+               {"OFFSET(OFFSET(A1,1,1),1,1)", "ref r2c2:r2c2"},
+               {"OFFSET(OFFSET(A1,0,1),2,0)", "ref r2c1:r2c1"},
+               {"SUM(OFFSET(OFFSET(A1,0,1),2,0))", "num 4.5"},
+               {"SUM(OFFSET(OFFSET(D1,0,0,2,2),1,1))", "num 4"},
+               {"SUM(OFFSET(OFFSET(A1,0,0,3,2),0,1,1))", "code 0x6705"},
+               {"ROWS(OFFSET(OFFSET(A1,0,0,2,3),1,1))", "int 2"},
+               {"COLUMNS(OFFSET(OFFSET(A1,0,0,2,3),1,1))", "int 3"},
+               {"ROWS(OFFSET(OFFSET(A1,0,0,2,3),1,1,4))", "int 4"},
+               {"ROWS(OFFSET(OFFSET(A4,0,0,2,1),0,0))", "int 2"},
+               {"SUM(OFFSET(OFFSET(OFFSET(A1,1,1),1,1),-1,-1))", "num 0"},
+               {"SUM(B1:B3)+SUM(OFFSET(OFFSET(D1,0,0,2,2),1,1))", "num 11.5"},
+               // Past the sheet's edge.
+               {"OFFSET(OFFSET(A1,0,0,2,2),1048575,0)", "code 0x6702"},
+               {"OFFSET(OFFSET(A1,0,0,2,2),-1,0)", "code 0x6702"},
+               {"ROWS(OFFSET(OFFSET(A1,0,0,2,2),1048574,0))", "int 2"},
+               // Written areas and OFFSET's own, as before.
+               {"SUM(B1:B3)+OFFSET(A1,1,1)", "num 7.5"},
+               {"OFFSET(A1,OFFSET(C1,0,0,1,1),0)", "code 0x6705"}};
+  for (auto &c : cases) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
 }
@@ -760,10 +818,12 @@ TEST(FormulaMemory, AreasReadForTheirShapeAndUnionsALookupReadsOverAMillionCells
     const char *want;
   } cases[] = {{"ROWS(OFFSET(A1,0,0,1048575,1))", "int 1048575"},
                {"COLUMNS(OFFSET(A1,0,0,1048575,2))", "int 2"},
-               {"ROW(OFFSET(A1,1,0,1048574,1))", "code 0x6701"},
-               {"COLUMN(OFFSET(A1,0,0,1048575,1))", "code 0x6701"},
-               {"OFFSET(OFFSET(A1,0,0,1048575,1),0,1)", "code 0x6701"},
-               {"AREAS(OFFSET(A1,0,0,1048575,1))", "code 0x6701"},
+               {"SUM(A1:A3)+ROWS(OFFSET(A1,0,0,1048575,1))", "num 1048581"},
+               {"ROW(OFFSET(A1,1,0,1048574,1))", "int 2"},
+               {"COLUMN(OFFSET(A1,0,0,1048575,1))", "int 1"},
+               {"OFFSET(OFFSET(A1,0,0,1048575,1),0,1)", "ref r0c1:r1048574c1"},
+               {"SUM(OFFSET(OFFSET(A1,0,0,1048575,1),1,0,3))", "num 9"},
+               {"AREAS(OFFSET(A1,0,0,1048575,1))", "int 1"},
                {"VLOOKUP(5,(A:B A:B),1,FALSE)", "code 0x6701"},
                {"HLOOKUP(1,(A:B A:B),2,FALSE)", "code 0x6701"},
                {"LOOKUP(5,(A:A A:A),(A:A A:A))", "num 4"},
