@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -185,6 +189,33 @@ TEST_F(FileViewerStart, AFailingStepPrintsItsMessageFailsOnceAndShutsDownCleanly
       EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
     }
   }
+}
+
+// A motion that a timer starts a moment after the screen has come to rest
+// (the test build's delay of 800 ms after the document is first shown, of
+// which the application keeps no record, as a slide waiting its turn has)
+// holds the wait for idle until the delay has run: the wait's idle answer
+// comes after the delay's end.
+TEST(FileViewerSettle, AWaitForIdleEndsAfterADelayBeforeAMotion) {
+  char dir[] = "/tmp/kelda-fvsettle-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::filesystem::path folder = dir;
+  std::ofstream(folder / "note.txt") << "A short note.\n";
+  ViewerScript s("wait idle 60000");
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "note.txt"},
+                                 {"KELDA_DIRECTORY=" + folder.string(), "KELDA_START_DELAYED_SLIDE=800",
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  size_t started = run.out.find("Start: delayed slide started"), ended = run.out.find("Start: delayed slide ended");
+  size_t idle = run.out.find("tablet-platform: idle");
+  ASSERT_NE(started, std::string::npos) << run.out;
+  ASSERT_NE(idle, std::string::npos) << run.out;
+  EXPECT_LT(started, idle) << run.out;
+  EXPECT_LT(ended, idle) << run.out;
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

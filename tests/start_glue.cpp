@@ -116,6 +116,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/url_engine.h"
 #include "ui/component/ue2/ue2_event.h"
+#include "ui/ue2/animation/ue2_animation.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/panels/ue2_panel.h"
 
@@ -599,6 +600,42 @@ void traceHome(UE2FileViewerApp *app) {
   }
 }
 
+/* ---- a delay before a motion ---- */
+
+// With KELDA_START_DELAYED_SLIDE=ms set, the first settled screen with a
+// document starts a delay of ms of the animation engine, as a slide that
+// waits its turn does, of which the application keeps no record (a wait for
+// idle asks the animation clock). "Start: delayed slide ended" once it has
+// run.
+UE2Animation *delayedSlide = nullptr;
+
+void delayedSlideDone(uintptr_t, uintptr_t animation, uintptr_t event, void *) {
+  if ((event != 2 && event != 3) || (UE2Animation *)animation != delayedSlide) return;
+  UE2Animation_destroy(delayedSlide);
+  delayedSlide = nullptr;
+  if (event == 2) AlienDebug_output("Start: delayed slide ended\n");
+}
+
+void startDelayedSlide(void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  static const char *ms = getenv("KELDA_START_DELAYED_SLIDE");
+  UE2Error *e = UE2Animation_createDelay(app->application, (uint32_t)atoi(ms), &delayedSlide);
+  if (e == nullptr) e = UE2Animation_start(delayedSlide, delayedSlideDone, nullptr);
+  if (e != nullptr) {
+    UE2Animation_destroy(delayedSlide);
+    delayedSlide = nullptr;
+  }
+  AlienDebug_output(e == nullptr ? "Start: delayed slide started\n" : "Start: delayed slide failed\n");
+  dropError(e);
+}
+
+void delayedSlideOnce(UE2FileViewerApp *app) {
+  static bool posted = false;
+  if (posted || getenv("KELDA_START_DELAYED_SLIDE") == nullptr) return;
+  posted = true;
+  UE2Event_post(app->engineContext, startDelayedSlide, nullptr, app);
+}
+
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   busyWhy = " the application's start";
@@ -626,6 +663,7 @@ bool settled(Quarel_Context *core) {
   if (quiet) traceExplorer(app);
   if (quiet) traceInfoView(app);
   // The format controls' stage (format_stage.cpp).
+  if (quiet && app->documentPath != nullptr) delayedSlideOnce(app);
   if (quiet && app->documentPath != nullptr) FormatStage_start(app);
   // The cell format blade's stage (cell_format_stage.cpp).
   if (quiet && app->documentPath != nullptr) CellFormatStage_start(app);

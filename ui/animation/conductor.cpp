@@ -372,6 +372,24 @@ int Conductor_reschedule(Kelda_Context *ctx, Conductor_StepFn step, void *data, 
   return e != nullptr ? 1 : 0;
 }
 
+int Conductor_scheduled(Kelda_Context *ctx) {
+  Conductor *c = conductorOf(ctx);
+  if (c == nullptr) return 0;
+  // The delay a conductee last asked for (or a reschedule set) tells
+  // whether it waits for a time or for a reschedule.
+  auto scheduled = [](const Conductee *e) {
+    int32_t delay = e->pendingDelay != NO_PENDING ? e->pendingDelay : diff(e->dueTime, e->lastRunTime);
+    return delay < Conductor_Forever;
+  };
+  int count = 0;
+  Pal_Thread_doMutexLock(&c->listMutex);
+  DblList *lists[] = {&c->waiting, &c->ran};
+  for (DblList *list : lists)
+    for (Conductee *e = first(list); e != nullptr; e = next(e)) count += scheduled(e);
+  Pal_Thread_doMutexUnlock(&c->listMutex);
+  return count;
+}
+
 uint32_t Conductor_getTime(Kelda_Context *ctx) {
   Conductor *c = conductorOf(ctx);
   return c != nullptr ? timeNow(c) : 0;

@@ -59,6 +59,13 @@ int Conductor_deregister(Kelda_Context *ctx, Conductor_StepFn step, void *data);
 // frame ends. 1 when found, else 0. Any soft thread may call it.
 int Conductor_reschedule(Kelda_Context *ctx, Conductor_StepFn step, void *data, int32_t delay);
 
+// The number of conductees that will run by themselves: those due at a
+// time (a running animation, a delay before one, a restart), the one being
+// run included; a conductee that waits until it is rescheduled
+// (Conductor_Forever) is not counted. Any soft thread may call it; 0
+// without a Conductor.
+int Conductor_scheduled(Kelda_Context *ctx);
+
 // The time source's value, or the engine clock; 0 without a Conductor.
 uint32_t Conductor_getTime(Kelda_Context *ctx);
 // Null fn restores the engine clock. 0, or 16 without a Conductor.

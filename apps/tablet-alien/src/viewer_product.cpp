@@ -35,6 +35,7 @@
 #include "libraries/core/os_hooks.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/platform/kelda_context.h"
+#include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "libraries/simple/simple_internal.h"
@@ -104,6 +105,13 @@ bool stripMoving(const UE2FileViewerApp *app, const DragPanel *panel) {
   bool moving = grid != nullptr && UIControl_Panel_Grid_moving(grid) != 0;
   Comp_unlock(app->engineContext);
   return moving;
+}
+
+// An animation of the engine runs, or is due to start by itself (a delay
+// before a fade or a slide, the next step of a sequence): whatever the
+// application's own records say, the screen is still on its way.
+bool animating(const UE2FileViewerApp *app) {
+  return app->engineContext != nullptr && Conductor_scheduled(app->engineContext) > 0;
 }
 
 bool popupMoving(const BasePopup *b) {
@@ -310,6 +318,10 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
   settled &= !busy(stripMoving(app, app->slidesDragPanel) || stripMoving(app, app->pagesDragPanel), "strip");
   if (!waitsForAnswer) settled &= !busy(documentWorking(app), "document-work");
   settled &= !busy(!bladesSettled(app), "blades");
+  // With chrome false the top bar's, the lozenges' and the scrollbar's
+  // fades and delays are let go, and so is what else the animation clock
+  // still has to run.
+  if (chrome) settled &= !busy(animating(app), "animation");
   return settled;
 }
 

@@ -15,8 +15,11 @@ typedef struct Alien_Context Alien_Context;
 // under way, no busy reason, no splash, no top bar, lozenge, scrollbar,
 // slideshow, dashboard, explorer, blade, popup or information-view
 // animation, no pan or zoom of the document still moving, no press
-// waiting for its hold time. With chrome false the top bar, lozenges and
-// scrollbar are not waited for. why (may be null) gets the names of what
+// waiting for its hold time, and no animation of the engine running or
+// due to start by itself (the animation clock asked, so that a motion the
+// application keeps no record of, or that a delay is about to start,
+// counts too). With chrome false the top bar, lozenges and scrollbar are
+// not waited for, nor the animation clock. why (may be null) gets the names of what
 // was still busy, each after a space.
 bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why);
 

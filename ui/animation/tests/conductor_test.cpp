@@ -168,6 +168,33 @@ TEST_F(ConductorTest, ARescheduleFromItsOwnStepOverridesItsResult) {
   EXPECT_EQ(s.now, (std::vector<uint32_t>{1000, 1003}));
 }
 
+// A conductee due at a time counts as scheduled, one waiting for a
+// reschedule does not until the reschedule comes; a removed one goes.
+TEST_F(ConductorTest, ScheduledCountsTheConducteesDueAtATime) {
+  Script &timed = scripts[0], &waiting = scripts[1], &done = scripts[2];
+  timed.answers = {500};
+  waiting.answers = {Conductor_Forever};
+  done.answers = {Conductor_Remove};
+  int counts[4] = {-1, -1, -1, -1};
+  run([&] { counts[0] = Conductor_scheduled(ctx); });
+  ASSERT_EQ(reg(&waiting), 0);
+  ASSERT_EQ(reg(&done), 0);
+  run([&] { counts[1] = Conductor_scheduled(ctx); });
+  ASSERT_EQ(reg(&timed), 0);
+  run([&] { counts[2] = Conductor_scheduled(ctx); });
+  EXPECT_EQ(resched(&waiting, 50), 1);
+  run([&] { counts[3] = Conductor_scheduled(ctx); });
+  EXPECT_EQ(counts[0], 0);
+  EXPECT_EQ(counts[1], 0);
+  EXPECT_EQ(counts[2], 1);
+  EXPECT_EQ(counts[3], 2);
+  at(1500);
+  int after = -1;
+  run([&] { after = Conductor_scheduled(ctx); });
+  EXPECT_EQ(after, 1); // the timed one asks for 500 ms again; the other waits once more
+  EXPECT_EQ(Conductor_scheduled(nullptr), 0);
+}
+
 TEST_F(ConductorTest, DeregisteringAWaitingConducteeEndsItSilently) {
   Script &s = scripts[0];
   s.answers = {10};
