@@ -320,8 +320,9 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
   settled &= !busy(!bladesSettled(app), "blades");
   // With chrome false the top bar's, the lozenges' and the scrollbar's
   // fades and delays are let go, and so is what else the animation clock
-  // still has to run.
-  if (chrome) settled &= !busy(animating(app), "animation");
+  // still has to run; so is the busy spinner that turns while a load waits
+  // on a question's answer.
+  if (chrome && !waitsForAnswer) settled &= !busy(animating(app), "animation");
   return settled;
 }
 
