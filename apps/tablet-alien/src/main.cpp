@@ -146,8 +146,12 @@ int main(int argc, char **argv) {
   // headless run has no one to answer the question once its script is used
   // up: after HeadlessExitGuardMs without an event the product lets the
   // edits go unsaved (never saved unasked), says so, and asks for the exit
-  // again; a second guard without an exit asks on the host's behalf.
+  // again; a second guard without an exit asks on the host's behalf. A save
+  // the user asked for is waited for meanwhile, guard after guard, without
+  // a refusal counted (up to HeadlessSaveMs: a save that long has hung).
   const int HeadlessExitGuardMs = 5000;
+  const long HeadlessSaveMs = 600000;
+  long savingMs = 0;
   const bool headless = TabletPlatform_backend() == TabletPlatform_Backend_Headless;
   int status = 0;
   int dropAsked = 0;
@@ -161,8 +165,13 @@ int main(int argc, char **argv) {
         Tablet_handleEvent(ac, &event);
       } else if (held == 0 && guard >= 0 && TabletPlatform_scriptUsedUp()) {
         pthread_mutex_lock(&ac->lock);
-        int dropping = !dropAsked && Tablet_dropEditsHook != nullptr && Tablet_dropEditsHook(ac) == 1;
+        bool saving = savingMs < HeadlessSaveMs && Tablet_saveRunningHook != nullptr && Tablet_saveRunningHook(ac) == 1;
+        int dropping = !saving && !dropAsked && Tablet_dropEditsHook != nullptr && Tablet_dropEditsHook(ac) == 1;
         pthread_mutex_unlock(&ac->lock);
+        if (saving) {
+          savingMs += guard;
+          continue;
+        }
         dropAsked = 1;
         if (!dropping) ac->shutdown = 1;
       }

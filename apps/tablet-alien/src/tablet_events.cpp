@@ -80,6 +80,7 @@ int Tablet_documentName(const char *invoked, char *out, size_t size) {
 }
 
 int (*Tablet_dropEditsHook)(Alien_Context *ac) = nullptr;
+int (*Tablet_saveRunningHook)(Alien_Context *ac) = nullptr;
 
 void Tablet_prepareDocumentFolder(void) {
   const char *root = getenv("KELDA_DIRECTORY");

@@ -61,3 +61,8 @@ void Tablet_prepareDocumentFolder(void);
 // when there were no edits to let go. Called under the host mutex; null
 // when the product has none.
 extern int (*Tablet_dropEditsHook)(Alien_Context *ac);
+// The product's word that a save the user asked for still runs (1), so
+// that a headless exit waits for it to end rather than give it up after
+// a few refusals, however long a slow machine takes. Called under the host
+// mutex; null when the product has none.
+extern int (*Tablet_saveRunningHook)(Alien_Context *ac);

@@ -234,12 +234,19 @@ void dropEditsNow(Quarel_Context *core, void *) {
   if (UE2Event_post(core->keldaContext, dropEditsOnEventThread, nullptr, core) != 0) dropEditsOnEventThread(core);
 }
 
+// A save the user asked for runs under its notice.
+bool saving(const UE2FileViewerApp *app) {
+  return app != nullptr && app->questionDialog != nullptr && app->questionDialog->type == 1000;
+}
+
+int saveRunning(Alien_Context *ac) { return saving(appOf(ac != nullptr ? ac->quarelContext : nullptr)) ? 1 : 0; }
+
 int dropEdits(Alien_Context *ac) {
   Quarel_Context *core = ac != nullptr ? ac->quarelContext : nullptr;
   UE2FileViewerApp *app = appOf(core);
   if (app == nullptr || !app->documentEdited) return 0;
   // A save the user asked for is still running: it is left to finish.
-  if (app->questionDialog != nullptr && app->questionDialog->type == 1000) return 0;
+  if (saving(app)) return 0;
   return OsHooks_queueCustomEvent(core, dropEditsNow, nullptr, nullptr) == 0 ? 1 : 0;
 }
 
@@ -333,6 +340,7 @@ void ViewerProduct_watch(Quarel_Context *core, void *startRecord) {
   const char *document = start != nullptr ? (const char *)start->data[1] : nullptr;
   watching = document != nullptr && document[0] != '\0';
   Tablet_dropEditsHook = dropEdits;
+  Tablet_saveRunningHook = saveRunning;
 }
 
 void ViewerProduct_redrawn(Quarel_Context *core) { watchDocument(appOf(core)); }
