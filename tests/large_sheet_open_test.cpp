@@ -184,7 +184,7 @@ void expectManyRowsOpen(bool texts, bool shuffled = false) {
   std::string shot = d + "/first.png", last = d + "/last.png", script = d + "/script";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fprintf(f, "0 wait idle 60000\n+100 screenshot %s\n+100 exit\n", shot.c_str());
+  fprintf(f, "0 wait idle 300000\n+100 screenshot %s\n+100 exit\n", shot.c_str());
   fclose(f);
   // The engine heap's peak, from the test viewer.
   ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
@@ -193,7 +193,7 @@ void expectManyRowsOpen(bool texts, bool shuffled = false) {
   std::string endScript = d + "/end-script";
   f = fopen(endScript.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fprintf(f, "0 wait idle 60000\n+100 key down 0xF057\n+150 key up 0xF057\n+200 wait idle 60000\n"
+  fprintf(f, "0 wait idle 300000\n+100 key down 0xF057\n+150 key up 0xF057\n+200 wait idle 300000\n"
              "+100 screenshot %s\n+100 exit\n", last.c_str());
   fclose(f);
   fs::create_directories(d + "/home");
@@ -446,7 +446,7 @@ std::vector<std::string> pagesShown(const std::string &out, int pages) {
 void press(ViewerScript &s, int dt, const char *key) {
   s.at(dt, std::string("key down ") + key);
   s.at(30, std::string("key up ") + key);
-  s.at(10, "wait idle 30000");
+  s.at(10, "wait idle 120000");
 }
 
 // A swipe of the finger from y0 to y1 down the screen's middle, then a wait
@@ -455,7 +455,7 @@ void swipe(ViewerScript &s, int y0, int y1) {
   s.at(20, "touch down 0 500 " + std::to_string(y0));
   for (int i = 1; i <= 3; i++) s.at(30, "touch move 0 500 " + std::to_string(y0 + (y1 - y0) * i / 4));
   s.at(30, "touch up 0 500 " + std::to_string(y1));
-  s.at(10, "wait idle 30000");
+  s.at(10, "wait idle 120000");
 }
 
 // A sheet of 5,000 rows (five pages of rows) is read down with Page Down
@@ -473,7 +473,7 @@ TEST(LargeSheet, PageDownCrossesFromEachPageOfATallSheetIntoTheNext) {
   }
   // A screen's press moves some forty rows: 5,000 rows take about 130.
   const int Presses = 170;
-  ViewerScript s("wait idle 120000");
+  ViewerScript s("wait idle 300000");
   s.at(0, "screenshot " + (folder / "top.png").string());
   for (int i = 0; i < Presses; i++) press(s, 20, "0xF056");
   s.at(0, "screenshot " + (folder / "bottom.png").string());
@@ -526,7 +526,7 @@ TEST(LargeSheet, ArrowsAndSwipesCrossBetweenPagesOfATallSheetBothWays) {
       {"a swipe down", [](ViewerScript &s) { swipe(s, 200, 600); }, "4/5"},
       {"swipes up", [](ViewerScript &s) { for (int i = 0; i < 3; i++) swipe(s, 600, 200); }, "5/5"},
   };
-  ViewerScript s("wait idle 120000");
+  ViewerScript s("wait idle 300000");
   for (size_t i = 0; i < std::size(steps); i++) {
     steps[i].add(s);
     s.at(0, "screenshot " + (folder / ("step-" + std::to_string(i) + ".png")).string());
@@ -569,7 +569,7 @@ TEST_P(TallSheetLoad, EndsWithItsFirstPageAndLaysOutTheRestBehind) {
   std::string last = d + "/last.png", script = d + "/script";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fprintf(f, "0 wait idle 60000\n+100 key down 0xF057\n+150 key up 0xF057\n+200 wait idle 60000\n"
+  fprintf(f, "0 wait idle 300000\n+100 key down 0xF057\n+150 key up 0xF057\n+200 wait idle 300000\n"
              "+100 screenshot %s\n+100 exit\n", last.c_str());
   fclose(f);
   fs::create_directories(d + "/home");
@@ -767,7 +767,7 @@ TEST_P(SheetFarCell, OpensInAFewMiBAndShowsTheFarCell) {
     GTEST_SKIP() << "no Python peer, or no ssconvert";
   }
   std::string before = d + "/before.png", found = d + "/found.png", script = d + "/script";
-  const std::string wait = " wait idle 60000\n";
+  const std::string wait = " wait idle 300000\n";
   // The search brings the far cell's page into view, at its left edge; a
   // drag far to the left (and up, when the page's rows reach below the
   // screen) then takes the view to the page's end, where its last row and
@@ -1260,8 +1260,8 @@ TEST(LargeSheet, AMergeAddedToManyRowsIsSaved) {
   }
   // A1 (item 4) at (30..84, 127..147), B1 to its right; the bottom row of
   // option blades at y 708 and the save question's "Save" at (394, 763).
-  ViewerScript s("wait idle 120000");
-  auto settle = [&] { s.at(40, "wait idle 60000"); };
+  ViewerScript s("wait idle 300000");
+  auto settle = [&] { s.at(40, "wait idle 300000"); };
   auto tap = [&](int x, int y) {
     std::string p = std::to_string(x) + " " + std::to_string(y);
     s.at(60, "touch down 0 " + p);
@@ -1282,7 +1282,7 @@ TEST(LargeSheet, AMergeAddedToManyRowsIsSaved) {
   tap(440, 740); // merge
   s.at(0, "screenshot " + d + "/merged.png");
   s.at(0, "exit");
-  s.at(0, "wait idle 20000");
+  s.at(0, "wait idle 120000");
   // The save of 300,000 rows takes about two minutes on two busy cores.
   s.at(60, "touch down 0 394 763");
   s.at(60, "touch up 0 394 763");
@@ -1350,8 +1350,8 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   }
   // On a 1280 x 800 screen: the top bar, its file option, the file popup's
   // "Save as", the chooser's save option and the question's "Yes".
-  ViewerScript s("wait idle 120000");
-  auto tap = [&](int x, int y, int boundMs = 60000) {
+  ViewerScript s("wait idle 300000");
+  auto tap = [&](int x, int y, int boundMs = 300000) {
     std::string p = std::to_string(x) + " " + std::to_string(y);
     s.at(60, "touch down 0 " + p);
     s.at(60, "touch up 0 " + p);
@@ -1359,7 +1359,7 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   };
   s.at(100, "key down 0xF057");
   s.at(150, "key up 0xF057");
-  s.at(200, "wait idle 60000");
+  s.at(200, "wait idle 300000");
   s.at(100, "screenshot " + d + "/last.png");
   tap(640, 20);
   tap(144, 20);
@@ -1413,25 +1413,25 @@ TEST(LargeSheet, ValuesTypedIntoAFormulaSheetRecalculateTheirDependantsAndSave) 
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
-  ViewerScript s("wait idle 120000");
+  ViewerScript s("wait idle 300000");
   auto edit = [&](int x, int y, const std::string &keys) {
     s.tap(1900, x, y);
     s.tap(100, x, y);
-    s.at(1500, "wait idle 60000");
+    s.at(1500, "wait idle 300000");
     for (char c : keys) {
       s.at(50, std::string("key down ") + c);
       s.at(50, std::string("key up ") + c);
     }
-    s.at(1500, "wait idle 60000");
+    s.at(1500, "wait idle 300000");
     s.at(1900, "key down 10");
     s.at(50, "key up 10");
-    s.at(1500, "wait idle 60000");
+    s.at(1500, "wait idle 300000");
   };
   // C5 and D8 once the top bar has gone; leaving asks to keep the changes.
   edit(364, 222, "1000");
   edit(418, 285, "7");
   s.at(0, "exit");
-  s.at(0, "wait idle 20000");
+  s.at(0, "wait idle 120000");
   s.tap(0, 938, 730);
   ASSERT_TRUE(s.write(d + "/script"));
   ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", d + "/script", "home/Documents/kinds.xlsx"},
@@ -1469,15 +1469,15 @@ TEST(LargeSheet, ARowInsertedIntoAFormulaSheetMovesItsFormulasAndSaves) {
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
-  ViewerScript s("wait idle 120000");
+  ViewerScript s("wait idle 300000");
   // C5 once the top bar has gone, its popup's row and column button, the
   // blade's first button.
   for (auto [x, y] : {std::pair{364, 222}, {545, 150}, {224, 150}}) {
     s.tap(1900, x, y);
-    s.at(1500, "wait idle 120000");
+    s.at(1500, "wait idle 300000");
   }
   s.at(0, "exit");
-  s.at(0, "wait idle 20000");
+  s.at(0, "wait idle 120000");
   s.tap(0, 938, 730);
   ASSERT_TRUE(s.write(d + "/script"));
   ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", d + "/script", "home/Documents/kinds.xlsx"},

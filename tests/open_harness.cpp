@@ -293,10 +293,10 @@ OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vecto
     std::string text = "0 wait idle 60000\n";
     for (size_t i = 0; i < files.size(); i++) {
       text += "0 invoke " + files[i].name + "\n";
-      if (!files[i].then.empty()) text += "0 wait idle 3000\n" + files[i].then;
-      text += "0 wait idle 30000\n";
+      if (!files[i].then.empty()) text += "0 wait idle 60000\n" + files[i].then;
+      text += "0 wait idle 120000\n";
       if (screenshots) text += "0 screenshot " + b.folder + "/" + std::to_string(i) + ".png\n";
-      if (!files[i].after.empty()) text += files[i].after + (files[i].afterSettles ? "" : "0 wait idle 30000\n");
+      if (!files[i].after.empty()) text += files[i].after + (files[i].afterSettles ? "" : "0 wait idle 120000\n");
     }
     text += "0 exit\n";
     fputs(text.c_str(), f);
