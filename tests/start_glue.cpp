@@ -636,6 +636,8 @@ void delayedSlideOnce(UE2FileViewerApp *app) {
   UE2Event_post(app->engineContext, startDelayedSlide, nullptr, app);
 }
 
+bool exhausting();
+
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   busyWhy = " the application's start";
@@ -675,7 +677,8 @@ bool settled(Quarel_Context *core) {
   add(app->documentPath == nullptr && !newsSettled(app), "news");
   add(!staged, "blades");
   add(bench.mode != 0 || FormatStage_busy() || CellFormatStage_busy(), "stage");
-  return quiet && staged && bench.mode == 0 && !FormatStage_busy() && !CellFormatStage_busy();
+  add(exhausting(), "memory-refused");
+  return quiet && staged && bench.mode == 0 && !FormatStage_busy() && !CellFormatStage_busy() && !exhausting();
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the
@@ -738,9 +741,14 @@ void exhaust(Exhaustion *e, bool trigger) {
 // edited. KELDA_START_PAGE_EXHAUST=n: from the first redraw that finds the
 // document turned from its first page (its later pages then laid out and
 // drawn while memory is refused).
+Exhaustion afterEdit = {getenv("KELDA_START_EDIT_EXHAUST")};
+Exhaustion afterTurn = {getenv("KELDA_START_PAGE_EXHAUST")};
+
+// Memory is refused now: the layout, the drawing and the warning that come
+// once it is back are still to come, so a wait for idle goes on.
+bool exhausting() { return afterEdit.left > 0 || afterTurn.left > 0; }
+
 void exhaustMemory(Quarel_Context *core) {
-  static Exhaustion afterEdit = {getenv("KELDA_START_EDIT_EXHAUST")};
-  static Exhaustion afterTurn = {getenv("KELDA_START_PAGE_EXHAUST")};
   if (afterEdit.setting == nullptr && afterTurn.setting == nullptr) return;
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   exhaust(&afterEdit, app != nullptr && app->documentEdited);
