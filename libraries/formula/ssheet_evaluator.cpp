@@ -848,9 +848,12 @@ int consumingFunction(const SSheet_ParserContext *pc, uint32_t from, int *argume
 }
 
 // Whether the value just pushed is wanted as an address: the function
-// number plus one when it is, else 0.
-int addressWanted(const SSheet_ParserContext *pc, uint32_t from) {
-  int function = consumingFunction(pc, from);
+// number plus one when it is, else 0. A single cell given to OFFSET as one
+// of its numbers is read for its value.
+int addressWanted(const SSheet_ParserContext *pc, uint32_t from, int cell = 0) {
+  int argument = -1;
+  int function = consumingFunction(pc, from, &argument);
+  if (cell && function == 78 && argument > 0) return 0;
   return function >= 0 && wantsAddress(function) ? function + 1 : 0;
 }
 
@@ -1787,7 +1790,7 @@ int tokenRef(EvalState *s, uint32_t size) {
   SSheet_get2dAddress(&cell, s->pc->tokens + s->position + 1);
   s->position += size;
   if (s->ref.active) return refExprAdd(s, SSheet_Rect{cell.row, cell.column, cell.row, cell.column}, 5);
-  if (addressWanted(s->pc, s->position)) {
+  if (addressWanted(s->pc, s->position, 1)) {
     SSheet_Value v = {};
     v.kind = SSheet_Kind_Reference;
     v.u.ref = SSheet_Rect{cell.row, cell.column, cell.row, cell.column};
@@ -1844,7 +1847,7 @@ int tokenOtherSheet(EvalState *s, int code, uint32_t size) {
   }
   s->position += size;
   if (s->ref.active) return SSheet_Err_Ref; // unions and intersections stay within a sheet
-  int wanted = addressWanted(pc, s->position);
+  int wanted = addressWanted(pc, s->position, code == SSheet_tRef3d);
   if (wanted == 78 + 1) return SSheet_Err_Ref;
   if (wanted) {
     SSheet_Value v = {};

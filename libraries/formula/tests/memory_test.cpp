@@ -682,8 +682,15 @@ TEST(FormulaMemory, ReturnedAreasGiveTheirPlaceAndShape) {
                {"OFFSET(OFFSET(A1,0,0,2,2),1048575,0)", "code 0x6702"},
                {"OFFSET(OFFSET(A1,0,0,2,2),-1,0)", "code 0x6702"},
                {"ROWS(OFFSET(OFFSET(A1,0,0,2,2),1048574,0))", "int 2"},
-               // Written areas and OFFSET's own, as before.
+               // Written areas and OFFSET's own; a cell as one of its numbers
+               // is read for its value.
                {"SUM(B1:B3)+OFFSET(A1,1,1)", "num 7.5"},
+               {"OFFSET(A1,C2,0)", "ref r10c0:r10c0"},
+               {"SUM(OFFSET(A1,D2,1,2,1))", "num 0"},
+               {"OFFSET(A1,1,1,E1)", "ref r1c1:r2c1"},
+               {"OFFSET(A1,C1,0)", "code 0x6705"},
+               {"OFFSET(OFFSET(F1,0,0,2,2),C1,0)", "code 0x6705"},
+               {"ROWS(OFFSET(OFFSET(F1,0,0,2,2),E2,D1))", "int 2"},
                {"OFFSET(A1,OFFSET(C1,0,0,1,1),0)", "code 0x6705"}};
   for (auto &c : cases) expectValue(c.formula, c.want, Cap / 64, t, ctx);
   CompactTable_destroy(t);
