@@ -45,10 +45,12 @@ SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/
 # (GoogleTest's temporary folder, TEST_TMPDIR), not to /tmp. ctest counts
 # TEST_SLOTS slots per core: a test program's shard takes them all, a
 # whole-system test, which mostly waits on the viewer it drives, one.
-# Five slots a core on up to four cores, where three left the cores waiting a
-# third of the time; three on more, where five (forty tests at once on eight
-# cores) ran no faster.
-TEST_SLOTS ?= $(shell [ $(JOBS) -le 4 ] && echo 5 || echo 3)
+# Seven slots a core on two cores, where the whole-system cases of a sweep
+# ran in 137 s at once fourteen and in 178 s at once ten, for the same
+# processor time; five on up to four cores, where three left the cores
+# waiting a third of the time; three on more, where five (forty tests at
+# once on eight cores) ran no faster.
+TEST_SLOTS ?= $(shell if [ $(JOBS) -le 2 ]; then echo 7; elif [ $(JOBS) -le 4 ]; then echo 5; else echo 3; fi)
 # `make test` is `make test-build` (configure and build the tree) and then
 # `make test-run` (run its tests); `.ci/run` calls the two itself and starts
 # the release build between them.

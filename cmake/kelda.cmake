@@ -342,7 +342,7 @@ set(KELDA_TEST_TIMEOUT 1200 CACHE STRING
 # test one: a core runs one shard, or several whole-system tests. On two
 # cores, five slots each ran the tests in 846 s where three took 1,055 s
 # (the cores then waited a third of the time once only whole-system tests
-# were left).
+# were left); `make test` gives two cores seven (see the Makefile).
 set(KELDA_TEST_SLOTS_PER_CORE 5 CACHE STRING
     "ctest slots per core; a test program's shard takes this many")
 
