@@ -438,8 +438,101 @@ List *UiModel_Control_getPropertyList(const UiModel_Control *d) {
 
 // ---- Lists.
 
+// The index of a control list: open addressing over four kinds of key,
+// each holding the first definition of the list that has it. Adding keeps
+// what is there (the list grows at its end); removing builds it anew.
+struct UiControlIndex {
+  struct Slot {
+    int32_t kind, a, b, c; // kind 0: an empty slot
+    UiModel_Control *definition;
+  };
+  Slot *slots;
+  size_t capacity; // a power of two, or 0
+  size_t used;
+};
+
+namespace {
+
+enum { ByName = 1, ByTrigger, ByTypeCategory, ByTypeCategoryTrigger };
+
+size_t slotOf(const UiControlIndex *index, int32_t kind, int32_t a, int32_t b, int32_t c) {
+  uint64_t h = (uint64_t)(uint32_t)kind * 0x9E3779B97F4A7C15ull;
+  const int32_t parts[3] = {a, b, c};
+  for (int32_t part : parts) {
+    h ^= (uint32_t)part;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  size_t at = (size_t)h & (index->capacity - 1);
+  while (index->slots[at].kind != 0) {
+    const UiControlIndex::Slot &s = index->slots[at];
+    if (s.kind == kind && s.a == a && s.b == b && s.c == c) break;
+    at = (at + 1) & (index->capacity - 1);
+  }
+  return at;
+}
+
+// The first definition with the key: through the index, or walking the
+// list for the first that matches when it has none.
+template <typename Match>
+UiModel_Control *firstWith(const UiControlList *list, int32_t kind, int32_t a, int32_t b, int32_t c, Match match) {
+  if (list == nullptr) return nullptr;
+  if (list->index != nullptr)
+    return list->index->capacity == 0 ? nullptr : list->index->slots[slotOf(list->index, kind, a, b, c)].definition;
+  for (UiModel_Control *d = list->first; d != nullptr; d = d->next)
+    if (match(d)) return d;
+  return nullptr;
+}
+
+// Puts one key in, unless a definition before holds it. 0; 1 when memory fails.
+int putKey(UiControlIndex *index, int32_t kind, int32_t a, int32_t b, int32_t c, UiModel_Control *d) {
+  if (2 * (index->used + 1) > index->capacity) {
+    size_t capacity = index->capacity == 0 ? 64 : 2 * index->capacity;
+    UiControlIndex grown = {(UiControlIndex::Slot *)Pal_Mem_calloc(capacity, sizeof(UiControlIndex::Slot)), capacity,
+                            index->used};
+    if (grown.slots == nullptr) return 1;
+    for (size_t i = 0; i < index->capacity; i++) {
+      const UiControlIndex::Slot &s = index->slots[i];
+      if (s.kind != 0) grown.slots[slotOf(&grown, s.kind, s.a, s.b, s.c)] = s;
+    }
+    Pal_Mem_free(index->slots);
+    *index = grown;
+  }
+  UiControlIndex::Slot &slot = index->slots[slotOf(index, kind, a, b, c)];
+  if (slot.kind != 0) return 0;
+  slot = {kind, a, b, c, d};
+  index->used++;
+  return 0;
+}
+
+int indexDefinition(UiControlIndex *index, UiModel_Control *d) {
+  return putKey(index, ByName, d->name, 0, 0, d) || putKey(index, ByTrigger, d->trigger, 0, 0, d) ||
+         putKey(index, ByTypeCategory, d->type, d->category, 0, d) ||
+         putKey(index, ByTypeCategoryTrigger, d->type, d->category, d->trigger, d);
+}
+
+void dropIndex(UiControlList *list) {
+  if (list->index == nullptr) return;
+  Pal_Mem_free(list->index->slots);
+  Pal_Mem_free(list->index);
+  list->index = nullptr;
+}
+
+// The index of the list as it stands; none when memory fails.
+void buildIndex(UiControlList *list) {
+  dropIndex(list);
+  list->index = (UiControlIndex *)Pal_Mem_calloc(1, sizeof(UiControlIndex));
+  if (list->index == nullptr) return;
+  for (UiModel_Control *d = list->first; d != nullptr; d = d->next)
+    if (indexDefinition(list->index, d) != 0) return dropIndex(list);
+}
+
+} // namespace
+
 UiControlList *UiControlList_create(void) {
-  return (UiControlList *)Pal_Mem_calloc(1, sizeof(UiControlList));
+  UiControlList *list = (UiControlList *)Pal_Mem_calloc(1, sizeof(UiControlList));
+  if (list != nullptr) buildIndex(list);
+  return list;
 }
 
 int UiControlList_empty(UiControlList *list) {
@@ -451,12 +544,14 @@ int UiControlList_empty(UiControlList *list) {
     d = next;
   }
   list->first = list->last = nullptr;
+  buildIndex(list);
   return 0;
 }
 
 void UiControlList_destroy(UiControlList *list) {
   if (list == nullptr) return;
   UiControlList_empty(list);
+  dropIndex(list);
   Pal_Mem_free(list);
 }
 
@@ -468,6 +563,7 @@ int UiControlList_add(UiControlList *list, UiModel_Control *definition) {
   else
     list->last->next = definition;
   list->last = definition;
+  if (list->index != nullptr && indexDefinition(list->index, definition) != 0) dropIndex(list);
   return 0;
 }
 
@@ -482,6 +578,7 @@ UiModel_Control *UiControlList_remove(UiControlList *list, int32_t name) {
       previous->next = d->next;
     if (list->last == d) list->last = previous;
     d->next = nullptr;
+    buildIndex(list);
     return d;
   }
   return nullptr;
@@ -499,29 +596,24 @@ UiModel_Control *UiControlList_getNext(const UiControlList *list, const UiModel_
 }
 
 UiModel_Control *UiControlList_findName(const UiControlList *list, int32_t name) {
-  for (UiModel_Control *d = UiControlList_getFirst(list); d != nullptr; d = d->next)
-    if (d->name == name) return d;
-  return nullptr;
+  return firstWith(list, ByName, name, 0, 0, [&](const UiModel_Control *d) { return d->name == name; });
 }
 
 UiModel_Control *UiControlList_findTrigger(const UiControlList *list, int32_t trigger) {
-  for (UiModel_Control *d = UiControlList_getFirst(list); d != nullptr; d = d->next)
-    if (d->trigger == trigger) return d;
-  return nullptr;
+  return firstWith(list, ByTrigger, trigger, 0, 0, [&](const UiModel_Control *d) { return d->trigger == trigger; });
 }
 
 UiModel_Control *UiControlList_findTypeCategory(const UiControlList *list, int32_t type,
                                                 int32_t category) {
-  for (UiModel_Control *d = UiControlList_getFirst(list); d != nullptr; d = d->next)
-    if (d->type == type && d->category == category) return d;
-  return nullptr;
+  return firstWith(list, ByTypeCategory, type, category, 0,
+                   [&](const UiModel_Control *d) { return d->type == type && d->category == category; });
 }
 
 UiModel_Control *UiControlList_findTypeCategoryTrigger(const UiControlList *list, int32_t type,
                                                        int32_t category, int32_t trigger) {
-  for (UiModel_Control *d = UiControlList_getFirst(list); d != nullptr; d = d->next)
-    if (d->type == type && d->category == category && d->trigger == trigger) return d;
-  return nullptr;
+  return firstWith(list, ByTypeCategoryTrigger, type, category, trigger, [&](const UiModel_Control *d) {
+    return d->type == type && d->category == category && d->trigger == trigger;
+  });
 }
 
 // ---- Names.

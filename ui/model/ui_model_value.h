@@ -51,9 +51,15 @@ typedef struct UiModel_Control {
   struct List *properties;
 } UiModel_Control;
 
+struct UiControlIndex;
+// Definitions in the order they were added. The index answers the finds
+// without walking the list (the first definition of each name, trigger,
+// type and category, and type, category and trigger); null when memory
+// failed, and the finds walk the list.
 typedef struct UiControlList {
   UiModel_Control *first;
   UiModel_Control *last;
+  struct UiControlIndex *index;
 } UiControlList;
 
 // ---- Values. Outputs are overwritten without being cleared first.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/model/tests/model_fixture.h"
 #include "ui/model/ui_model_value.h"
 
@@ -182,6 +183,60 @@ TEST_F(UiModelSelector, ListsFindAndRemove) {
   EXPECT_EQ(UiControlList_findName(nullptr, 6), nullptr);
   EXPECT_EQ(UiControlList_add(list, nullptr), 16);
   UiControlList_destroy(list);
+}
+
+// Each find answers the first definition in the list's order that has its
+// key, for lists long enough to grow the index many times and with keys
+// that many definitions share: as added, when an addition runs out of
+// memory, and after removals (the first holder of a key among them).
+TEST(UiControlList, FindsTheFirstDefinitionOfEachKey) {
+  struct Query {
+    int32_t name, type, category, trigger;
+  };
+  auto first = [](const UiControlList *list, auto match) -> UiModel_Control * {
+    for (UiModel_Control *d = list->first; d != nullptr; d = d->next)
+      if (match(d)) return d;
+    return nullptr;
+  };
+  auto expectFirsts = [&](const UiControlList *list, const char *when) {
+    for (int32_t k = -1; k < 620; k++) {
+      Query q = {k, k % 7, k % 5, k % 3};
+      SCOPED_TRACE(testing::Message() << when << ", key " << k);
+      EXPECT_EQ(UiControlList_findName(list, q.name), first(list, [&](auto d) { return d->name == q.name; }));
+      EXPECT_EQ(UiControlList_findTrigger(list, q.trigger), first(list, [&](auto d) { return d->trigger == q.trigger; }));
+      EXPECT_EQ(UiControlList_findTypeCategory(list, q.type, q.category),
+                first(list, [&](auto d) { return d->type == q.type && d->category == q.category; }));
+      EXPECT_EQ(UiControlList_findTypeCategoryTrigger(list, q.type, q.category, q.trigger), first(list, [&](auto d) {
+                  return d->type == q.type && d->category == q.category && d->trigger == q.trigger;
+                }));
+    }
+  };
+  for (int failing : {0, 1}) {
+    UiControlList *list = UiControlList_create();
+    ASSERT_NE(list, nullptr);
+    unsigned long injected = 0;
+    for (int32_t i = 0; i < 600; i++) {
+      UiModel_Control *d = (UiModel_Control *)Pal_Mem_calloc(1, sizeof *d);
+      ASSERT_NE(d, nullptr);
+      // Names 1 to 300 twice over; types, categories and triggers shared.
+      *d = {nullptr, i % 300 + 1, i % 7, (i / 7) % 5, (i / 35) % 3, nullptr};
+      if (failing && i > 0) Pal_Mem_Test_failAllocation(1, 1);
+      EXPECT_EQ(UiControlList_add(list, d), 0);
+      if (failing) injected += Pal_Mem_Test_failuresInjected(), Pal_Mem_Test_disarm();
+    }
+    if (failing) EXPECT_EQ(injected, 1u) << "one growth of the index failed";
+    expectFirsts(list, failing ? "an addition out of memory" : "as added");
+    // The first holders of name 1, of trigger 0 and of type 0 and category 0 go.
+    for (int32_t name : {1, 2, 8, 36})
+      UiModel_Control_destroy(UiControlList_remove(list, name));
+    EXPECT_EQ(UiControlList_findName(list, 1), first(list, [](auto d) { return d->name == 1; }));
+    EXPECT_NE(UiControlList_findName(list, 1), nullptr) << "the second definition of name 1";
+    expectFirsts(list, "after removals");
+    UiControlList_empty(list);
+    EXPECT_EQ(UiControlList_findName(list, 3), nullptr);
+    EXPECT_EQ(UiControlList_findTrigger(list, 0), nullptr);
+    UiControlList_destroy(list);
+  }
 }
 
 } // namespace
