@@ -832,6 +832,10 @@ void *TabletPlatform_eglNativeWindow(void) {
   return TabletPlatform_backend() == TabletPlatform_Backend_X11 ? TabletX11_window() : nullptr;
 }
 
+long TabletPlatform_windowDamage(void) {
+  return TabletPlatform_backend() == TabletPlatform_Backend_X11 ? TabletX11_damage() : 0;
+}
+
 /* ---- screenshots ---------------------------------------------------------------------------------- */
 
 void TabletPlatform_frameShown(uint64_t pixelHash) {

@@ -282,6 +282,9 @@ unsigned TabletPlatform_eglPlatform(void);
 void TabletPlatform_flush(void);
 void *TabletPlatform_eglNativeDisplay(void);
 void *TabletPlatform_eglNativeWindow(void);
+// How many times the window's picture may have been lost or left stale
+// (made, resized, exposed) since the start; 0 without a window. Any thread.
+long TabletPlatform_windowDamage(void);
 
 /* ---- screenshots ---------------------------------------------------------------------------- */
 

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <atomic>
 #include <string>
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
@@ -23,6 +24,7 @@ static unsigned buttonsDown; // bit n: button n + 1 held
 // gliding on a pixel or two at most.
 enum { WheelRestMs = 1000 };
 static long lastWheelMs;
+static std::atomic<long> damage{0};
 
 // The text offered as the CLIPBOARD selection: set from the engine's
 // thread, read when another client asks for it on the event thread.
@@ -74,6 +76,7 @@ int TabletX11_createWindow(int width, int height) {
   XSetWMProtocols(display, window, &deleteWindow, 1);
   XMapWindow(display, window);
   XSync(display, False);
+  damage++;
   buttonsDown = 0;
   lastWheelMs = 0;
   return 0;
@@ -283,6 +286,7 @@ static void translate(XEvent *xe) {
       // the tablet; a new size of the same shape lays the screen out again
       // at that size.
       int w = xe->xconfigure.width, h = xe->xconfigure.height;
+      damage++;
       int bw, bh;
       if (TabletPlatform_getBufferSize(&bw, &bh) != 0) return;
       if ((w > h) != (bw > bh) && w != h) {
@@ -303,6 +307,7 @@ static void translate(XEvent *xe) {
       answerSelection(&xe->xselectionrequest);
       return;
     case Expose:
+      damage++;
       if (xe->xexpose.count == 0) {
         ev.domain = TabletEvent_Screen;
         ev.code = TabletScreen_Redraw;
@@ -313,6 +318,8 @@ static void translate(XEvent *xe) {
       return;
   }
 }
+
+long TabletX11_damage(void) { return damage; }
 
 void TabletX11_pump(void) {
   if (display == nullptr) return;

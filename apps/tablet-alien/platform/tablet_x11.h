@@ -19,6 +19,10 @@ void TabletX11_flush(void);
 int TabletX11_fd(void);
 // Turns every X event already received into platform events.
 void TabletX11_pump(void);
+// How many times the window's picture may have been lost or left stale
+// (the window made, resized or exposed), counted from the start: a frame
+// shown again after that must be put again. Any thread.
+long TabletX11_damage(void);
 void *TabletX11_display(void);
 // Address of the window's id (what EGL's X11 platform takes), or null.
 void *TabletX11_window(void);

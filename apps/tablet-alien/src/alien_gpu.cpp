@@ -18,8 +18,23 @@
 
 static int headless(void) { return TabletPlatform_eglNativeWindow() == nullptr; }
 
+// The frame the window last got, when it was read back: its pixels' hash,
+// its size and the window's damage count then. A frame of the same pixels
+// and size, the window undamaged since, is on the window already: it is
+// not put again (a wait's redraws would otherwise send the whole unchanged
+// picture to the window system each time). Only the rendering thread, the
+// one that holds the context, touches it.
+struct PutFrame {
+  bool known = false;
+  uint64_t hash = 0;
+  int width = 0, height = 0;
+  long damage = 0;
+};
+static PutFrame putFrame;
+
 // A surface for the window (a pbuffer of the buffer's size when headless).
 static EGLSurface createSurface(OpenGLContext *gl) {
+  putFrame.known = false;
   void *window = TabletPlatform_eglNativeWindow();
   if (window != nullptr)
     return eglCreatePlatformWindowSurface(gl->eglDisplay, gl->eglConfig, window, nullptr);
@@ -190,25 +205,33 @@ static bool frameFromBuffer = false;
 // pixels change or hold as it sees a memory screen's; the read costs a
 // frame's copy, and only then. The frames are read into one buffer, kept
 // from frame to frame, so that a wait's redraws do not each map and fault
-// in megabytes of fresh memory.
-static void reportFrame(Alien_Context *ac) {
-  if (frameFromBuffer || TabletPlatform_idleTicket() == 0) return;
+// in megabytes of fresh memory. True with *hash set when the frame was read.
+static bool reportFrame(Alien_Context *ac, uint64_t *hash) {
+  if (frameFromBuffer || TabletPlatform_idleTicket() == 0) return false;
   static std::mutex hold;
   static unsigned char *pixels = nullptr;
   static size_t held = 0;
   std::lock_guard<std::mutex> guard(hold);
   int width = ac->screenWidth, height = ac->screenHeight;
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return false;
   size_t size = (size_t)width * (size_t)height * 4;
   if (size > held) {
     unsigned char *grown = (unsigned char *)realloc(pixels, size);
-    if (grown == nullptr) return;
+    if (grown == nullptr) return false;
     pixels = grown;
     held = size;
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  TabletPlatform_frameShown(TabletPlatform_hashPixels(pixels, width * 4, height, width * 4));
+  *hash = TabletPlatform_hashPixels(pixels, width * 4, height, width * 4);
+  TabletPlatform_frameShown(*hash);
+  return true;
+}
+
+
+static bool onWindowAlready(const Alien_Context *ac, bool read, uint64_t hash, long damage) {
+  return read && putFrame.known && putFrame.hash == hash && putFrame.width == ac->screenWidth &&
+         putFrame.height == ac->screenHeight && putFrame.damage == damage && !headless();
 }
 
 void AlienGpu_endRendering(Alien_Context *ac) {
@@ -216,8 +239,15 @@ void AlienGpu_endRendering(Alien_Context *ac) {
   OpenGLContext *gl = ac->glContext;
   if (gl->eglSurface == EGL_NO_SURFACE) return;
   takeScreenshot(ac);
-  reportFrame(ac);
-  eglSwapBuffers(gl->eglDisplay, gl->eglSurface);
+  uint64_t hash = 0;
+  bool read = reportFrame(ac, &hash);
+  // Taken before the put: damage that comes during it has the next frame
+  // put again.
+  long damage = TabletPlatform_windowDamage();
+  if (!onWindowAlready(ac, read, hash, damage)) {
+    eglSwapBuffers(gl->eglDisplay, gl->eglSurface);
+    putFrame = {read, hash, ac->screenWidth, ac->screenHeight, damage};
+  }
   releaseEGLContext(gl);
   TabletPlatform_flush();
 }

@@ -306,3 +306,88 @@ TEST_F(TabletX11Test, AClipboardRequesterThatLeftEarlyIsNoHarm) {
   XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
   EXPECT_EQ(readClipboard("STRING", &type), "kept");
 }
+
+// While a wait runs (each frame read back), a frame with the pixels the
+// window already got is not sent to the X server again; a frame with other
+// pixels is, and so is the same frame once the window has been exposed
+// (its picture lost) or resized.
+TEST_F(TabletX11Test, AnUnchangedFrameIsPutAgainOnlyAfterTheWindowLostIt) {
+  // The platform again, on a script whose wait runs for the whole test.
+  Tablet_finaliseOpenGLES(ac);
+  TabletPlatform_finalise();
+  std::string script = "/tmp/tablet-x11-script-" + std::to_string(getpid()) + ".txt";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("0 wait idle 600000\n", f);
+  fclose(f);
+  TabletPlatform_Options options = {};
+  options.backend = TabletPlatform_Backend_X11;
+  options.scriptPath = script.c_str();
+  options.width = 96;
+  options.height = 64;
+  ASSERT_EQ(TabletPlatform_initialise(&options), 0);
+  unlink(script.c_str());
+  ASSERT_EQ(Tablet_initialiseOpenGLES(ac), 0);
+  window = *(Window *)TabletPlatform_eglNativeWindow();
+  TabletEvent ev;
+  for (int i = 0; i < 400 && TabletPlatform_idleTicket() == 0; i++) TabletPlatform_getEvent(&ev, 25);
+  ASSERT_NE(TabletPlatform_idleTicket(), 0);
+
+  Display *host = (Display *)TabletPlatform_eglNativeDisplay();
+  auto frame = [&](Quarel_ColourRgba colour) {
+    AlienGpu_beginRendering(ac);
+    AlienGpu_clearScreen(ac, colour);
+    AlienGpu_endRendering(ac);
+    XSync(host, False);
+  };
+  // The window's middle pixel as the X server has it, 0xRRGGBB.
+  auto shown = [&]() {
+    XImage *image = XGetImage(peer, window, 0, 0, ac->screenWidth, ac->screenHeight, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0xDEADUL;
+    unsigned long p = XGetPixel(image, ac->screenWidth / 2, ac->screenHeight / 2);
+    XDestroyImage(image);
+    return p & 0xFFFFFF;
+  };
+  // Another client paints the window over, which the host is not told of.
+  auto paintOver = [&]() {
+    GC gc = XCreateGC(peer, window, 0, nullptr);
+    XSetForeground(peer, gc, 0x0000FF);
+    XFillRectangle(peer, window, gc, 0, 0, 400, 400);
+    XFreeGC(peer, gc);
+    XSync(peer, False);
+  };
+  // Handles the host's X events until the window's damage count moves,
+  // and those that come with it.
+  auto pumpUntilDamaged = [&](long before) {
+    for (int i = 0; i < 400 && TabletPlatform_windowDamage() == before; i++)
+      if (TabletPlatform_getEvent(&ev, 25) == 1) Tablet_handleEvent(ac, &ev);
+    while (TabletPlatform_getEvent(&ev, 0) == 1) Tablet_handleEvent(ac, &ev);
+    EXPECT_NE(TabletPlatform_windowDamage(), before);
+  };
+
+  frame(0xFF0000FF);
+  EXPECT_EQ(shown(), 0xFF0000UL) << "the first frame";
+  paintOver();
+  frame(0xFF0000FF);
+  EXPECT_EQ(shown(), 0x0000FFUL) << "the same frame again is not put";
+  frame(0x00FF00FF);
+  EXPECT_EQ(shown(), 0x00FF00UL) << "a frame of other pixels is put";
+
+  paintOver();
+  long damage = TabletPlatform_windowDamage();
+  XClearArea(peer, window, 0, 0, 0, 0, True); // an exposure
+  XSync(peer, False);
+  pumpUntilDamaged(damage);
+  frame(0x00FF00FF);
+  EXPECT_EQ(shown(), 0x00FF00UL) << "an exposed window gets the same frame again";
+
+  paintOver();
+  damage = TabletPlatform_windowDamage();
+  XResizeWindow(peer, window, 80, 60);
+  XSync(peer, False);
+  pumpUntilDamaged(damage);
+  EXPECT_EQ(ac->screenWidth, 80);
+  paintOver();
+  frame(0x00FF00FF);
+  EXPECT_EQ(shown(), 0x00FF00UL) << "a resized window gets the same frame again";
+}
