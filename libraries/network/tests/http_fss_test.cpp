@@ -10,6 +10,7 @@
 #include <mutex>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -457,9 +458,20 @@ TEST_F(HttpFssTest, FetchesToAKnownServerArePipelined) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     bool closes = c.closesAfterEach;
-    ScriptServer server([closes](const std::string &request, int, int) {
+    // The first fetch on each kept connection is answered slowly until the
+    // next request comes, so that one written ahead of the answers is seen
+    // as such however the threads are scheduled (a loaded machine).
+    std::set<int> cued;
+    std::mutex cueing; // each connection's handler runs on its own thread
+    ScriptServer server([closes, &cued, &cueing](const std::string &request, int connection, int) {
       std::string path = request.substr(4, request.find(' ', 4) - 4);
-      return reply(ok("body of " + path), closes);
+      ScriptReply r = reply(ok("body of " + path), closes);
+      std::lock_guard<std::mutex> hold(cueing);
+      if (!closes && path.compare(0, 4, "/doc") == 0 && cued.insert(connection).second) {
+        r.untilNext = true;
+        r.dripMs = 500;
+      }
+      return r;
     });
     // The first answer records the server as keeping connections open.
     Read first = readUrl(server.url("/first"));

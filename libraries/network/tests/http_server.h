@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <stdio.h>
@@ -25,6 +26,11 @@ struct ScriptReply {
   bool stall = false; // keep the connection open without answering
   int dripMs = 0;     // a slow peer: one byte at a time, this long apart
   size_t dripBytes = 1; // the bytes sent together in a slow peer's step
+  // A cue for a pipelining client, which writes the requests it holds as
+  // pieces of an answer come: the head at once, then the body a byte at a
+  // time (up to dripMs apart) until the next request on the connection has
+  // come whole, then the rest at once.
+  bool untilNext = false;
 };
 
 // A listening socket on 127.0.0.1 with a port of the system's choosing.
@@ -132,25 +138,17 @@ class ScriptServer {
   void serve(int peer, int index) {
     std::string pending;
     for (int n = 0;; n++) {
-      std::string request;
       bool waited = false;
-      for (;;) {
-        size_t end = pending.find("\r\n\r\n");
-        if (end != std::string::npos) {
-          size_t total = end + 4;
-          size_t cl = lengthOf(pending.substr(0, end));
-          if (pending.size() >= total + cl) {
-            request = pending.substr(0, total + cl);
-            pending.erase(0, total + cl);
-            break;
-          }
-        }
+      size_t size = 0;
+      while ((size = wholeRequest(pending)) == 0) {
         char buf[8192];
         ssize_t got = read(peer, buf, sizeof buf);
         if (got <= 0) return;
         pending.append(buf, (size_t)got);
         waited = true;
       }
+      std::string request = pending.substr(0, size);
+      pending.erase(0, size);
       {
         std::lock_guard<std::mutex> g(lock);
         seen.push_back(request);
@@ -158,14 +156,23 @@ class ScriptServer {
       }
       ScriptReply r = handler(request, index, n);
       if (r.stall) continue;
-      size_t off = 0;
+      size_t off = 0, head = r.bytes.find("\r\n\r\n");
+      bool drip = r.dripMs > 0;
       while (off < r.bytes.size()) {
-        if (r.dripMs > 0) {
+        if (r.untilNext) {
+          // Wait for the next request while the body drips, but no longer.
+          if (off > head && !waitForRequest(peer, &pending, r.dripMs)) return;
+          drip = wholeRequest(pending) == 0;
+        } else if (drip) {
           if (off > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.dripMs));
+        }
+        if (drip) {
           std::lock_guard<std::mutex> g(lock);
           if (stopping) return;
         }
-        size_t piece = r.dripMs > 0 ? std::min(r.dripBytes, r.bytes.size() - off) : r.bytes.size() - off;
+        size_t piece = r.bytes.size() - off;
+        if (r.untilNext && off == 0 && head != std::string::npos) piece = head + 4;
+        else if (drip) piece = std::min(r.dripBytes, piece);
         ssize_t w = send(peer, r.bytes.data() + off, piece, MSG_NOSIGNAL);
         if (w <= 0) return;
         off += (size_t)w;
@@ -178,6 +185,30 @@ class ScriptServer {
         return;
       }
     }
+  }
+  // The size of the whole request pending starts with, 0 while it is not
+  // all there.
+  static size_t wholeRequest(const std::string &pending) {
+    size_t end = pending.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    size_t total = end + 4 + lengthOf(pending.substr(0, end));
+    return pending.size() >= total ? total : 0;
+  }
+  // Reads what comes on peer into pending for up to ms, or until a whole
+  // request is there; false when the peer has closed.
+  static bool waitForRequest(int peer, std::string *pending, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (wholeRequest(*pending) == 0) {
+      int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+      if (left <= 0) return true;
+      pollfd p = {peer, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) continue;
+      char buf[8192];
+      ssize_t got = read(peer, buf, sizeof buf);
+      if (got <= 0) return false;
+      pending->append(buf, (size_t)got);
+    }
+    return true;
   }
   static size_t lengthOf(const std::string &head) {
     std::string lower;
