@@ -155,14 +155,33 @@ void measure(benchmark::State &state, void (*fn)(void *)) {
 // machine, 100 / 1,000 / 10,000 sections, the check walking every object
 // of every section before -> only inside the sections noted: 0.036 /
 // 0.318 / 3.35 ms -> 0.002 / 0.015 / 0.168 ms.
-struct SectionsRun {
-  int sections;
+// A timed run over a document of a given size (sections, or depth).
+struct SizedRun {
+  int size;
   double seconds;
   bool ok;
 };
 
+// Times fn over r on a soft thread for each iteration: false (the state
+// skipped with failure) when the engine or a run failed.
+bool timeRuns(benchmark::State &state, void (*fn)(void *), SizedRun *r, const char *failure) {
+  if (!engineUp()) {
+    state.SkipWithError("soft threads could not start");
+    return false;
+  }
+  for (auto _ : state) {
+    onSoftThread(fn, r);
+    if (!r->ok) {
+      state.SkipWithError(failure);
+      return false;
+    }
+    state.SetIterationTime(r->seconds);
+  }
+  return true;
+}
+
 void sectionsRun(void *data) {
-  SectionsRun *r = (SectionsRun *)data;
+  SizedRun *r = (SizedRun *)data;
   r->ok = false;
   if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
@@ -170,7 +189,7 @@ void sectionsRun(void *data) {
   if (Edr_create(engine, &doc, &root) != 0) return;
   Edr_Obj last = nullptr;
   bool built = true;
-  for (int i = 0; i < r->sections && built; i++) {
+  for (int i = 0; i < r->size && built; i++) {
     Edr_Obj s = nullptr;
     built = Edr_Primitive_group(doc, root, 2, 1, &s) == 0;
     for (int k = 0; k < 20 && built; k++) {
@@ -196,20 +215,44 @@ void sectionsRun(void *data) {
 }
 
 void BM_ChangedSectionsCheck(benchmark::State &state) {
-  if (!engineUp()) {
-    state.SkipWithError("soft threads could not start");
-    return;
+  SizedRun r{(int)state.range(0), 0, false};
+  if (timeRuns(state, sectionsRun, &r, "the document could not be built and checked")) state.counters["sections"] = r.size;
+}
+
+// A document nested as deep as it is long: each group made inside the one
+// made before it, then the document freed. Its time follows the groups
+// made, not the depth times the groups. Figures on the shared machine,
+// 1,000 / 10,000 / 100,000 deep, each change walking up to its section
+// before -> ending at the first object already noted: 0.80 / 96 / 6,840 ms
+// -> 0.12 / 1.0 / 10.7 ms.
+void deepRun(void *data) {
+  SizedRun *r = (SizedRun *)data;
+  r->ok = false;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  auto start = Clock::now();
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  if (Edr_create(engine, &doc, &root) != 0) return;
+  Edr_Obj parent = root;
+  bool built = true;
+  for (int i = 0; i < r->size && built; i++) {
+    Edr_Obj child = nullptr;
+    built = Edr_Primitive_group(doc, parent, 2, 1, &child) == 0;
+    if (parent != root) Edr_Obj_releaseHandle(doc, parent);
+    parent = child;
   }
-  SectionsRun r{(int)state.range(0), 0, false};
-  for (auto _ : state) {
-    onSoftThread(sectionsRun, &r);
-    if (!r.ok) {
-      state.SkipWithError("the document could not be built and checked");
-      return;
-    }
-    state.SetIterationTime(r.seconds);
-  }
-  state.counters["sections"] = r.sections;
+  if (parent != nullptr && parent != root) Edr_Obj_releaseHandle(doc, parent);
+  built = built && Edr_detectChangedSections(doc) == 0;
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+  r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r->ok = built;
+}
+
+void BM_DeepNestingBuildAndFree(benchmark::State &state) {
+  SizedRun r{(int)state.range(0), 0, false};
+  if (timeRuns(state, deepRun, &r, "the document could not be built and freed"))
+    state.SetItemsProcessed(state.iterations() * r.size);
 }
 
 void BM_ModelBuildAndWalk(benchmark::State &state) { measure(state, modelRun); }
@@ -217,6 +260,7 @@ void BM_PlainNodesBuildAndWalk(benchmark::State &state) { measure(state, plainRu
 
 BENCHMARK(BM_ModelBuildAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainNodesBuildAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepNestingBuildAndFree)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangedSectionsCheck)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -51,6 +51,13 @@ protected:
     }
     return out;
   }
+  // A * for each section whose own changed flag is set, a - for the others.
+  static std::string ownMarks(Edr *doc) {
+    std::string own;
+    for (Edr_Obj s = Edr_getGroupData(doc->root)->first; s != nullptr; s = s->next)
+      own += (s->flags & Edr_Flag_Changed) != 0 ? '*' : '-';
+    return own;
+  }
 };
 
 TEST_F(Sections, AddDeleteAndMoveMarkTheSectionsAfter) {
@@ -131,12 +138,83 @@ TEST_F(Sections, ChangeDetectionLooksOnlyInsideNotedSections) {
       c.change(doc, third);
       Edr_Obj_releaseHandle(doc, third);
       EXPECT_EQ(Edr_detectChangedSections(doc), 0);
-      std::string own;
-      for (Edr_Obj s = Edr_getGroupData(root)->first; s != nullptr; s = s->next)
-        own += (s->flags & Edr_Flag_Changed) != 0 ? '*' : '-';
-      EXPECT_EQ(own, "--*");
+      EXPECT_EQ(ownMarks(doc), "--*");
       EXPECT_NE(hidden->flags & Edr_Flag_Changed, 0u) << "section 1 was looked into";
       hidden->flags &= ~(uint32_t)Edr_Flag_Changed;
+      purge(doc);
+    });
+  }
+}
+
+// A change notes the objects from it up to its section, the walk up ending
+// at the first one already noted; a check clears the notes under each
+// section it looks into, and an insertion as a section notes it. So every
+// change deep in a nesting is found in the section that holds it: after a
+// check, after the nesting moved, and after its section was set aside,
+// changed there and put back.
+TEST_F(Sections, EachChangeDeepInANestingIsFoundInTheSectionHoldingIt) {
+  const uint16_t y[] = {'y'};
+  struct Case {
+    const char *what;
+    // Acts on the document whose second section holds the nesting (top,
+    // claimed) with the text bottom at its foot; the sections' own marks
+    // expected after the next check, and after a change of bottom then.
+    std::function<void(Edr *, Edr_Obj top, Edr_Obj bottom)> act;
+    const char *first, *again;
+  } cases[] = {
+      {"changed where it was made",
+       [&](Edr *doc, Edr_Obj, Edr_Obj bottom) { ASSERT_EQ(Edr_Obj_setText(doc, bottom, y, 1), 0); }, "-*-", "-*-"},
+      {"changed, then moved into the third section",
+       [&](Edr *doc, Edr_Obj top, Edr_Obj bottom) {
+         ASSERT_EQ(Edr_Obj_setText(doc, bottom, y, 1), 0);
+         Edr_Obj third = Edr_getSectionGroup(doc, 2);
+         ASSERT_EQ(Edr_insertObject(doc, third, Edr_InsertPosition_LastChild, top, nullptr), 0);
+         Edr_Obj_releaseHandle(doc, third);
+       },
+       "-**", "--*"},
+      {"its section set aside, changed there and put back first",
+       [&](Edr *doc, Edr_Obj top, Edr_Obj bottom) {
+         Edr_Obj second = Edr_getSectionGroup(doc, 1);
+         ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+         Edr_moveToUnattached(doc, second, second);
+         Edr_writeUnlockDocument(doc);
+         ASSERT_EQ(Edr_detectChangedSections(doc), 0);
+         clearChanged(doc);
+         ASSERT_EQ(Edr_Obj_setText(doc, bottom, y, 1), 0);
+         Edr_Obj first = Edr_getSectionGroup(doc, 0);
+         ASSERT_EQ(Edr_insertObject(doc, first, Edr_InsertPosition_Before, second, nullptr), 0);
+         Edr_Obj_releaseHandle(doc, first);
+         Edr_Obj_releaseHandle(doc, second);
+         (void)top;
+       },
+       "***", "*--"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      fill(doc, root, 3);
+      Edr_Obj section = Edr_getSectionGroup(doc, 1), top = group(doc, section, 7), parent = top;
+      Edr_Obj_releaseHandle(doc, section);
+      ASSERT_EQ(Edr_Object_claimReference(doc, parent), 0);
+      for (int i = 0; i < 30; i++) {
+        Edr_Obj child = group(doc, parent, 8);
+        Edr_Obj_releaseHandle(doc, parent);
+        parent = child;
+      }
+      Edr_Obj bottom = nullptr;
+      ASSERT_EQ(Edr_Primitive_text(doc, parent, 2, &bottom, y, 1), 0);
+      Edr_Obj_releaseHandle(doc, parent);
+      EXPECT_EQ(Edr_detectChangedSections(doc), 0);
+      clearChanged(doc);
+      c.act(doc, top, bottom);
+      EXPECT_EQ(Edr_detectChangedSections(doc), 0);
+      EXPECT_EQ(ownMarks(doc), c.first);
+      clearChanged(doc);
+      ASSERT_EQ(Edr_Obj_setText(doc, bottom, y, 1), 0);
+      EXPECT_EQ(Edr_detectChangedSections(doc), 0);
+      EXPECT_EQ(ownMarks(doc), c.again);
+      Edr_Obj_releaseHandle(doc, bottom);
+      Edr_Obj_releaseHandle(doc, top);
       purge(doc);
     });
   }

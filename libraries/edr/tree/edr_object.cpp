@@ -270,6 +270,7 @@ int Edr_Object_createObject(Edr *doc, Edr_Obj *obj, Edr_ObjectType kind, size_t 
   if (o == nullptr) return Error_OutOfMemory;
   o->flags = (uint32_t)kind | Edr_Flag_Changed | Edr_Flag_Dom;
   o->privIndex = -1;
+  o->changedBelow = 0;
   o->parent = nullptr;
   o->next = nullptr;
   *obj = o;
@@ -410,8 +411,11 @@ int Edr_insertObjectInternal(Edr *doc, Edr_Obj ref, int position, Edr_Obj first,
       else
         unlinkFromUnattached(doc, first, end);
     }
+    // Objects that become sections are noted as their own: notes left
+    // under them elsewhere stay valid.
     for (Edr_Obj o = first;; o = o->next) {
       o->parent = parent;
+      if (parent->parent == nullptr) o->changedBelow = 1;
       if (o == end) break;
     }
     end->next = nullptr;

@@ -19,7 +19,7 @@ struct Image_Handle;
 struct Edr_Object {
   uint32_t flags;        // Edr_Flag_* below
   int32_t privIndex : 31; // slot in the private-data table, -1 for none
-  uint32_t changedBelow : 1; // a section's: an object under it changed since the last check
+  uint32_t changedBelow : 1; // this object or one under it changed since its section's last check
   Edr_Object *parent; // null outside the tree
   Edr_Object *next;   // next sibling, or next on the unattached list
 };
@@ -63,11 +63,18 @@ static inline uint32_t Edr_Object_refCount(const Edr_Object *obj) {
 // one: the root, or the top of an unattached subtree, whose insertion
 // notes the section it enters) that something under it changed. The
 // check for changed sections looks inside only the sections so noted, so
-// that a pass costs what changed, not the whole document.
+// that a pass costs what changed, not the whole document. The note is left
+// on each object from obj up to its section, and the walk up ends at the
+// first object already noted: its section is, so that noting every object
+// of a deep nesting costs its objects, not its depth times them. A check
+// clears the notes of every object under a section with the section's, and
+// an insertion notes the section it enters: a noted object's section is
+// noted.
 static inline void Edr_Object_markSectionChanged(Edr_Object *obj) {
-  Edr_Object *top = obj;
-  while (top->parent != nullptr && top->parent->parent != nullptr) top = top->parent;
-  top->changedBelow = 1;
+  for (Edr_Object *o = obj; !o->changedBelow; o = o->parent) {
+    o->changedBelow = 1;
+    if (o->parent == nullptr || o->parent->parent == nullptr) return;
+  }
 }
 
 // Sets obj's changed bit and its section's.

@@ -65,6 +65,7 @@ int Edr_detectChangedPreCallback(Edr *, Edr_Obj obj, int *, int *, void *data) {
 
 int Edr_detectChangedPostCallback(Edr *, Edr_Obj obj, int *, void *) {
   obj->flags &= ~(uint32_t)Edr_Flag_Changed;
+  obj->changedBelow = 0;
   return 0;
 }
 

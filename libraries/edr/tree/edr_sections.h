@@ -60,7 +60,7 @@ int Edr_markAllSectionsAsChanged(Edr *doc);
 // none changed); 0.
 int Edr_detectChangedSections(Edr *doc);
 // 1 when an object of the group's subtree had its changed flag; clears the
-// flag on all of them. No lock.
+// flag and the change notes on all of them. No lock.
 int Edr_detectChangedGroups(Edr *doc, Edr_Obj group);
 void Edr_setPageFullyTranslated(Edr *doc, int n);
 // The section's page-on-demand loading state; 4 for no such section.
