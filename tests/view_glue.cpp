@@ -96,9 +96,10 @@
 //
 // Each redraw answers the event script's "wait idle" step: once no load
 // or image decode is pending, the redraw runs the layout pass one asked
-// for, paints, and reports idle to the platform, so a screenshot after the
-// wait is taken of a settled screen; otherwise it reports busy, and the
-// platform asks again. Each action writes one line
+// for, paints, and reports idle to the platform (an opened document only
+// once its pages far from the screen have given their layout back after
+// its load), so a screenshot after the wait is taken of a settled screen;
+// otherwise it reports busy, and the platform asks again. Each action writes one line
 // ("ViewGlue: ...") on the host's debug output; the first, "ViewGlue:
 // engine <1 with a document engine> <placeholder pictures>", says what the
 // started engine has.
@@ -143,6 +144,7 @@
 #include "libraries/edr/tree/edr_image.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_visual_data.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
@@ -879,6 +881,18 @@ int writePages(const char *dir) {
   return written;
 }
 
+// The load's end is announced before the pages far from the screen give
+// their layout back: the opened document has not settled until they have
+// once (a document without pages has nothing to give back).
+bool pagesSettled() {
+  Edr_VisualData *vd = g.doc != nullptr ? Edr_Internal_getVisualData(g.doc) : nullptr;
+  if (vd == nullptr || __atomic_load_n(&g.doc->loadingState, __ATOMIC_SEQ_CST) != 2) return true;
+  Edr_readLockVisualData(g.doc);
+  bool settled = vd->settledAt != 0;
+  Edr_readUnlockVisualData(g.doc);
+  return settled;
+}
+
 long threadCpuUs() {
   struct timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -1007,6 +1021,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
       Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
     if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
+    if (pending == 0 && g.opening && g.loadCode.load() == 0 && !pagesSettled()) pending = 1;
     if (pending == 0 && ViewGlue_keysBusy()) pending = 1;
     // A glide of the framework still under way: not settled yet.
     if (pending == 0 && g.lib != nullptr) {
