@@ -849,6 +849,9 @@ void panTo(int x, int y) {
   g.lastY = y;
 }
 
+// Pages writePages lays out again at once.
+const int32_t PagesRestoredAtOnce = 8;
+
 // Each laid-out page of the opened document drawn to a PNG in dir (see the
 // comment at the top); the number written, or -1 when one failed.
 int writePages(const char *dir) {
@@ -859,6 +862,14 @@ int writePages(const char *dir) {
   for (int32_t n = 0;; n++) {
     int32_t section = 0, number = 0;
     if (Edr_Layout_getSectionAndPage(&section, &number, g.doc, n) != 0) break;
+    // The pages that gave their layout back are laid out again a run at a
+    // time while memory is plenty: a layout that begins inside a long table
+    // reads the whole table first, once a run rather than once a page. The
+    // run is shorter than what memory running short keeps, so that none of
+    // it gives its layout back before it is drawn; a page that still has is
+    // laid out again alone for its picture.
+    if (n % PagesRestoredAtOnce == 0 && !Pal_Mem_isShort(24 << 20))
+      (void)Edr_Layout_restorePages(g.doc, n, n + PagesRestoredAtOnce - 1);
     Wasp_Bitmap *b = nullptr;
     if (Edr_Visual_thumbnailPage(g.doc, section, number, 0, 0, &b) != 0 || b == nullptr) return -1;
     std::vector<unsigned char> rgba((size_t)b->width * b->height * 4);
