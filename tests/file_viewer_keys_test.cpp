@@ -411,6 +411,46 @@ protected:
       pages.push_back(trace.substr(at + 17, trace.find('\n', at) - at - 17));
     return pages;
   }
+  // The X server's picture of the window $W (x sets it) as raw pixels,
+  // dumped with xwd to path: true with image set when it was read whole. A
+  // dump, neither encoded nor compressed, costs the X server's copy alone.
+  static bool readWindow(const std::string &x, const std::string &path, OpenHarness_Image *image) {
+    if (system((x + "xwd -silent -id $W -out '" + path + "'").c_str()) != 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The header's words are big-endian, whatever the pixels' order.
+    auto word = [&](size_t at) {
+      return at + 4 <= d.size() ? (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3]
+                                : 0u;
+    };
+    const uint32_t headerSize = word(0), width = word(16), height = word(20), msbFirst = word(28),
+                   bitsPerPixel = word(44), bytesPerLine = word(48), colours = word(76);
+    const uint32_t masks[3] = {word(56), word(60), word(64)};
+    // Version 7, ZPixmap, 32 bits a pixel, each mask eight bits wide.
+    if (word(4) != 7 || word(8) != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 8192 ||
+        height > 8192 || bytesPerLine < width * 4)
+      return false;
+    int shifts[3];
+    for (int c = 0; c < 3; c++) {
+      if (masks[c] == 0 || (masks[c] >> __builtin_ctz(masks[c])) != 0xFF) return false;
+      shifts[c] = __builtin_ctz(masks[c]);
+    }
+    const uint64_t pixels = (uint64_t)headerSize + (uint64_t)colours * 12;
+    if (pixels + (uint64_t)bytesPerLine * height > d.size()) return false;
+    image->width = (int)width;
+    image->height = (int)height;
+    image->rgb.resize((size_t)width * height * 3);
+    uint8_t *out = image->rgb.data();
+    for (uint32_t y = 0; y < height; y++) {
+      const uint8_t *row = d.data() + pixels + (size_t)y * bytesPerLine;
+      for (uint32_t c = 0; c < width; c++, row += 4) {
+        uint32_t v = msbFirst ? (uint32_t)row[0] << 24 | (uint32_t)row[1] << 16 | (uint32_t)row[2] << 8 | row[3]
+                              : (uint32_t)row[3] << 24 | (uint32_t)row[2] << 16 | (uint32_t)row[1] << 8 | row[0];
+        for (int k = 0; k < 3; k++) *out++ = (uint8_t)(v >> shifts[k]);
+      }
+    }
+    return true;
+  }
   // Pure black pixels in the screen's middle, where the page stands.
   static int blackInTheMiddle(const OpenHarness_Image &image) {
     int n = 0;
@@ -594,8 +634,9 @@ TEST_F(LongDocumentKeys, AResizeAfterEndDrawsTheLastPageInARealWindow) {
 // (each document invoked in turn); the window goes back to its first size
 // before the next.
 TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
-  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
-    GTEST_SKIP() << "Xvfb, xdotool or import missing";
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0 ||
+      access("/usr/bin/convert", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool, xwd or convert missing";
   std::vector<Document> shown = {{"long.pdf", 28}, {"hundreds.docx", 300}};
   make(folder / "hundreds.docx", 300);
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc/Bug50955.doc";
@@ -628,9 +669,8 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
   const std::string x = "export DISPLAY=" + display + "; W=$(xdotool search --sync --name Viewer | head -1); ";
   // Whether the X server's picture of the window shows a page in its middle
   // without black where it stands.
-  auto drawn = [&](const std::string &png) {
-    OpenHarness_Image image;
-    if (!OpenHarness_readPng(png, &image) || image.width != 900 || image.height != 700) return false;
+  auto drawn = [&](const OpenHarness_Image &image) {
+    if (image.width != 900 || image.height != 700) return false;
     int paper = 0;
     for (int y = 175; y < 525; y++)
       for (int c = 225; c < 675; c++) paper += OpenHarness_nearColour(image.at(c, y), 0xFFFFFF);
@@ -650,17 +690,19 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
       if (!fs::exists(end) || system((x + "xdotool windowsize --sync $W 900 700").c_str()) != 0)
         return release(shown.size());
       // Read back until the page is drawn and the picture holds still (a
-      // refit may be under way).
-      std::string png = (folder / (std::to_string(i) + "-window.png")).string();
+      // refit may be under way); the picture it ends on is kept as a PNG.
+      std::string dump = (folder / (std::to_string(i) + "-window.xwd")).string();
       std::vector<uint8_t> before;
       for (int k = 0; k < 25 && !pictured[i]; k++) {
         if (k > 0) usleep(300000);
         OpenHarness_Image now;
-        if (system((x + "import -window $W 'PNG24:" + png + "'").c_str()) != 0 || !OpenHarness_readPng(png, &now))
-          continue;
-        pictured[i] = drawn(png) && now.rgb == before ? 1 : 0;
+        if (!readWindow(x, dump, &now)) continue;
+        pictured[i] = drawn(now) && now.rgb == before ? 1 : 0;
         before = now.rgb;
       }
+      std::string png = (folder / (std::to_string(i) + "-window.png")).string();
+      if (pictured[i] && system(("convert 'xwd:" + dump + "' 'png24:" + png + "'").c_str()) != 0)
+        fprintf(stderr, "no PNG of %s\n", dump.c_str());
       if (system((x + "xdotool windowsize --sync $W 1024 768").c_str()) != 0) return release(shown.size());
     }
   });
@@ -763,6 +805,7 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
   struct Pictured {
     bool resized = false, drawn = false;
     int width = 0, height = 0;
+    OpenHarness_Image window; // the X server's picture it ended on
   };
   std::vector<Pictured> pictured(files.size());
   std::atomic<bool> done{false};
@@ -785,13 +828,12 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
         p.resized = system((x + "xdotool windowsize --sync $W " + std::to_string(w) + " " + std::to_string(h)).c_str()) == 0;
         // Read back until the picture holds still and shows no black where
         // the page stands.
-        std::string png = (folder / (std::to_string(i) + "-window.png")).string();
+        std::string dump = (folder / (std::to_string(i) + "-window.xwd")).string();
         std::vector<uint8_t> before;
         for (int k = 0; k < 25 && p.resized && !p.drawn; k++) {
           if (k > 0) usleep(200000);
-          OpenHarness_Image now;
-          if (system((x + "import -window $W 'PNG24:" + png + "'").c_str()) != 0 || !OpenHarness_readPng(png, &now))
-            continue;
+          OpenHarness_Image &now = p.window;
+          if (!readWindow(x, dump, &now)) continue;
           p.drawn = now.width == w && now.height == h && now.rgb == before &&
                     blackInTheMiddle(now) < w * h / 40;
           before = now.rgb;
@@ -820,9 +862,9 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
     EXPECT_TRUE(p.resized) << "the window was not resized";
     EXPECT_TRUE(p.drawn) << "the X server shows black where the page stands after the resize";
     // What the X server showed is the viewer's own frame of its page.
-    OpenHarness_Image window, frame;
-    if (!OpenHarness_readPng((folder / (std::to_string(i) + "-window.png")).string(), &window) ||
-        !OpenHarness_readPng(own(i), &frame)) {
+    const OpenHarness_Image &window = p.window;
+    OpenHarness_Image frame;
+    if (window.width == 0 || !OpenHarness_readPng(own(i), &frame)) {
       ADD_FAILURE() << "no picture of the window, or none of the viewer's own";
       continue;
     }
@@ -845,8 +887,8 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndOnAWorkbookAndTheNextOne) {
   const std::vector<std::string> files = {"xls/HyperlinksOnManySheets.xls", "xls/SharedFormulaTest.xls"};
   for (const std::string &f : files)
     if (access((fs::path(KELDA_CORPUS_DIR) / f).c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
-    GTEST_SKIP() << "Xvfb, xdotool or import missing";
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
   EXPECT_GE(resizeEachFromOutsideAfterEnd(files), 1);
 }
 
@@ -863,8 +905,8 @@ public:
 TEST_P(LongDocumentCorpusResize, AResizeFromOutsideAfterEndDrawsEveryMultiPageDocument) {
   fs::path corpus = KELDA_CORPUS_DIR;
   if (!fs::is_regular_file(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
-  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
-    GTEST_SKIP() << "Xvfb, xdotool or import missing";
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
   const std::vector<std::string> formats = {"atom", "dae", "pdf", "doc", "docx", "ppt", "pptx", "hwp", "xls", "xlsx", "txt"};
   std::vector<std::string> files;
   std::ifstream in(corpus / "MANIFEST.tsv");
