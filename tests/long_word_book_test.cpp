@@ -26,8 +26,8 @@ std::string paragraphs(int count) {
   for (int p = 1; p <= count; p++) {
     body += "<w:p><w:r>";
     if (p == count) body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>LASTPARA";
-    else body += "<w:t xml:space=\"preserve\">" + std::to_string(p) + ".";
-    for (int w = 0; w < 24; w++) body += std::string(" ") + words[(p + w) % 20];
+    else (body += "<w:t xml:space=\"preserve\">").append(std::to_string(p)) += ".";
+    for (int w = 0; w < 24; w++) (body += ' ') += words[(p + w) % 20];
     body += "</w:t></w:r></w:p>";
   }
   return body;

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/made_documents.h"
@@ -22,6 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The parts appended to s in turn (a fixture of many thousand cells is
+// written without a string made for each piece).
+void add(std::string &s, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) s += part;
+}
+
 // rows x 4 cells of short texts in a bordered grid, with a paragraph
 // before the table; the last row's first cell says LASTCELL in red (and,
 // marked, the second row's second cell FIRSTCELL).
@@ -29,7 +37,7 @@ std::string longTable(int rows, bool markFirst = false) {
   std::string body = "<w:p><w:r><w:t>A long table</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" "
                      "w:type=\"auto\"/><w:tblBorders>";
   for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
-    body += std::string("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+    add(body, {"<w:", side, " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"});
   body += "</w:tblBorders></w:tblPr><w:tblGrid>";
   for (int c = 0; c < 4; c++) body += "<w:gridCol w:w=\"2254\"/>";
   body += "</w:tblGrid>";
@@ -42,7 +50,7 @@ std::string longTable(int rows, bool markFirst = false) {
       else if (markFirst && r == 2 && c == 2)
         body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>FIRSTCELL</w:t>";
       else
-        body += "<w:t>r" + std::to_string(r) + "c" + std::to_string(c) + "</w:t>";
+        add(body, {"<w:t>r", std::to_string(r), "c", std::to_string(c), "</w:t>"});
       body += "</w:r></w:p></w:tc>";
     }
     body += "</w:tr>";
@@ -56,10 +64,10 @@ std::string longTable(int rows, bool markFirst = false) {
 std::string smallTables(int count, int marked = 1) {
   std::string body;
   for (int t = 1; t <= count; t++) {
-    body += "<w:p><w:r><w:t>Table " + std::to_string(t) + "</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" "
-            "w:type=\"auto\"/><w:tblBorders>";
+    add(body, {"<w:p><w:r><w:t>Table ", std::to_string(t),
+               "</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>"});
     for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
-      body += std::string("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+      add(body, {"<w:", side, " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"});
     body += "</w:tblBorders></w:tblPr><w:tblGrid>";
     for (int c = 0; c < 4; c++) body += "<w:gridCol w:w=\"2254\"/>";
     body += "</w:tblGrid>";
@@ -70,7 +78,7 @@ std::string smallTables(int count, int marked = 1) {
         if (t > count - marked && r == 4 && c == 1)
           body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>LASTCELL</w:t>";
         else
-          body += "<w:t>t" + std::to_string(t) + "r" + std::to_string(r) + "c" + std::to_string(c) + "</w:t>";
+          add(body, {"<w:t>t", std::to_string(t), "r", std::to_string(r), "c", std::to_string(c), "</w:t>"});
         body += "</w:r></w:p></w:tc>";
       }
       body += "</w:tr>";
@@ -302,11 +310,11 @@ std::string tallRowsTable(int rows, int marked) {
   std::string body = "<w:tbl><w:tblGrid>";
   for (int c = 0; c < 4; c++) body += "<w:gridCol w:w=\"2000\"/>";
   body += "</w:tblGrid>";
-  auto cell = [](const std::string &text) { return "<w:tc><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>"; };
+  const char *open = "<w:tc><w:p><w:r><w:t>", *close = "</w:t></w:r></w:p></w:tc>";
   for (int r = 0; r < rows; r++)
-    body += "<w:tr>" + cell("Row " + std::to_string(r) + " of the long table here") +
-            cell(std::string(r >= rows - marked ? "LASTCELL" : "cell") + " b and some more words") +
-            cell("c " + std::to_string(r)) + cell("d") + "</w:tr>";
+    add(body, {"<w:tr>", open, "Row ", std::to_string(r), " of the long table here", close, open,
+               r >= rows - marked ? "LASTCELL" : "cell", " b and some more words", close, open, "c ",
+               std::to_string(r), close, open, "d", close, "</w:tr>"});
   return body + "</w:tbl><w:p/>";
 }
 
@@ -318,7 +326,7 @@ std::string longBook(int count, int marked) {
   for (int p = 0; p < count; p++) {
     body += "<w:p><w:r><w:t xml:space=\"preserve\">";
     body += p >= count - marked ? "LASTCELL" : std::to_string(p) + ".";
-    for (int w = 0; w < 24; w++) body += std::string(" ") + words[(p + w) % 10];
+    for (int w = 0; w < 24; w++) add(body, {" ", words[(p + w) % 10]});
     body += "</w:t></w:r></w:p>";
   }
   return body;
