@@ -5,7 +5,11 @@
 // above what the sheet holds, and the floor is a plain loop over the same
 // store adding column A's numbers. NPV and RANK walk their area: peak
 // 21.6 MB and 20.0 MB at 100,000 rows (out of memory at 600,000) -> 6.4 KB
-// at both, 150 ms and 124 ms at 600,000 rows.
+// at both, 150 ms and 124 ms at 600,000 rows. The walk reading a held cell's
+// value only once its address lies in the area, stepping to the next row
+// after an area's last column, and the used extent found without reading
+// every cell: SUM 71 -> 49 ms, MAX(A:B) 131 -> 91 ms, NPV 150 -> 107 ms,
+// RANK 125 -> 81 ms at 600,000 rows (the floor 12.3 ms in both runs).
 #include <benchmark/benchmark.h>
 #include <string.h>
 

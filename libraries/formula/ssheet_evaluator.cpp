@@ -28,7 +28,6 @@ struct StackItem {
   SSheet_Value value;
   int32_t area;     // area-list entry, -1 for a value that is no area cell
   int32_t position; // ordinal of the cell in its area; -1 for cells counted together
-  int32_t row, column; // the cell's address, -1 for no single cell
   // For a union whose cells are read as it is walked: the area-list entry
   // of its first area (the others follow it); else -1.
   int32_t unionFirst;
@@ -108,8 +107,7 @@ void freeAll(PtrList *list) {
 // memory. The reducers and the lookups take their areas unwalked.
 const int32_t StackStep = 32768;
 
-int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position, int32_t row = -1,
-         int32_t column = -1) {
+int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position) {
   if (s->top == s->capacity) {
     int32_t step = s->capacity < 100 ? 100 : s->capacity < 10000 ? s->capacity * 4 : s->capacity;
     if (step > StackStep) step = StackStep;
@@ -123,8 +121,6 @@ int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position, in
   s->stack[s->top].value = *v;
   s->stack[s->top].area = area;
   s->stack[s->top].position = position;
-  s->stack[s->top].row = row;
-  s->stack[s->top].column = column;
   s->stack[s->top].unionFirst = -1;
   s->top++;
   s->last = *v;
@@ -164,6 +160,7 @@ struct CellCursor {
   int32_t count;
   int32_t at;
   int32_t cellAt;
+  const CompactTable_CellFormat *found; // the record cursorNextHeld found, or null for the held cell at cellAt
   CompactTable_CellFormat scratch;
 };
 
@@ -179,12 +176,20 @@ int compareAt(const CellCursor *c, int32_t i, int32_t row, int32_t column, const
   return compareRowColumn((*record)->row, (*record)->column, row, column);
 }
 
+// The order of the store's held cell at index i against the address.
+int compareHeld(const CompactTable_CellStore *st, int32_t i, int32_t row, int32_t column) {
+  int32_t r = 0, c = 0;
+  CompactTable_CellStore_address(st, i, &r, &c);
+  return compareRowColumn(r, c, row, column);
+}
+
 void cursorStart(CellCursor *c, const CompactTable *sheet) {
   c->sheet = sheet;
   c->list = sheet != nullptr ? sheet->cellFormats : nullptr;
   c->count = c->list != nullptr ? ArrayListPtr_size(c->list) : 0;
   c->at = 0;
   c->cellAt = 0;
+  c->found = nullptr;
 }
 
 // The first index from at of an ascending sequence of count entries whose
@@ -219,10 +224,8 @@ const CompactTable_CellFormat *cursorFind(CellCursor *c, int32_t row, int32_t co
   if (c->at < c->count && compareAt(c, c->at, row, column, &record) == 0) return record;
   const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
   if (st == nullptr) return nullptr;
-  c->cellAt = seek(c->cellAt, st->count,
-                   [&](int32_t i) { return compareRowColumn(CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i), row, column); });
-  if (c->cellAt >= st->count || CompactTable_CellStore_row(st, c->cellAt) != row || CompactTable_CellStore_column(st, c->cellAt) != column)
-    return nullptr;
+  c->cellAt = seek(c->cellAt, st->count, [&](int32_t i) { return compareHeld(st, i, row, column); });
+  if (c->cellAt >= st->count || compareHeld(st, c->cellAt, row, column) != 0) return nullptr;
   CompactTable_CellData copy;
   return CompactTable_heldCellValue(c->sheet, CompactTable_CellStore_read(st, c->cellAt, &copy), &c->scratch);
 }
@@ -234,8 +237,7 @@ void cursorSeek(CellCursor *c, int32_t row, int32_t column) {
   c->at = seek(c->at, c->count, [&](int32_t i) { return compareAt(c, i, row, column, &record); });
   const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
   if (st != nullptr)
-    c->cellAt = seek(c->cellAt, st->count,
-                     [&](int32_t i) { return compareRowColumn(CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i), row, column); });
+    c->cellAt = seek(c->cellAt, st->count, [&](int32_t i) { return compareHeld(st, i, row, column); });
 }
 
 // The value of the record (null: a missing cell, an empty value for one).
@@ -280,11 +282,10 @@ int appendArea(EvalState *s, const SSheet_AreaEntry *entry) {
 }
 
 // The first cell the sheet holds at or after the address in row order: its
-// address into *row and *column and its value into *cell (a record, or the
-// cursor's scratch valid until the next search; null for a held cell with no
-// value). 0 when none is left. A record stands before a held cell of the
-// same address, as cursorFind takes it.
-int cursorNextHeld(CellCursor *c, int32_t *row, int32_t *column, const CompactTable_CellFormat **cell) {
+// address into *row and *column (cursorFoundValue gives its value). 0 when
+// none is left. A record stands before a held cell of the same address, as
+// cursorFind takes it.
+int cursorNextHeld(CellCursor *c, int32_t *row, int32_t *column) {
   cursorSeek(c, *row, *column);
   const CompactTable_CellFormat *record = nullptr;
   if (c->at < c->count) {
@@ -293,17 +294,27 @@ int cursorNextHeld(CellCursor *c, int32_t *row, int32_t *column, const CompactTa
     record = (const CompactTable_CellFormat *)e;
   }
   const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
-  const CompactTable_CellData *held = nullptr;
-  CompactTable_CellData copy;
-  if (st != nullptr && c->cellAt < st->count) held = CompactTable_CellStore_read(st, c->cellAt, &copy);
-  if (record == nullptr && held == nullptr) return 0;
-  if (record != nullptr && (held == nullptr || compareRowColumn(record->row, record->column, held->row, held->column) <= 0)) {
-    *row = record->row, *column = record->column, *cell = record;
+  bool held = st != nullptr && c->cellAt < st->count;
+  int32_t heldRow = 0, heldColumn = 0;
+  if (held) CompactTable_CellStore_address(st, c->cellAt, &heldRow, &heldColumn);
+  if (record == nullptr && !held) return 0;
+  if (record != nullptr && (!held || compareRowColumn(record->row, record->column, heldRow, heldColumn) <= 0)) {
+    *row = record->row, *column = record->column;
+    c->found = record;
     return 1;
   }
-  *row = held->row, *column = held->column;
-  *cell = CompactTable_heldCellValue(c->sheet, held, &c->scratch);
+  *row = heldRow, *column = heldColumn;
+  c->found = nullptr;
   return 1;
+}
+
+// The value of the cell cursorNextHeld found last: a record, or the
+// cursor's scratch valid until the next search; null for a held cell with
+// no value. Read only for a cell the caller takes.
+const CompactTable_CellFormat *cursorFoundValue(CellCursor *c) {
+  if (c->found != nullptr) return c->found;
+  CompactTable_CellData copy;
+  return CompactTable_heldCellValue(c->sheet, CompactTable_CellStore_read(c->sheet->store, c->cellAt, &copy), &c->scratch);
 }
 
 // Calls fn(row, column, cell) for each cell the sheet holds in the part
@@ -318,9 +329,8 @@ int forHeld(Kelda_Context *ctx, const CompactTable *sheet, SSheet_Rect part, Fn 
   for (;;) {
     // A chance to yield every few cells: the check reads the clock.
     if ((steps++ & 31) == 0) Pal_Thread_allowYield(ctx);
-    const CompactTable_CellFormat *cell = nullptr;
     int32_t r = row, c = column;
-    if (!cursorNextHeld(&cursor, &r, &c, &cell) || r > part.lastRow) return 0;
+    if (!cursorNextHeld(&cursor, &r, &c) || r > part.lastRow) return 0;
     if (c < part.firstColumn) {
       row = r, column = part.firstColumn;
       continue;
@@ -329,7 +339,13 @@ int forHeld(Kelda_Context *ctx, const CompactTable *sheet, SSheet_Rect part, Fn 
       row = r + 1, column = part.firstColumn;
       continue;
     }
-    row = r, column = c + 1;
+    // The next address of the part: after the row's last column, the next
+    // row's first, with no search through the cells beyond the part.
+    if (c < part.lastColumn)
+      row = r, column = c + 1;
+    else
+      row = r + 1, column = part.firstColumn;
+    const CompactTable_CellFormat *cell = cursorFoundValue(&cursor);
     if (cell == nullptr) continue;
     int answer = fn(r, c, cell);
     if (answer != 0) return answer;
@@ -440,35 +456,31 @@ int forHeldBack(Kelda_Context *ctx, const CompactTable *sheet, SSheet_Rect part,
     if ((steps++ & 31) == 0) Pal_Thread_allowYield(ctx);
     const CompactTable_CellFormat *record = nullptr;
     at = seekBack(at, [&](int32_t i) { return compareAt(&c, i, row, column, &record); });
-    if (st != nullptr)
-      cellAt = seekBack(cellAt, [&](int32_t i) {
-        return compareRowColumn(CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i), row, column);
-      });
+    if (st != nullptr) cellAt = seekBack(cellAt, [&](int32_t i) { return compareHeld(st, i, row, column); });
     record = nullptr;
     if (at >= 0) {
       void *e = nullptr;
       ArrayListPtr_get(c.list, at, &e);
       record = (const CompactTable_CellFormat *)e;
     }
-    CompactTable_CellData copy;
-    const CompactTable_CellData *held = cellAt >= 0 ? CompactTable_CellStore_read(st, cellAt, &copy) : nullptr;
-    if (record == nullptr && held == nullptr) return 0;
+    bool held = cellAt >= 0;
+    int32_t heldRow = 0, heldColumn = 0;
+    if (held) CompactTable_CellStore_address(st, cellAt, &heldRow, &heldColumn);
+    if (record == nullptr && !held) return 0;
     // A record stands before a held cell of the same address.
-    int32_t r = 0, k = 0;
-    const CompactTable_CellFormat *cell = nullptr;
-    if (record != nullptr && (held == nullptr || compareRowColumn(record->row, record->column, held->row, held->column) >= 0)) {
-      r = record->row, k = record->column, cell = record;
-    } else {
-      r = held->row, k = held->column;
-      cell = CompactTable_heldCellValue(sheet, held, &c.scratch);
-    }
+    bool useRecord = record != nullptr && (!held || compareRowColumn(record->row, record->column, heldRow, heldColumn) >= 0);
+    int32_t r = useRecord ? record->row : heldRow, k = useRecord ? record->column : heldColumn;
     if (r < part.firstRow) return 0;
     if (k > part.lastColumn) {
       row = r, column = part.lastColumn;
       continue;
     }
-    if (k >= part.firstColumn && cell != nullptr) {
-      int answer = fn(r, k, cell);
+    if (k >= part.firstColumn) {
+      // The value is read only for a cell of the part.
+      CompactTable_CellData copy;
+      const CompactTable_CellFormat *cell =
+          useRecord ? record : CompactTable_heldCellValue(sheet, CompactTable_CellStore_read(st, cellAt, &copy), &c.scratch);
+      int answer = cell != nullptr ? fn(r, k, cell) : 0;
       if (answer != 0) return answer;
     }
     if (k <= part.firstColumn)
@@ -564,16 +576,14 @@ int sortByColumns(EvalState *s, int32_t base, int32_t count, int32_t *columns, i
 }
 
 // How a consumer takes the cells of an area: the cells it holds, each with
-// its ordinal (SUMIF's criterion, the cells of a union ...); every address of the used extent (a
-// lookup over a union); the cells it holds with their places, for
-// one that reads cells by their place (ISBLANK); one item standing for
-// the area, whose cells the consumer reads from the sheet as it goes (the
-// reducers, which keep a running value, and the lookups); or, for a
-// consumer of single values, every address as Walk_Grid gives it, but
-// for an extent past GridLimit the held cells only up to the first that
-// holds a value other than an error: the consumer refuses that one and
-// looks at no cell after it but the last item.
-enum Walk { Walk_Held = 0, Walk_Grid = 1, Walk_Placed = 2, Walk_Stream = 3, Walk_Single = 4 };
+// its ordinal (SUMIF's criterion, the cells of a union ...); one item
+// standing for the area, whose cells the consumer reads from the sheet as
+// it goes (the reducers, which keep a running value, the lookups and
+// ISBLANK); or, for a consumer of single values, every address of the used
+// extent, but for an extent past GridLimit the held cells only up to the
+// first that holds a value other than an error: the consumer refuses that
+// one and looks at no cell after it but the last item.
+enum Walk { Walk_Held = 0, Walk_Stream = 3, Walk_Single = 4 };
 
 // The most items a walk of every address pushes one by one: beyond it the
 // walk gives the cells the area holds, empty cells up to this count and
@@ -585,11 +595,10 @@ const int64_t GridLimit = SSheet_GridLimit;
 
 // Pushes the cells an area holds up to the used extent, columns outer (or
 // rows outer for a reference result), each with its ordinal in the area,
-// and one empty item counting the rest. With Walk_Grid, every address of
+// and one empty item counting the rest. With Walk_Single, every address of
 // the used extent is pushed, columns outer, the missing cells as empty
-// items (for an extent of more than GridLimit cells, as GridLimit says).
-// With Walk_Placed the held cells carry their addresses and the entry is
-// marked placed. Appends the area's entry.
+// items (for an extent of more than GridLimit cells, as Walk says).
+// Appends the area's entry.
 int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
   SSheet_ParserContext *pc = s->pc;
   knowExtent(pc);
@@ -644,8 +653,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
     return appendArea(s, &entry);
   }
   int single = mode == Walk_Single;
-  int grid = (mode == Walk_Grid || single) && !byRows;
-  int placed = mode == Walk_Placed && !byRows;
+  int grid = single && !byRows;
   int whole = grid && (int64_t)walkedRows * walkedColumns <= GridLimit;
   if (whole && walkedRows > 0 && walkedColumns > 0) {
     counted = total - (int64_t)walkedRows * walkedColumns;
@@ -724,7 +732,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
       int answer = recordValue(s, cell, &v, &present);
       if (answer != 0) return answer;
       v.flags |= SSheet_Flag_AreaCell;
-      answer = placed ? push(s, &v, index, ordinalOf(r, c), r, c) : push(s, &v, index, ordinalOf(r, c));
+      answer = push(s, &v, index, ordinalOf(r, c));
       if (answer != 0) return answer;
       if (!byRows && walkedColumns > 1) {
         if (items == columnsCapacity) {
@@ -782,7 +790,6 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
     items++;
   }
   entry.items = items;
-  entry.placed = placed;
   return appendArea(s, &entry);
 }
 
@@ -884,12 +891,9 @@ int acceptsAreas(int f) {
   }
 }
 
-// Whether the walk of an area just read gives every address of its used
-// extent: cells read by their place in it need that (the lookups and
-// ISBLANK), and so does a consumer that takes no areas (an operator, or a
-// function of single values, whose result follows the number of cells).
-// Otherwise (SUMIF and COUNTIF pair cells by their ordinals) the walk gives
-// the cells the area holds.
+// Whether the function reads cells by their place in an area's used extent,
+// as a walk of every address gives them (every other address an empty
+// cell): the lookups and ISBLANK.
 int readsByPlace(int f) { return f == 28 || f == 101 || f == 102 || f == 129; }
 
 // The functions that take an area as one item: the reducers, the lookups,
@@ -900,13 +904,12 @@ int streams(int f) {
 }
 
 // The walk of the areas a function takes. The cells of a multi-area value
-// are read in order: a consumer reading them by place takes every address
-// there, as for single values, and no area stands as one item.
+// are read in order, and no area stands as one item (a union whose cells
+// are read by place streams: unionStreams).
 int walkFor(int f, int multiArea, int argument = -1) {
   // SUMIF and COUNTIF read their criterion and sum ranges as they walk them.
   if (f == 345 || f == 346) return !multiArea && argument >= 0 && argument <= 2 ? Walk_Stream : Walk_Held;
   if (!multiArea && f >= 0 && streams(f)) return Walk_Stream;
-  if (readsByPlace(f)) return multiArea ? Walk_Grid : Walk_Placed;
   return f < 0 || !acceptsAreas(f) ? Walk_Single : Walk_Held;
 }
 
@@ -938,7 +941,9 @@ int unionStreams(int f) {
   return f >= 0 && ((streams(f) && !readsByPlace(f)) || f == 345 || f == 346 || f == 75 || wantsAddress(f));
 }
 
-int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) {
+// The walk of an area written in the formula, for the function that takes
+// it from the position.
+int consumerWalk(const SSheet_ParserContext *pc, uint32_t from) {
   int argument = -1;
   int f = consumingFunction(pc, from, &argument);
   return walkFor(f, 0, argument);
@@ -1025,7 +1030,7 @@ int forEachSlot(EvalState *s, int f, int32_t base, int32_t top, Fn fn) {
       for (int32_t a = 0; a < v->u.multi.areaCount && err == 0; a++) {
         StackItem area = {};
         area.area = s->stack[i].unionFirst + a;
-        area.position = area.row = area.column = area.unionFirst = -1;
+        area.position = area.unionFirst = -1;
         const SSheet_AreaWalk &walk = s->areas.entries[area.area].walk;
         area.value.kind = SSheet_Kind_Reference;
         area.value.u.ref = {walk.firstRow, walk.firstColumn, walk.lastRow, walk.lastColumn};
@@ -1111,10 +1116,10 @@ int callHandler(EvalState *s, int f, int32_t base, int32_t top, SSheet_Value *ou
     if (total > INT32_MAX / (int64_t)sizeof(SSheet_Value)) return SSheet_Err_Value;
     slots = (SSheet_Value *)Pal_Mem_calloc((size_t)total, sizeof(SSheet_Value));
     if (slots == nullptr) return 1;
-    // Where a placed or streamed area is among the arguments, each slot's place.
+    // Where a streamed area is among the arguments, each slot's place.
     for (int32_t i = base; i < top && places == nullptr; i++) {
       int32_t area = s->stack[i].area;
-      if ((area < 0 || area >= s->areas.count || !(s->areas.entries[area].placed || s->areas.entries[area].streamed)) &&
+      if ((area < 0 || area >= s->areas.count || !s->areas.entries[area].streamed) &&
           s->stack[i].unionFirst < 0)
         continue;
       places = (SSheet_SlotPlace *)Pal_Mem_malloc((size_t)total * sizeof(SSheet_SlotPlace));
@@ -1122,10 +1127,10 @@ int callHandler(EvalState *s, int f, int32_t base, int32_t top, SSheet_Value *ou
         Pal_Mem_free(slots);
         return 1;
       }
-      for (int64_t k = 0; k < total; k++) places[k] = {-1, -1, -1};
+      for (int64_t k = 0; k < total; k++) places[k] = {-1};
     }
     int err = forEachSlot(s, f, base, top, [&](const SSheet_Value *v, const StackItem *item) {
-      if (places != nullptr && item != nullptr) places[count] = {item->area, item->row, item->column};
+      if (places != nullptr && item != nullptr) places[count] = {item->area};
       if (item != nullptr && streamedArea(s, item) != nullptr) streamed = 1;
       slots[count++] = *v;
       return 0;
@@ -1818,7 +1823,7 @@ int tokenArea(EvalState *s, uint32_t size) {
     v.u.ref = SSheet_normaliseRect(rect);
     return push(s, &v, -1, 0);
   }
-  return walkArea(s, rect, 0, walksEveryAddress(s->pc, s->position));
+  return walkArea(s, rect, 0, consumerWalk(s->pc, s->position));
 }
 
 // A reference to another sheet: its cell or area read from that sheet's
@@ -1870,7 +1875,7 @@ int tokenOtherSheet(EvalState *s, int code, uint32_t size) {
       err = push(s, &v, -1, 0);
     }
   } else {
-    err = walkArea(s, rect, 0, walksEveryAddress(pc, s->position));
+    err = walkArea(s, rect, 0, consumerWalk(pc, s->position));
   }
   pc->sheet = own;
   pc->extentKnown = known;
@@ -2111,13 +2116,25 @@ void SSheet_usedExtent(const CompactTable *sheet, int32_t *lastRow, int32_t *las
       if (run.lastRow > row) row = run.lastRow;
       if (run.column > column) column = run.column;
     }
-    // Values the cells hold.
-    for (int32_t i = 0; sheet->store != nullptr && i < sheet->store->count; i++) {
+    // Values the cells hold. The store is in row order: its last cell with
+    // a value has the last row; a cell is read for its value only where its
+    // column would widen the extent.
+    const CompactTable_CellStore *st = sheet->store;
+    auto valued = [&](int32_t i) {
       CompactTable_CellData copy;
-      const CompactTable_CellData *cell = CompactTable_CellStore_read(sheet->store, i, &copy);
-      if (cell->valueType == 0) continue;
-      if (cell->row > row) row = cell->row;
-      if (cell->column > column) column = cell->column;
+      return CompactTable_CellStore_read(st, i, &copy)->valueType != 0;
+    };
+    for (int32_t i = st != nullptr ? st->count - 1 : -1; i >= 0; i--) {
+      if (!valued(i)) continue;
+      int32_t r = 0, c = 0;
+      CompactTable_CellStore_address(st, i, &r, &c);
+      if (r > row) row = r;
+      break;
+    }
+    for (int32_t i = 0; st != nullptr && i < st->count; i++) {
+      int32_t r = 0, c = 0;
+      CompactTable_CellStore_address(st, i, &r, &c);
+      if (c > column && valued(i)) column = c;
     }
   }
   *lastRow = row;

@@ -198,16 +198,13 @@ SSHEET_HANDLER(SSheet_Lookup_hlookup);
 SSHEET_HANDLER(SSheet_Lookup_lookup);
 SSHEET_HANDLER(SSheet_Lookup_choose);
 SSHEET_HANDLER(SSheet_Lookup_address);
-// The slot of a placed area (its items from slot first on) that a walk of
-// every address of its used extent gives at ordinal k (columns outer): the
-// held cell there, an empty cell (in *scratch) where none is held, and past
-// the extent the item counting the rest (ordinal rows x columns, when the
-// area reaches beyond the extent). Null past the walk's items.
-const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, int32_t first, int64_t k,
-                                             SSheet_Value *scratch);
-// The same slot of a placed area or of a streamed one (its cells read from
-// the sheet), copied into *out, which the caller finalises. 0, 0x6705 past
-// the walk's items or where slot first holds no such area, 1 out of memory.
+// The slot of a streamed area (its cells read from the sheet) that a walk
+// of every address of its used extent gives at ordinal k (columns outer):
+// the held cell there, an empty cell where none is held, and past the
+// extent the item counting the rest (ordinal rows x columns, when the area
+// reaches beyond the extent); copied into *out, which the caller
+// finalises. 0, 0x6705 past the walk's items or where slot first holds no
+// such area, 1 out of memory.
 int SSheet_Lookup_slotOfArea(const SSheet_FunctionArgs *args, int32_t first, int64_t k, SSheet_Value *out);
 // A value of a call's slots given to a walk: 0 goes on, anything else ends
 // the walk with that answer.

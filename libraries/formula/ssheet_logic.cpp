@@ -125,7 +125,7 @@ SSHEET_HANDLER(SSheet_Information_isBlank) {
   int err = n > 0 ? SSheet_Lookup_slotOfArea(args, 0, 0, &a) : SSheet_Err_NA;
   if (err != 0 && err != SSheet_Err_NA) return err;
   if (err == 0) {
-    // A placed or streamed area: its slots as a walk of every address
+    // A streamed area: its slots as a walk of every address
     // gives them, the three it needs read alone (the row read by its place
     // in the first area listed, as below).
     const SSheet_AreaEntry *own = &args->areas->entries[args->places[0].area], *area = &args->areas->entries[0];

@@ -1,8 +1,7 @@
 // Lookup and reference functions. An area argument arrives as one slot
-// per cell walked (columns outer) and the area list gives its shape; as
-// the cells it holds with their places (every other address of its used
-// extent an empty cell); or, for the lookups in the evaluator, as one slot
-// whose cells the call's reader reads from the sheet. A reference wanted as
+// per cell walked (columns outer) and the area list gives its shape; or,
+// for the lookups in the evaluator, as one slot whose cells the call's
+// reader reads from the sheet. A reference wanted as
 // an address arrives as a reference value.
 #include <stdio.h>
 #include <string.h>
@@ -76,27 +75,6 @@ int notSupported(SSheet_Value *out) {
   return 0;
 }
 
-// The held cells of a placed area, from slot first on: in column order,
-// rows in order within a column.
-struct Placed {
-  const SSheet_FunctionArgs *args;
-  const SSheet_AreaEntry *entry;
-  int32_t first, held;
-};
-
-bool placedArea(const SSheet_FunctionArgs *args, int32_t first, Placed *out) {
-  if (args->places == nullptr || args->areas == nullptr || first < 0 || first >= args->slotCount) return false;
-  int32_t area = args->places[first].area;
-  if (area < 0 || area >= args->areas->count || !args->areas->entries[area].placed) return false;
-  const SSheet_AreaEntry *e = &args->areas->entries[area];
-  int32_t held = 0;
-  while (held < e->items && first + held < args->slotCount && args->places[first + held].area == area &&
-         args->places[first + held].row >= 0)
-    held++;
-  *out = {args, e, first, held};
-  return true;
-}
-
 void emptyCell(SSheet_Value *v) {
   memset(v, 0, sizeof *v);
   v->kind = SSheet_Kind_Empty;
@@ -104,42 +82,11 @@ void emptyCell(SSheet_Value *v) {
   v->flags = SSheet_Flag_AreaCell;
 }
 
-// The value at the address: its held cell, or an empty cell in *scratch.
-const SSheet_Value *placedAt(const Placed &p, int32_t row, int32_t column, SSheet_Value *scratch) {
-  const SSheet_SlotPlace *places = p.args->places + p.first;
-  int32_t lo = 0, hi = p.held;
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    const SSheet_SlotPlace &m = places[mid];
-    if (m.column < column || (m.column == column && m.row < row))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (lo < p.held && places[lo].row == row && places[lo].column == column) return &p.args->slots[p.first + lo];
-  emptyCell(scratch);
-  return scratch;
-}
-
 // The walk of every address: rows x columns cells, then one item counting
 // the rest when the area reaches past them.
 int64_t gridItems(const SSheet_AreaEntry *e) {
   int64_t inside = (int64_t)e->walkedRows * e->walkedColumns;
   return inside + (e->cells > inside ? 1 : 0);
-}
-
-const SSheet_Value *placedSlot(const Placed &p, int64_t k, SSheet_Value *scratch) {
-  const SSheet_AreaEntry *e = p.entry;
-  int64_t R = e->walkedRows, inside = R * e->walkedColumns;
-  if (k < 0 || k >= gridItems(e)) return nullptr;
-  if (k < inside)
-    return placedAt(p, e->walk.firstRow + (int32_t)(k % R), e->walk.firstColumn + (int32_t)(k / R), scratch);
-  memset(scratch, 0, sizeof *scratch);
-  scratch->kind = SSheet_Kind_Empty;
-  int64_t rest = (int64_t)e->cells - inside;
-  scratch->u.empty = rest > INT32_MAX ? INT32_MAX : (int32_t)rest;
-  scratch->flags = SSheet_Flag_AreaCell;
-  return scratch;
 }
 
 enum LookupKind { Vertical, Horizontal, Vector };
@@ -172,64 +119,11 @@ struct Search {
   }
 };
 
-// The lookups over a placed table: the searched line (the first column,
-// the first row, or the whole table in column order for LOOKUP) is walked
-// through the cells it holds, each run of empty addresses between them
-// met once (an empty cell matches as every other one of its run would), so
-// that the result is the walk of every address's.
-int lookupPlaced(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind, const Placed &table,
-                 int64_t index, int approximate) {
-  const SSheet_AreaEntry &e = *table.entry;
-  int64_t R = e.walkedRows, W = e.walkedColumns;
-  int64_t length = kind == Vertical ? R : kind == Horizontal ? W : R * W;
-  Search s = {&args->slots[0], approximate, {}, {}, -1, 0, false};
-  if (SSheet_Value_initialise(&s.best, s.V->kind, 0) != 0 ||
-      SSheet_Value_initialise(&s.smallest, s.V->kind, 1) != 0) {
-    SSheet_Value_finalise(&s.best);
-    SSheet_Value_finalise(&s.smallest);
-    return 1;
-  }
-  SSheet_Value empty;
-  emptyCell(&empty);
-  int64_t next = 0; // the first position of the line not met yet
-  for (int32_t k = 0; k < table.held && !s.done; k++) {
-    const SSheet_SlotPlace &at = args->places[table.first + k];
-    int64_t r = at.row - e.walk.firstRow, c = at.column - e.walk.firstColumn;
-    if ((kind == Vertical && c != 0) || (kind == Horizontal && r != 0)) continue;
-    int64_t position = kind == Vertical ? r : kind == Horizontal ? c : c * R + r;
-    if (position > next) s.visit(&empty, next);
-    if (!s.done) s.visit(&args->slots[table.first + k], position);
-    next = position + 1;
-  }
-  if (!s.done && next < length) s.visit(&empty, next);
-  int below = SSheet_Value_compare(s.V, &s.smallest) == 2;
-  SSheet_Value_finalise(&s.best);
-  SSheet_Value_finalise(&s.smallest);
-  if (s.err != 0) return s.err;
-  if (below || s.chosen < 0) return SSheet_Err_NA;
-  SSheet_Value scratch;
-  const SSheet_Value *r = nullptr;
-  if (kind == Vertical) {
-    r = placedAt(table, e.walk.firstRow + (int32_t)s.chosen, e.walk.firstColumn + (int32_t)index, &scratch);
-  } else if (kind == Horizontal) {
-    r = placedAt(table, e.walk.firstRow + (int32_t)index, e.walk.firstColumn + (int32_t)s.chosen, &scratch);
-  } else {
-    // The result vector's item at the same ordinal of its own walk.
-    Placed result;
-    int32_t first = table.first + e.items;
-    if (!placedArea(args, first, &result)) return SSheet_Err_NA;
-    r = placedSlot(result, s.chosen, &scratch);
-  }
-  if (r == nullptr) return SSheet_Err_NA;
-  memset(&out->u, 0, sizeof out->u);
-  if (SSheet_Value_copy(r, out) != 0) return 1;
-  if (r->kind == SSheet_Kind_Empty) out->u.empty = 0;
-  return 0;
-}
-
-// The lookups over a streamed table, as over a placed one: the searched
-// line walked through the cells the sheet holds there, read as the walk
-// meets them; the result cell read at its address.
+// The lookups over a streamed table: the searched line walked through the
+// cells the sheet holds there, read as the walk meets them, each run of
+// empty addresses between them met once (an empty cell matches as every
+// other one of its run would), so that the result is the walk of every
+// address's; the result cell read at its address.
 int lookupStreamed(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind, const SSheet_AreaEntry &e,
                    int64_t index, int approximate, int32_t resultSlot = 2) {
   const SSheet_AreaReader *reader = args->reader;
@@ -542,9 +436,6 @@ int lookupIn(const SSheet_FunctionArgs *args, const SlotView *view, SSheet_Value
   int32_t first = physicalAt(view, 1);
   if (first >= 0 && streamedAt(args, first) == &table)
     return lookupStreamed(args, out, kind, table, index, approximate, physicalAt(view, 2));
-  Placed placed;
-  if (first >= 0 && placedArea(args, first, &placed) && placed.entry == &table)
-    return lookupPlaced(args, out, kind, placed, index, approximate);
   int64_t last = 0, step = 1;
   if (kind == Vertical) {
     last = R;
@@ -786,13 +677,6 @@ SSHEET_HANDLER(SSheet_Lookup_rtd) {
   return notSupported(out);
 }
 
-const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, int32_t first, int64_t k,
-                                             SSheet_Value *scratch) {
-  Placed p;
-  if (!placedArea(args, first, &p)) return nullptr;
-  return placedSlot(p, k, scratch);
-}
-
 int SSheet_forEachSlotValue(const SSheet_FunctionArgs *args, int32_t first, int32_t end, SSheet_SlotValueVisit visit,
                             void *closure) {
   struct Walk {
@@ -837,9 +721,6 @@ int SSheet_forEachSlotValue(const SSheet_FunctionArgs *args, int32_t first, int3
 int SSheet_Lookup_slotOfArea(const SSheet_FunctionArgs *args, int32_t first, int64_t k, SSheet_Value *out) {
   memset(out, 0, sizeof *out);
   out->kind = SSheet_Kind_Empty;
-  SSheet_Value scratch;
-  const SSheet_Value *placed = SSheet_Lookup_placedSlot(args, first, k, &scratch);
-  if (placed != nullptr) return SSheet_Value_copy(placed, out) != 0 ? 1 : 0;
   const SSheet_AreaEntry *e = streamedAt(args, first);
   if (e == nullptr || k < 0 || k >= gridItems(e)) return SSheet_Err_NA;
   int64_t R = e->walkedRows, inside = R * e->walkedColumns;

@@ -111,10 +111,6 @@ typedef struct SSheet_AreaEntry {
   int32_t walkedRows;  // rows and columns of cells pushed one by one
   int32_t walkedColumns;
   int32_t byRows; // 1 when the cells are walked row by row (reference results)
-  // 1 when the items are the cells the area holds, with their places in
-  // the call's SSheet_FunctionArgs.places, for a consumer that reads cells
-  // by their place in the used extent (every other address an empty cell)
-  int32_t placed;
   // 1 when the area stands on the stack as one item and its cells are read
   // from the sheet as the function walks them (sheet is the one it names)
   int32_t streamed;
@@ -132,11 +128,9 @@ typedef struct SSheet_AreaEntry {
 enum { SSheet_GridLimit = 1024 };
 
 // Where a slot of a function call comes from: the entry of its area in the
-// area list (-1 for a value of no area) and, for the cells of a placed
-// area, the cell's row and column (-1 for the item standing for the rest).
+// area list (-1 for a value of no area).
 typedef struct SSheet_SlotPlace {
   int32_t area;
-  int32_t row, column;
 } SSheet_SlotPlace;
 
 typedef struct SSheet_AreaList {
@@ -169,7 +163,7 @@ typedef struct SSheet_FunctionArgs {
   int32_t dateWord;
   int32_t maxColumn;
   int32_t maxRow;
-  const SSheet_SlotPlace *places; // one per slot where an area was placed or streamed, else null
+  const SSheet_SlotPlace *places; // one per slot where an area was streamed, else null
   const SSheet_AreaReader *reader; // where an area was streamed, else null
 } SSheet_FunctionArgs;
 
