@@ -12,7 +12,10 @@ def hx(text):
 
 def main(path):
     try:
-        book = xlrd.open_workbook(path, formatting_info=True, on_demand=False, logfile=open('/dev/null', 'w'))
+        # Ragged rows end at their last cell: the empty cells that would pad
+        # every row to the widest one print nothing.
+        book = xlrd.open_workbook(path, formatting_info=True, on_demand=False, ragged_rows=True,
+                                  logfile=open('/dev/null', 'w'))
     except Exception as e:  # the test only needs to know xlrd refused it
         print('ERR', type(e).__name__)
         return
