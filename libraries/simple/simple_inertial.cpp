@@ -34,6 +34,7 @@ struct Simple_InertialState {
   float position[2];
   float velocity[2];
   float returnTime[2];
+  int32_t springEnd[2]; // where a spring back comes to rest, in the glide's pixels
   int32_t applied[2];
   float decay[3];
   uint32_t (*clock)(void *);
@@ -45,6 +46,8 @@ struct Simple_InertialState {
 namespace {
 
 enum { Idle = 0, Gliding = 1, Returning = 4 };
+
+int roundHalf(float v) { return (int)floorf(v + 0.5f); }
 
 uint32_t now(Simple_InertialState *s) { return s->clock != nullptr ? s->clock(s->clockData) : Pal_ms_clock(); }
 
@@ -195,8 +198,6 @@ void queueOrEnd(Simple_InertialState *s) {
   if (!moving(s) || !queueNextScroll(s)) sendPanEnd(s);
 }
 
-int roundHalf(float v) { return (int)floorf(v + 0.5f); }
-
 int updateEngine(Simple_InertialState *s, int a, uint32_t t) {
   if (s->axis[a] == Gliding) {
     while ((int32_t)(t - s->stepTime[a]) >= 10) {
@@ -220,6 +221,7 @@ int updateEngine(Simple_InertialState *s, int a, uint32_t t) {
         if (reversing && fabsf(v) < fabsf(start) && v != 0) {
           s->axis[a] = Returning;
           s->returnTime[a] = -2.0f * (float)overshoot / v;
+          s->springEnd[a] = roundHalf(s->position[a]) - overshoot;
           break;
         }
       } else {
@@ -227,16 +229,18 @@ int updateEngine(Simple_InertialState *s, int a, uint32_t t) {
       }
       if (overshoot == 0 && v == 0) {
         s->axis[a] = Idle;
-        return s->applied[a];
+        return roundHalf(s->position[a]);
       }
     }
     if (s->axis[a] == Gliding) return roundHalf(s->position[a] + (float)(int32_t)(t - s->stepTime[a]) * s->velocity[a]);
   }
   if (s->axis[a] == Returning) {
     float e = (float)(uint32_t)(t - s->stepTime[a]);
+    // The end is the edge the spring aims at, not the sum of the float
+    // steps towards it, which could round to a pixel either side.
     if (e >= s->returnTime[a]) {
-      e = s->returnTime[a];
       s->axis[a] = Idle;
+      return s->springEnd[a];
     }
     float c = s->returnTime[a] > 0 ? e / s->returnTime[a] : 1.0f;
     return roundHalf(s->position[a] + e * s->velocity[a] * (1.0f - c / 2.0f));

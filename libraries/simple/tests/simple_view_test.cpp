@@ -476,6 +476,69 @@ TEST_F(Inertia, AGlideIntoAnEdgeComesBackWithoutBouncingPastIt) {
   EXPECT_GE(view.page.y1, 796);
 }
 
+// A glide's path is a function of its own time: frames back to back, at
+// 16 or 48 ms, or at an irregular pace (a loaded machine) show the same
+// place at the same moment and bring it to rest at the same place. Each
+// start: a fling within the page, a fling into its bottom edge, a spring
+// back over a gap below it, a programmatic move back inside (after a zoom)
+// and a fling across both axes of a page wider than the view.
+TEST_F(Inertia, AGlideComesToRestAtTheSamePlaceAtAnyFramePace) {
+  struct Start {
+    const char *name;
+    BoundingBox page;
+    int dx, dy; // the drag before the release (none: no release, the move back inside)
+    bool release;
+  } starts[] = {
+      {"fling within", {0, -2018, 600, 782}, 0, 36, true},
+      {"slow fling within", {0, -2004, 600, 796}, 0, 3, true},
+      {"fling into the edge", {0, -2000, 600, 800}, 0, -23, true},
+      {"spring back", {0, -2100, 600, 713}, 0, 0, true},
+      {"move back inside", {0, -2100, 600, 731}, 0, 0, false},
+      {"both axes", {-400, -2000, 1000, 780}, 31, 17, true},
+  };
+  // The gaps between frames, repeated: back to back, one frame time, three
+  // of them, and an irregular pace.
+  const std::vector<uint32_t> paces[] = {{1}, {16}, {48}, {16, 3, 41, 16, 9, 70, 16, 27}};
+  for (const Start &st : starts) {
+    BoundingBox rest[4];
+    std::vector<std::pair<uint32_t, BoundingBox>> path[4];
+    for (int p = 0; p < 4; p++) {
+      SCOPED_TRACE(std::string(st.name) + ", pace " + std::to_string(p));
+      view.page = st.page;
+      clock.now = 1000;
+      if (st.release) {
+        Simple_InertialScrolling_pan(s, 0, 0, 1000, 0x10003);
+        Simple_InertialScrolling_pan(s, st.dx, st.dy, 1010, 0x10004);
+        Simple_InertialScrolling_pan(s, 0, 0, 1012, 0x10005);
+      } else {
+        Simple_InertialScrolling_scrollToInsideBounds(s);
+      }
+      ASSERT_TRUE(Simple_InertialScrolling_moving(s));
+      for (size_t i = 0; Simple_InertialScrolling_moving(s) && i < 20000; i++) {
+        clock.now += paces[p][i % paces[p].size()];
+        Simple_InertialScrolling_frame(s);
+        path[p].push_back({clock.now, view.page});
+      }
+      ASSERT_FALSE(Simple_InertialScrolling_moving(s));
+      rest[p] = view.page;
+      EXPECT_EQ(rest[p].y0, rest[0].y0);
+      EXPECT_EQ(rest[p].x0, rest[0].x0);
+      // Where two paces draw a frame at the same moment of the glide, they
+      // show the same place (the last frame may end the glide early).
+      for (size_t i = 0, j = 0; i + 1 < path[p].size(); i++) {
+        while (j + 1 < path[0].size() && path[0][j].first < path[p][i].first) j++;
+        if (j + 1 < path[0].size() && path[0][j].first == path[p][i].first) {
+          EXPECT_EQ(path[p][i].second.y0, path[0][j].second.y0) << "at " << path[p][i].first;
+          EXPECT_EQ(path[p][i].second.x0, path[0][j].second.x0) << "at " << path[p][i].first;
+        }
+      }
+    }
+    // The rest is within the bounds (give or take the four pixels of an edge).
+    EXPECT_GE(rest[0].y1, 796) << st.name;
+    EXPECT_LE(rest[0].y0, 4) << st.name;
+  }
+}
+
 // The frames of a glide run as often as they can: one that comes before
 // the glide's next step and moves nothing reads no bounds, while the
 // steps read them as before (the glide still springs back to the edge).
