@@ -2,7 +2,10 @@
 // edge), a release keeps gliding under friction and springs back when it
 // ends past an edge; zooms and programmatic moves animate back inside the
 // bounds. Frames run on the display side's locking object under the
-// component lock, or bounce back to the core thread.
+// component lock, or bounce back to the core thread; while a glide runs,
+// a pacer on the Conductor posts each next frame one frame time after the
+// one before, so that a glide draws at the display's pace instead of
+// running frame after frame for its whole length.
 #include <math.h>
 
 #include "libraries/simple/simple_view_internal.h"
@@ -41,6 +44,9 @@ struct Simple_InertialState {
   void *clockData;
   int (*post)(void *, SimpleLib *);
   void *postData;
+  int paced;       // the pacer is registered with the Conductor
+  int pacerIdle;   // it waits until a frame is asked for
+  int frameWanted; // a frame asked for, posted at the pacer's next run
 };
 
 namespace {
@@ -173,6 +179,55 @@ void Simple_InertialScrolling_postedFrame(void *, void *data) {
 
 namespace {
 
+// 1 when the frame was posted to the display side's locking object.
+int postFrame(Simple_InertialState *s) {
+  int err = Locking_Callback_post(Locking_Base_getCallback(s->lock), s, s->lib, Simple_InertialScrolling_postedFrame, nullptr, nullptr);
+  if (err != 0) {
+    viewIgnoreOom(err);
+    return 0;
+  }
+  return 1;
+}
+
+// The pacer (the Conductor runs it under the component lock, its data the
+// handle): posts the frame asked for since its last run and comes back a
+// frame time later, or waits until the next is asked for.
+int32_t pacedFrame(void *data, uint32_t, uint32_t) {
+  Simple_InertialOps *ops = inertial((SimpleLib *)data);
+  Simple_InertialState *s = ops != nullptr ? ops->state : nullptr;
+  if (s == nullptr) return Conductor_Remove;
+  if (!s->frameWanted) {
+    s->pacerIdle = 1;
+    return Conductor_Forever;
+  }
+  s->frameWanted = 0;
+  if (!postFrame(s)) {
+    sendPanEnd(s);
+    s->pacerIdle = 1;
+    return Conductor_Forever;
+  }
+  return Conductor_NextFrame;
+}
+
+// Asks the pacer for the next frame: at once when it waits idle (the
+// first frame of a glide), else at its next run. 0 when there is no
+// Conductor to pace frames (the frame is then posted at once).
+int askPacedFrame(Simple_InertialState *s) {
+  Kelda_Context *ctx = s->lib->ctx;
+  const Kelda_ConductorHooks *conductor = ctx != nullptr ? ctx->conductorHooks : nullptr;
+  const Kelda_CompLockHooks *hooks = ctx != nullptr ? ctx->compLockHooks : nullptr;
+  if (conductor == nullptr || hooks == nullptr) return 0;
+  hooks->lock(ctx);
+  s->frameWanted = 1;
+  if (s->paced && s->pacerIdle) s->paced = conductor->reschedule(ctx, pacedFrame, s->lib, 0) != 0;
+  if (!s->paced) s->paced = conductor->registerConductee(ctx, pacedFrame, nullptr, s->lib) == 0;
+  if (s->paced) s->pacerIdle = 0;
+  else s->frameWanted = 0;
+  int paced = s->paced;
+  hooks->unlock(ctx);
+  return paced;
+}
+
 // 1 when the next frame was queued.
 int queueNextScroll(Simple_InertialState *s) {
   if (s->post != nullptr) return s->post(s->postData, s->lib);
@@ -186,12 +241,8 @@ int queueNextScroll(Simple_InertialState *s) {
     s->fetched = 1;
   }
   if (s->lock == nullptr) return 0;
-  int err = Locking_Callback_post(Locking_Base_getCallback(s->lock), s, s->lib, Simple_InertialScrolling_postedFrame, nullptr, nullptr);
-  if (err != 0) {
-    viewIgnoreOom(err);
-    return 0;
-  }
-  return 1;
+  if (askPacedFrame(s)) return 1;
+  return postFrame(s);
 }
 
 void queueOrEnd(Simple_InertialState *s) {
@@ -416,6 +467,8 @@ void Simple_InertialScrolling_destroy(SimpleLib *lib) {
   if (hooks != nullptr) hooks->lock(ctx);
   lib->features->slot[FeatureAccess_Inertial] = nullptr;
   Simple_InertialState *s = ops->state;
+  if (s != nullptr && s->paced && ctx != nullptr && ctx->conductorHooks != nullptr)
+    ctx->conductorHooks->deregisterConductee(ctx, pacedFrame, lib);
   // Work still posted is withdrawn while the facade (and its lock) lives;
   // once the facade is gone its queue went with it.
   if (s != nullptr && s->lock != nullptr && lib->dispman != nullptr) {

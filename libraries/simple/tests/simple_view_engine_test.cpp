@@ -20,6 +20,7 @@
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/ui_hooks.h"
 #include "libraries/start/kelda_start.h"
 
 namespace {
@@ -311,6 +312,125 @@ TEST_F(ViewEngine, DestroyingTheHandleWithdrawsAGlidesPostedFrame) {
   onCore([&] { SimpleLib_destroy(&lib); });
   Queue.handedOut = false;
   EXPECT_EQ(Queue.items[0].execute, nullptr);
+  Queue.items.clear();
+}
+
+// A Conductor that only records its one conductee, and a component lock
+// that is held by nobody else: the test runs the conductee's steps itself.
+struct FakeConductee {
+  Conductor_StepFn step = nullptr;
+  void *data = nullptr;
+  int registrations = 0, reschedules = 0;
+} Pacer;
+int pacerRegister(Kelda_Context *, Conductor_StepFn step, Conductor_ShutdownFn, void *data) {
+  Pacer.step = step, Pacer.data = data, Pacer.registrations++;
+  return 0;
+}
+int pacerDeregister(Kelda_Context *, Conductor_StepFn step, void *data) {
+  if (step != Pacer.step || data != Pacer.data) return 0;
+  Pacer.step = nullptr, Pacer.data = nullptr;
+  return 1;
+}
+int pacerReschedule(Kelda_Context *, Conductor_StepFn step, void *data, int32_t delay) {
+  if (step != Pacer.step || data != Pacer.data || delay != 0) return 0;
+  Pacer.reschedules++;
+  return 1;
+}
+int noUpdateFn(Kelda_Context *, Conductor_UpdateFn, void *) { return 0; }
+void noUpdateFnGone(Kelda_Context *, Conductor_UpdateFn, void *) {}
+uint32_t noTime(Kelda_Context *) { return 0; }
+int32_t linear(int32_t progress, int32_t) { return progress; }
+int notConductor(Kelda_Context *) { return 0; }
+const Kelda_ConductorHooks FakeConductor = {.registerConductee = pacerRegister,
+                                            .deregisterConductee = pacerDeregister,
+                                            .reschedule = pacerReschedule,
+                                            .registerUnlockedUpdateFn = noUpdateFn,
+                                            .deregisterUnlockedUpdateFn = noUpdateFnGone,
+                                            .getTime = noTime,
+                                            .applyProfile = linear,
+                                            .isRunningOnConductorThread = notConductor};
+void noLock(Kelda_Context *) {}
+void noAssert(Kelda_Context *, int) {}
+int noLevels(Kelda_Context *) { return 0; }
+void noRelock(Kelda_Context *, int) {}
+const Kelda_CompLockHooks FreeLock = {
+    .lock = noLock, .unlock = noLock, .mutexHeldAssert = noAssert, .unlockAll = noLevels, .relock = noRelock};
+// The glide's clock, moved on by the test.
+uint32_t GlideNow = 0;
+uint32_t glideClock(void *) { return GlideNow; }
+
+// A glide's frames come at the Conductor's pace: each frame asks the pacer
+// for the next, which posts one frame each time it runs and is due again a
+// frame time later; a frame run at once after the one before would spin
+// for the whole glide. Once the glide rests the pacer waits, a new glide
+// wakes it, and destroying the handle withdraws it.
+TEST_F(ViewEngine, AGlidesFramesArePostedOneAtEachRunOfItsPacer) {
+  create();
+  Queue.items.clear();
+  Queue.handedOut = true;
+  Pacer = {};
+  Simple_InertialOps *glide = nullptr;
+  auto fling = [&](uint32_t t) {
+    GlideNow = t + 12;
+    onCore([&] {
+      Simple_InertialScrolling_pan(glide->state, 0, 0, t, 0x10003);
+      Simple_InertialScrolling_pan(glide->state, 0, -100, t + 10, 0x10004);
+      Simple_InertialScrolling_pan(glide->state, 0, 0, t + 12, 0x10005);
+    });
+  };
+  // Runs the pacer and the frames it posts until the glide rests (at most
+  // limit runs); answers the runs.
+  auto runGlide = [&](int limit) {
+    int runs = 0;
+    for (; runs < limit && Simple_InertialScrolling_moving(glide->state); runs++) {
+      int32_t due = 0;
+      GlideNow += 16;
+      onCore([&] { due = Pacer.step(Pacer.data, 0, 0); });
+      EXPECT_EQ(due, Conductor_NextFrame);
+      EXPECT_EQ(Queue.items.size(), 1u) << "run " << runs;
+      if (Queue.items.empty()) break;
+      PostedWork w = Queue.items.back();
+      Queue.items.clear();
+      onCore([&] { w.execute(w.key, w.data); });
+      EXPECT_TRUE(Queue.items.empty()) << "a frame posted the next itself";
+    }
+    return runs;
+  };
+  onCore([&] {
+    UnidispDocView *view = nullptr;
+    ASSERT_EQ(createView(nullptr, nullptr, &view), 0);
+    view->ops.getPageBoundingBox = tallPage;
+    view->ops.getPagePanLimits = screenLimits;
+    SimpleDocument_setDocView(doc, view);
+    glide = (Simple_InertialOps *)FeatureAccess_get(lib, FeatureAccess_Inertial);
+    if (glide != nullptr) Simple_InertialScrolling_setClock(glide->state, glideClock, nullptr);
+    ctx->conductorHooks = &FakeConductor;
+    ctx->compLockHooks = &FreeLock;
+  });
+  ASSERT_NE(glide, nullptr);
+  fling(1000);
+  ASSERT_EQ(Pacer.registrations, 1);
+  EXPECT_EQ(Pacer.data, lib);
+  EXPECT_TRUE(Queue.items.empty()) << "the first frame waits for the pacer";
+  int runs = runGlide(5000);
+  EXPECT_GT(runs, 1);
+  EXPECT_FALSE(Simple_InertialScrolling_moving(glide->state));
+  // At rest the pacer posts nothing and waits to be woken.
+  int32_t due = 0;
+  onCore([&] { due = Pacer.step(Pacer.data, 0, 0); });
+  EXPECT_EQ(due, Conductor_Forever);
+  EXPECT_TRUE(Queue.items.empty());
+  fling(5000);
+  EXPECT_EQ(Pacer.registrations, 1);
+  EXPECT_EQ(Pacer.reschedules, 1);
+  EXPECT_GT(runGlide(5000), 1);
+  onCore([&] {
+    SimpleLib_destroy(&lib);
+    ctx->conductorHooks = nullptr;
+    ctx->compLockHooks = nullptr;
+  });
+  Queue.handedOut = false;
+  EXPECT_EQ(Pacer.step, nullptr) << "the pacer outlives the handle";
   Queue.items.clear();
 }
 
