@@ -247,8 +247,6 @@ std::vector<Box> selections(const std::string &out) {
 TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   const fs::path source = fs::path(KELDA_CORPUS_DIR) / GetParam();
   if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  if (system("/usr/bin/python3 -c 'import olefile, docx' 2>/dev/null") != 0)
-    GTEST_SKIP() << "python3-olefile or python-docx is missing";
   char dir[] = "/tmp/kelda-fvsweep-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   folder = dir;
@@ -434,6 +432,23 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
     loads.push_back(at);
   ASSERT_EQ(loads.size(), found.size() + 1) << second.out;
   loads.push_back(second.out.size());
+  // Every copy read back in one run of the tool, which reads the plain save
+  // once for all of them: its answer for each copy follows a line "== k"
+  // (the whole answer when there is one copy).
+  std::string command = "/usr/bin/python3 '" + tool + "' check '" + plain.string() + "'";
+  for (size_t k = 0; k < found.size(); k++)
+    command += std::string(k > 0 ? " --" : "") + " '" + (folder / typed[k]).string() + "' '" + found[k].word + "=" +
+               found[k].marker + "'";
+  const std::string checked = ViewerRun_output(command + " 2>&1");
+  std::vector<std::string> answers(found.size());
+  if (found.size() == 1) answers[0] = checked;
+  std::istringstream checkedLines(found.size() == 1 ? "" : checked);
+  size_t copy = found.size();
+  for (std::string line; std::getline(checkedLines, line);)
+    if (line.rfind("== ", 0) == 0)
+      copy = (size_t)atoi(line.c_str() + 3);
+    else if (copy < found.size())
+      answers[copy] += line + "\n";
   for (size_t k = 0; k < found.size(); k++) {
     const Case &c = found[k];
     SCOPED_TRACE(c.kind + " \"" + c.word + "\" typed over by " + c.marker);
@@ -446,10 +461,7 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
       EXPECT_TRUE(got.x0 <= x && x <= got.x1 && got.y0 <= c.box.y1 && c.box.y0 <= got.y1)
           << "selected " << got.x0 << "," << got.y0 << " " << got.x1 << "," << got.y1 << ", the match at "
           << c.box.x0 << "," << c.box.y0 << " " << c.box.x1 << "," << c.box.y1;
-    EXPECT_EQ(ViewerRun_output("/usr/bin/python3 '" + tool + "' check '" + plain.string() + "' '" +
-                               (folder / typed[k]).string() + "' '" + c.word + "=" + c.marker + "' 2>&1"),
-              "OK\n")
-        << GetParam();
+    EXPECT_EQ(answers[k], "OK\n") << GetParam() << (answers[k].empty() ? ": the tool said\n" + checked : "");
   }
   std::ofstream(folder / "trace.txt") << trace;
 }

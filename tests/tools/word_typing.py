@@ -25,7 +25,7 @@ reader's tests).
     length): the two drawn side by side show where the word stands on the
     screen, where the viewer's search does not reach it (a header's text).
     Prints "OK", or "SKIP <reason>".
-  word_typing.py check PLAIN SAVED WORD=MARKER...
+  word_typing.py check PLAIN SAVED WORD=MARKER... [-- SAVED WORD=MARKER...]...
     Prints "OK", or one line per fault: the saved document must read as
     PLAIN (the document as a save writes it unchanged) with each word
     replaced by its marker and nothing else changed: for a .docx what python-docx reads of both (the paragraphs'
@@ -36,11 +36,16 @@ reader's tests).
     (word_char_fonts.py), each marker's in its word's fonts; for a workbook
     every cell's value (openpyxl, xlrd), the marker added to the end of the
     word's cell; for a presentation the texts of the first slide's text
-    shapes (slide_shapes.py)."""
+    shapes (slide_shapes.py). With more than one saved document (each
+    after "--" with its words), each one's lines follow a line "== N", N
+    counting them from 0: PLAIN is read once for all of them."""
+import contextlib
+import functools
+import io
 import os
 import re
+import runpy
 import struct
-import subprocess
 import sys
 import zipfile
 
@@ -135,8 +140,7 @@ def doc_paragraphs(path):
     main = text[:ccp[0]]
     header = text[ccp[0] + ccp[1]:ccp[0] + ccp[1] + ccp[2]]
     items = set()
-    listed = subprocess.run(['/usr/bin/python3', os.path.join(WORD_TOOLS, 'word_lists.py'), path],
-                            capture_output=True, text=True).stdout
+    listed = run(os.path.join(WORD_TOOLS, 'word_lists.py'), path)
     for line in listed.splitlines():
         m = re.match(r'(\d+) (\d+) (.*)$', line)
         if m and not line.startswith('LFO'):
@@ -326,6 +330,11 @@ def cases(path):
 
 
 def pick(path):
+    try:
+        import docx  # noqa: F401 - the checks' readers
+        import olefile  # noqa: F401
+    except ImportError:
+        raise SystemExit('SKIP python3-olefile or python-docx is missing')
     for kind, word, before, text, result, where in cases(path):
         print('CASE %s %s %d' % (kind, word, before))
 
@@ -398,15 +407,53 @@ def turn(path, out, word):
 
 # ---- check ----
 
+@functools.lru_cache(maxsize=None)
 def run(*args):
-    return subprocess.run(['/usr/bin/python3'] + list(args), capture_output=True, text=True).stdout
+    """What the Python tool args[0] prints to its standard output given the
+    arguments after it, as a run of its own would print it (what it printed
+    before a fault included), run here: no interpreter started, the modules
+    it uses read once, and a file read once for all the checks."""
+    out, argv, path = io.StringIO(), sys.argv, list(sys.path)
+    sys.argv, sys.path[:0] = list(args), [os.path.dirname(os.path.abspath(args[0]))]
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(io.StringIO()):
+            runpy.run_path(args[0], run_name='__main__')
+    except BaseException:  # noqa: BLE001 - a tool that fails gives what it printed, as its run would
+        pass
+    finally:
+        sys.argv, sys.path[:] = argv, path
+    return out.getvalue()
+
+
+@functools.lru_cache(maxsize=None)
+def read_cells(path):
+    return sheet_cells(path)
+
+
+@functools.lru_cache(maxsize=None)
+def read_slide(path):
+    return slide(path)
+
+
+@functools.lru_cache(maxsize=None)
+def stories(path):
+    """A .doc's main and header stories and its field tables."""
+    import word_doc
+    o, w = word_doc.open_doc(path)
+    t = word_doc.table(o, w)
+    text = word_doc.text(w, t, 'replace')
+    ccp = [struct.unpack_from('<i', w, 0x4C + 4 * k)[0] for k in range(3)]
+    fields = [list(word_doc.fields(w, t, at)) for at in (0x11A, 0x122)]
+    return (text[:ccp[0]], text[ccp[0] + ccp[1]:ccp[0] + ccp[1] + ccp[2]],
+            [[(ch, flt if ch == 19 else 0) for cp, ch, flt in f] for f in fields])
 
 
 def check(original, saved, pairs):
+    """The faults of the saved document."""
     faults = []
     if original.endswith('.xlsx') or original.endswith('.xls'):
         # Typing in a cell's text entry adds to the end of its text.
-        theirs, ours = sheet_cells(original), sheet_cells(saved)
+        theirs, ours = dict(read_cells(original)), sheet_cells(saved)
         for word, marker in pairs:
             for key, value in theirs.items():
                 if word.lower() in value.lower():
@@ -416,7 +463,7 @@ def check(original, saved, pairs):
                 faults.append('cell %s: %r then %r' % (key, theirs.get(key), ours.get(key)))
         faults = faults[:20]
     elif slides(original):
-        theirs, ours = slide(original), slide(saved)
+        theirs, ours = read_slide(original), slide(saved)
         if theirs is None or ours is None:
             faults.append('the first slide of a file cannot be read')
         else:
@@ -438,16 +485,6 @@ def check(original, saved, pairs):
             import difflib
             faults += ['dump: ' + d for d in difflib.unified_diff(expected, ours, lineterm='', n=0)][2:22]
     else:
-        import word_doc
-
-        def stories(path):
-            o, w = word_doc.open_doc(path)
-            t = word_doc.table(o, w)
-            text = word_doc.text(w, t, 'replace')
-            ccp = [struct.unpack_from('<i', w, 0x4C + 4 * k)[0] for k in range(3)]
-            fields = [list(word_doc.fields(w, t, at)) for at in (0x11A, 0x122)]
-            return (text[:ccp[0]], text[ccp[0] + ccp[1]:ccp[0] + ccp[1] + ccp[2]],
-                    [[(ch, flt if ch == 19 else 0) for cp, ch, flt in f] for f in fields])
         main, header, fields = stories(original)
 
         def replaced(story, word, marker):
@@ -504,10 +541,22 @@ def check(original, saved, pairs):
             got = set(f for c, f in ours[b:b + len(marker)])
             if got != {want}:
                 faults.append('fonts: %s is in %s, %s was in %s' % (marker, ', '.join(sorted(got)), word, want))
-    for f in faults:
-        print(f)
-    if not faults:
-        print('OK')
+    return faults
+
+
+def checks(original, args):
+    """Prints the faults of each saved document of args (SAVED WORD=MARKER..., "--" between them)."""
+    groups = [[]]
+    for a in args:
+        if a == '--':
+            groups.append([])
+        else:
+            groups[-1].append(a)
+    for n, (saved, *pairs) in enumerate(groups):
+        if len(groups) > 1:
+            print('== %d' % n)
+        for f in check(original, saved, [tuple(a.split('=', 1)) for a in pairs]) or ['OK']:
+            print(f)
 
 
 if __name__ == '__main__':
@@ -520,4 +569,4 @@ if __name__ == '__main__':
             if e.code not in (None, 0):
                 print(e.code)
     else:
-        check(sys.argv[2], sys.argv[3], [tuple(a.split('=', 1)) for a in sys.argv[4:]])
+        checks(sys.argv[2], sys.argv[3:])
