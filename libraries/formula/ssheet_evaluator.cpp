@@ -203,7 +203,16 @@ int32_t seek(int32_t at, int32_t count, Compare compare) {
       at++;
       continue;
     }
-    int32_t lo = at + 1, hi = count;
+    // Strides doubling from at bound the entry near where it lies, then
+    // halves find it: a search costs the log of the distance gone, not of
+    // the whole sequence. Every entry before lo is before the one looked
+    // for; hi is the end or an entry not before it.
+    int32_t lo = at + 1, hi = lo, stride = 1;
+    while (hi < count && compare(hi) < 0) {
+      lo = hi + 1;
+      if (stride < (1 << 29)) stride *= 2;
+      hi = count - lo > stride ? lo + stride : count;
+    }
     while (lo < hi) {
       int32_t mid = lo + (hi - lo) / 2;
       if (compare(mid) < 0)
@@ -420,7 +429,8 @@ int forStreamed(Kelda_Context *ctx, const SSheet_AreaEntry *e, Fn fn) {
 
 // The last index at or before at of an ascending sequence whose entry is
 // not after the one looked for (compare(i) gives entry i's order against
-// it), or -1: a few steps back, then a search by halves.
+// it), or -1: a few steps back, then strides doubling back and a search by
+// halves, as seek goes forwards.
 template <typename Compare>
 int32_t seekBack(int32_t at, Compare compare) {
   for (int steps = 0; at >= 0; steps++) {
@@ -429,7 +439,14 @@ int32_t seekBack(int32_t at, Compare compare) {
       at--;
       continue;
     }
-    int32_t lo = 0, hi = at;
+    // hi is an entry after the one looked for; below is -1 or one not after.
+    int32_t hi = at, below = at - 1, stride = 1;
+    while (below >= 0 && compare(below) > 0) {
+      hi = below;
+      if (stride < (1 << 29)) stride *= 2;
+      below = hi - stride >= -1 ? hi - stride : -1;
+    }
+    int32_t lo = below + 1;
     while (lo < hi) {
       int32_t mid = lo + (hi - lo) / 2;
       if (compare(mid) <= 0)
