@@ -6,13 +6,26 @@
 // as stored, and entries inflated and deflated again) and
 // openpyxl's load and save of it (the peer, timed once at start-up and
 // reported as the counter "openpyxl_s"). Counter "peak_MiB": the peak of
-// engine bytes during the save.
+// engine bytes during the save. BM_DeflateSavedSheet: the bare cost of the
+// save's largest part, zlib's deflate of the saved sheet's XML (raw, as a
+// ZIP entry, fed in the 4 KiB pieces the XML writer gives) at the level the
+// package writer uses (6) and at 9 (Arg); counter "MB" the XML's size,
+// "ratio" the deflated size over it.
+//
+// Figures (release, the shared machine, 100,000 rows): with each 4 KiB
+// piece sync-flushed at level 9, the save 5,756 ms and the inflating copy
+// 4,894 ms; unflushed at level 6, 1,930 ms and 1,158 ms. The deflate alone
+// of the 35.7 MB of sheet XML: 859 ms at level 6 (ratio 0.132), 4,247 ms
+// at level 9 (0.124).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/package_copy.h"
@@ -147,8 +160,52 @@ void BM_PackageCopy(benchmark::State &state) {
   }
 }
 
+// The saved sheet's XML, read back by the Python peer from a save made for
+// it; empty when there is none.
+std::vector<unsigned char> savedSheetXml() {
+  int result = -1;
+  onSoftThread(saveOnce, &result);
+  std::vector<unsigned char> xml;
+  if (result != 0) return xml;
+  std::string command = "/usr/bin/python3 -c \"import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile("
+                        "sys.argv[1]).read('xl/worksheets/sheet1.xml'))\" '" +
+                        loaded.dir + "/saved.xlsx'";
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return xml;
+  unsigned char buffer[65536];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, p)) > 0;) xml.insert(xml.end(), buffer, buffer + got);
+  if (pclose(p) != 0) xml.clear();
+  return xml;
+}
+
+void BM_DeflateSavedSheet(benchmark::State &state) {
+  if (!setUp()) return state.SkipWithError("the workbook did not load");
+  static std::vector<unsigned char> xml = savedSheetXml();
+  if (xml.empty()) return state.SkipWithError("no saved sheet");
+  std::vector<unsigned char> out(deflateBound(nullptr, (uLong)xml.size()) + 4096);
+  size_t made = 0;
+  for (auto _ : state) {
+    z_stream z = {};
+    if (deflateInit2(&z, (int)state.range(0), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      return state.SkipWithError("deflateInit2 failed");
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    for (size_t at = 0; at < xml.size(); at += 4096) {
+      z.next_in = xml.data() + at;
+      z.avail_in = (uInt)std::min<size_t>(4096, xml.size() - at);
+      deflate(&z, Z_NO_FLUSH);
+    }
+    deflate(&z, Z_FINISH);
+    made = z.total_out;
+    deflateEnd(&z);
+  }
+  state.counters["MB"] = (double)xml.size() / 1e6;
+  state.counters["ratio"] = (double)made / (double)xml.size();
+}
+
 // The save runs on a soft thread: timed by the wall clock.
 BENCHMARK(BM_XlsxSaveUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PackageCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DeflateSavedSheet)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -29,6 +29,7 @@ struct ZLib_InflateState {
 
 struct ZLib_DeflateState {
   z_stream z;
+  int flush; // what each step that does not finish asks of deflate
 };
 
 static voidpf zalloc(voidpf, uInt items, uInt size) {
@@ -298,12 +299,13 @@ void ZLib_inflateRawReleaseBuffer(unsigned char *buffer) { Pal_Mem_free(buffer);
 
 /* ---- deflate ----------------------------------------------------------- */
 
-static int deflateCreate(ZLib_DeflateState **out, int windowBits) {
+static int deflateCreate(ZLib_DeflateState **out, int windowBits, int level, int flush) {
   ZLib_DeflateState *s = (ZLib_DeflateState *)Pal_Mem_calloc(1, sizeof *s);
   if (s == nullptr) return Error_OutOfMemory;
   s->z.zalloc = zalloc;
   s->z.zfree = zfree;
-  int r = deflateInit2(&s->z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  s->flush = flush;
+  int r = deflateInit2(&s->z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
   if (r != Z_OK) {
     Pal_Mem_free(s);
     return r == Z_MEM_ERROR ? (int)Error_OutOfMemory : (int)ZLib_Error_DeflateInit;
@@ -312,8 +314,13 @@ static int deflateCreate(ZLib_DeflateState **out, int windowBits) {
   return 0;
 }
 
-int ZLib_deflateInit(ZLib_DeflateState **out) { return deflateCreate(out, 15); }
-int ZLib_deflatePkzipInit(ZLib_DeflateState **out) { return deflateCreate(out, -15); }
+int ZLib_deflateInit(ZLib_DeflateState **out) { return deflateCreate(out, 15, 9, Z_SYNC_FLUSH); }
+// A ZIP entry is one stream written in many small pieces: flushing each
+// piece would cut the stream into as many blocks (a third larger), and
+// level 9 takes four to five times level 6's time for 2% less.
+int ZLib_deflatePkzipInit(ZLib_DeflateState **out) {
+  return deflateCreate(out, -15, Z_DEFAULT_COMPRESSION, Z_NO_FLUSH);
+}
 
 int ZLib_deflateStep(const unsigned char *input, size_t *inCount, unsigned char **out,
                      size_t *outLength, int finish, ZLib_DeflateState *state) {
@@ -329,7 +336,7 @@ int ZLib_deflateStep(const unsigned char *input, size_t *inCount, unsigned char 
   state->z.avail_in = (uInt)given;
   state->z.next_out = block;
   state->z.avail_out = (uInt)blockSize;
-  int r = deflate(&state->z, finish ? Z_FINISH : Z_SYNC_FLUSH);
+  int r = deflate(&state->z, finish ? Z_FINISH : state->flush);
   if (r == Z_STREAM_ERROR) {
     Pal_Mem_free(block);
     return ZLib_Error_Deflate;

@@ -60,11 +60,14 @@ int ZLib_inflateRaw(const unsigned char *input, size_t length, unsigned char **o
                     size_t *outLength);
 void ZLib_inflateRawReleaseBuffer(unsigned char *buffer);
 
-// Blocked deflate states at level 9: zlib format, or raw data for ZIP entries.
+// Blocked deflate states: zlib format at level 9, each step sync-flushed; or
+// raw data for ZIP entries at zlib's default level, a step's output held
+// back until deflate has a block to give (or the step finishes).
 int ZLib_deflateInit(ZLib_DeflateState **out);
 int ZLib_deflatePkzipInit(ZLib_DeflateState **out);
 // One step into a newly allocated block (*out, *outLength; null and 0 when
-// nothing was produced), sync-flushed, or finishing when finish is nonzero.
+// nothing was produced), flushed as its state says, or finishing when
+// finish is nonzero.
 // inCount may be null for no input; it receives the input not consumed.
 int ZLib_deflateStep(const unsigned char *input, size_t *inCount, unsigned char **out,
                      size_t *outLength, int finish, ZLib_DeflateState *state);

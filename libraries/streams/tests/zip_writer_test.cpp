@@ -1,6 +1,7 @@
 // The ZIP writer: archives written here pass unzip -t and read back.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,21 @@ namespace {
 ZipBytes pattern(size_t n) {
   ZipBytes b;
   for (size_t i = 0; i < n; i++) b.push_back((unsigned char)((i * 7 + i / 300) & 0xFF));
+  return b;
+}
+
+// Rows of markup with numbers that do not repeat: text that deflates to a
+// few hundred KiB, held back in the deflate state until its blocks fill.
+ZipBytes markup(size_t n) {
+  ZipBytes b;
+  uint32_t x = 12345;
+  while (b.size() < n) {
+    x = x * 1103515245u + 12345u;
+    char cell[64];
+    int k = snprintf(cell, sizeof cell, "<c r=\"B%u\"><v>%u</v></c>", (unsigned)b.size() / 40, x >> 8);
+    b.insert(b.end(), cell, cell + k);
+  }
+  b.resize(n);
   return b;
 }
 
@@ -55,8 +71,9 @@ protected:
 TEST_F(ZipWriter, WrittenArchivesPassUnzipAndReadBack) {
   uint32_t before = Pal_time(nullptr);
   create("out.zip");
-  ZipBytes big = pattern(200000), small = pattern(1000);
+  ZipBytes big = pattern(200000), small = pattern(1000), sheet = markup(1500000);
   add(u"big.bin", big, 512);
+  add(u"sheet.xml", sheet, 4096);
   add(u"one-byte-writes", small, 1);
   add(u"empty", {}, 1);
   add(u"d\u00E9j\u00E0 vu/\u65E5\u672C.txt", small, 4096);
@@ -76,8 +93,8 @@ TEST_F(ZipWriter, WrittenArchivesPassUnzipAndReadBack) {
   uint16_t disk, cdDisk, onDisk, total, comment;
   unpack(end, "lsssslls", &signature, &disk, &cdDisk, &onDisk, &total, &size, &offset, &comment);
   EXPECT_EQ(signature, 0x06054b50u);
-  EXPECT_EQ(total, 4);
-  EXPECT_EQ(onDisk, 4);
+  EXPECT_EQ(total, 5);
+  EXPECT_EQ(onDisk, 5);
   EXPECT_EQ(offset + size, bytes.size() - 22);
 
   File *in;
@@ -92,10 +109,12 @@ TEST_F(ZipWriter, WrittenArchivesPassUnzipAndReadBack) {
     EXPECT_GE(e->modTime + 2, before);
     EXPECT_LE(e->modTime, after);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "one-byte-writes", "empty",
+  EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "sheet.xml", "one-byte-writes", "empty",
                                              "d\xC3\xA9j\xC3\xA0 vu/\xE6\x97\xA5\xE6\x9C\xAC.txt"}));
   int error;
   EXPECT_EQ(ZipTest_readEntry(reader, u"big.bin", 4096, &error), big);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(ZipTest_readEntry(reader, u"sheet.xml", 4096, &error), sheet);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(ZipTest_readEntry(reader, u"one-byte-writes", 77, &error), small);
   EXPECT_EQ(error, 0);
