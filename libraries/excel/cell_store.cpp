@@ -455,10 +455,40 @@ int CompactTable_CellStore_chunkFirst(const CompactTable_CellStore *st, int32_t 
     *column = k->cells[0].column;
     return 1;
   }
-  const CompactTable_NumberRun *run = runOf(st, k, 0);
-  *row = run->row;
-  *column = run->column - run->start;
+  // The first run begins at the chunk's first cell: the shared hint is left
+  // as it was.
+  *row = k->runs[0].row;
+  *column = k->runs[0].column;
   return 1;
+}
+
+int32_t CompactTable_CellStore_lowerBoundInChunk(const CompactTable_CellStore *st, int32_t chunk, int32_t row,
+                                                 int32_t column) {
+  const CompactTable_CellChunk *k = &st->chunks[chunk];
+  auto before = [&](int32_t r, int32_t c) { return r < row || (r == row && c < column); };
+  if (k->cells != nullptr) {
+    int32_t lo = 0, hi = k->count;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (before(k->cells[mid].row, k->cells[mid].column)) lo = mid + 1;
+      else hi = mid;
+    }
+    return k->first + lo;
+  }
+  // The runs by halves, each run's cells one row's consecutive columns: the
+  // last run beginning at or before the address holds it or ends before it.
+  int32_t lo = 0, hi = k->runCount;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    const CompactTable_NumberRun &m = k->runs[mid];
+    if (before((int32_t)m.row, (int32_t)m.column) || ((int32_t)m.row == row && (int32_t)m.column == column)) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) return k->first;
+  const CompactTable_NumberRun &r = k->runs[lo - 1];
+  if ((int32_t)r.row == row && column < (int32_t)(r.column + r.count))
+    return k->first + (int32_t)r.start + (column - (int32_t)r.column);
+  return k->first + (int32_t)(r.start + r.count);
 }
 
 uint16_t CompactTable_CellStore_xf(const CompactTable_CellStore *st, int32_t index) {

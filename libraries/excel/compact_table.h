@@ -315,6 +315,11 @@ void CompactTable_CellStore_address(const CompactTable_CellStore *store, int32_t
 // chunks), found without a search: 0 when the chunk holds none.
 int CompactTable_CellStore_chunkFirst(const CompactTable_CellStore *store, int32_t chunk, int32_t *row,
                                       int32_t *column);
+// The store index of chunk's first cell not before (row, column) in the
+// store's order (chunk in range, the store in chunks): the chunk's end when
+// all of its cells come before.
+int32_t CompactTable_CellStore_lowerBoundInChunk(const CompactTable_CellStore *store, int32_t chunk, int32_t row,
+                                                 int32_t column);
 // The XF index of the cell at index (in range), its record not made.
 uint16_t CompactTable_CellStore_xf(const CompactTable_CellStore *store, int32_t index);
 // The record at index, to be changed: a number run's chunk is first given

@@ -474,8 +474,7 @@ int32_t CompactTable_findIndexForCell(const CompactTable *t, const CompactTable_
       else
         hi = mid - 1;
     }
-    low = st->chunks[lo].first;
-    high = low + st->chunks[lo].count;
+    return CompactTable_CellStore_lowerBoundInChunk(st, lo, a->row, a->column);
   }
   while (low < high) {
     int32_t mid = low + (high - low) / 2;

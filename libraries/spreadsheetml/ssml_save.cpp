@@ -15,6 +15,7 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/print/pal_scan.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/strings/text/ustring.h"
@@ -564,8 +565,7 @@ int Ssml_Save_attr(Ssml_SaveContext *ctx, const char *name, const char *value) {
 
 int Ssml_Save_attrInt(Ssml_SaveContext *ctx, const char *name, int64_t value) {
   char b[32];
-  Pal_sprintf(b, "%d", (int)value);
-  return XmlWriter_attribute(ctx->writer, name, b);
+  return XmlWriter_attribute(ctx->writer, name, Pal_itoa((int)value, b, 10));
 }
 
 void Ssml_Save_rangeText(int32_t firstRow, int32_t firstColumn, int32_t lastRow, int32_t lastColumn, int always,

@@ -12,6 +12,7 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/print/pal_scan.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/spreadsheetml/ssml_save.h"
@@ -387,15 +388,13 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
   if (err != 0) return err;
   char b[40];
   if (shared) {
-    Pal_sprintf(b, "%d", partIndex);
-    err = Ssml_Save_textElement(ctx, "v", b, 0);
+    err = Ssml_Save_textElement(ctx, "v", Pal_itoa(partIndex, b, 10), 0);
   } else if (inlined) {
     if (cell->text != nullptr) err = writeInlineString(ctx, cell);
   } else if (cellType != CompactTable_CellType_Unknown && cellType != CompactTable_CellType_Unicode) {
     // no value
   } else if (type == CompactTable_Value_Int) {
-    Pal_sprintf(b, "%d", value->value.integer);
-    err = Ssml_Save_textElement(ctx, "v", b, 0);
+    err = Ssml_Save_textElement(ctx, "v", Pal_itoa(value->value.integer, b, 10), 0);
   } else if (type == CompactTable_Value_Double) {
     Pal_sprintf(b, "%.15g", value->value.number);
     err = Ssml_Save_textElement(ctx, "v", b, 0);

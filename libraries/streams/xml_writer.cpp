@@ -15,7 +15,7 @@ struct XmlWriter_Namespace {
 };
 
 struct XmlWriter_Element {
-  char *name;
+  size_t nameAt; // where its name lies in the writer's names
   XmlWriter_Namespace *ns; // the declaration its prefix comes from, or null
   int namespaceMark;
   int hasContent;
@@ -40,6 +40,11 @@ struct XmlWriter {
   XmlWriter_Element *elements;
   int elementCount;
   int elementCapacity;
+  // The names of the open elements, one after another, each ended by a zero:
+  // an element's name is kept without an allocation of its own.
+  char *names;
+  size_t namesUsed;
+  size_t namesCapacity;
   XmlWriter_Namespace **namespaces;
   int namespaceCount;
   int namespaceCapacity;
@@ -317,23 +322,24 @@ int XmlWriter_startElementNS(XmlWriter *w, const char *uri, const char *name) {
   if (error != 0) return error;
 
   XmlWriter_Element e = {};
-  e.name = Ustring_strdup(name);
-  if (e.name == nullptr) return Error_OutOfMemory;
   if (uri != nullptr) {
     e.ns = findNamespace(w, uri);
-    if (e.ns == nullptr) {
-      Pal_Mem_free(e.name);
-      return XmlWriter_Error_NoNamespace;
-    }
+    if (e.ns == nullptr) return XmlWriter_Error_NoNamespace;
+  }
+  size_t nameLength = Pal_strlen(name) + 1;
+  if (w->namesUsed + nameLength > w->namesCapacity) {
+    size_t capacity = w->namesCapacity == 0 ? 256 : w->namesCapacity * 2;
+    while (capacity < w->namesUsed + nameLength) capacity *= 2;
+    char *grown = (char *)Pal_Mem_realloc(w->names, capacity);
+    if (grown == nullptr) return Error_OutOfMemory;
+    w->names = grown;
+    w->namesCapacity = capacity;
   }
   if (w->elementCount == w->elementCapacity) {
     int capacity = w->elementCapacity == 0 ? 16 : w->elementCapacity * 2;
     XmlWriter_Element *grown =
         (XmlWriter_Element *)Pal_Mem_realloc(w->elements, (size_t)capacity * sizeof(XmlWriter_Element));
-    if (grown == nullptr) {
-      Pal_Mem_free(e.name);
-      return Error_OutOfMemory;
-    }
+    if (grown == nullptr) return Error_OutOfMemory;
     w->elements = grown;
     w->elementCapacity = capacity;
   }
@@ -346,10 +352,10 @@ int XmlWriter_startElementNS(XmlWriter *w, const char *uri, const char *name) {
   if (error == 0) error = puts(w, name);
   for (int i = w->writtenDeclarations; error == 0 && i < w->namespaceCount; i++)
     error = writeDeclaration(w, w->namespaces[i]);
-  if (error != 0) {
-    Pal_Mem_free(e.name);
-    return error;
-  }
+  if (error != 0) return error;
+  e.nameAt = w->namesUsed;
+  memcpy(w->names + w->namesUsed, name, nameLength);
+  w->namesUsed += nameLength;
   w->startTagOpen = 1;
   e.namespaceMark = w->writtenDeclarations;
   w->writtenDeclarations = w->namespaceCount;
@@ -436,10 +442,10 @@ int XmlWriter_endElement(XmlWriter *w) {
       error = puts(w, e.ns->prefix);
       if (error == 0) error = puts(w, ":");
     }
-    if (error == 0) error = puts(w, e.name);
+    if (error == 0) error = puts(w, w->names + e.nameAt);
     if (error == 0) error = puts(w, ">");
   }
-  Pal_Mem_free(e.name);
+  w->namesUsed = e.nameAt;
   if (error != 0) return error;
   while (w->namespaceCount > e.namespaceMark) freeNamespace(w->namespaces[--w->namespaceCount]);
   w->writtenDeclarations = e.namespaceMark;
@@ -463,8 +469,8 @@ int XmlWriter_finish(XmlWriter *w) {
 void XmlWriter_destroy(XmlWriter *w) {
   if (w == nullptr) return;
   if (w->sink != nullptr && w->sink->finish(w) == Error_OutOfMemory) Error_setIgnoreErrOom();
-  for (int i = 0; i < w->elementCount; i++) Pal_Mem_free(w->elements[i].name);
   Pal_Mem_free(w->elements);
+  Pal_Mem_free(w->names);
   for (int i = 0; i < w->namespaceCount; i++) freeNamespace(w->namespaces[i]);
   Pal_Mem_free(w->namespaces);
   Utf8buffer_finalise(&w->memory);

@@ -102,6 +102,9 @@ void expectCells(const CompactTable *t, const std::vector<CompactTable_CellData>
     }
     CompactTable_CellAddress a = {w.row, w.column};
     EXPECT_EQ(CompactTable_findIndexForCell(t, &a), i);
+    // The address after it, held or not: the next cell's index.
+    CompactTable_CellAddress after = {w.row, w.column + 1};
+    EXPECT_EQ(CompactTable_findIndexForCell(t, &after), i + 1);
     EXPECT_EQ(CompactTable_getXfForCellAddress(t, &a, nullptr), w.xfIndex);
   }
 }
