@@ -399,6 +399,11 @@ protected:
     else printf("kept for a look: %s\n", folder.string().c_str());
   }
   int resizeEachFromOutsideAfterEnd(const std::vector<std::string> &files);
+  // In a real window the viewer's frames go through the software
+  // rasteriser: it draws them on the thread that asks, as its helper
+  // threads (one for each core of the machine) would only hand each frame
+  // about on the two cores a test has. The pixels are the same.
+  static constexpr const char *RasteriseOnOneThread = "LP_NUM_THREADS=0";
   std::string shotName(size_t document, const char *step) const {
     return (folder / (std::to_string(document) + "-" + step + ".png")).string();
   }
@@ -611,7 +616,7 @@ TEST_F(LongDocumentKeys, AResizeAfterEndDrawsTheLastPageInARealWindow) {
   ASSERT_GT(server, 0) << error;
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string(), documents[0].name},
                                  {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, RasteriseOnOneThread});
   XvfbServer_stop(server);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
@@ -708,7 +713,7 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
   });
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string(), shown[0].name},
                                  {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, RasteriseOnOneThread});
   outside.join();
   XvfbServer_stop(server);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
@@ -846,7 +851,8 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
   // each wait still waits for them to go.
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string()},
                                  {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100"},
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100",
+                                  RasteriseOnOneThread},
                                  onLine);
   done = true;
   outside.join();
