@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -24,9 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file's bytes, read in one go (empty for none).
 std::string Slurp(const std::string &name) {
   std::ifstream f(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (f) bytes << f.rdbuf();
+  return bytes.str();
 }
 
 // A file service wrapped for tests: folders whose path holds "broken" fail

@@ -59,7 +59,9 @@ namespace {
 
 std::string readBytes(const fs::path &p) {
   std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (f) bytes << f.rdbuf();
+  return bytes.str();
 }
 
 // The Url of a file of the test's folder (file://localhost/ is the folder;
