@@ -918,18 +918,33 @@ int Edr_Layout_restorePages(Edr *doc, int32_t first, int32_t last) {
     int32_t section = 0, number = 0, index = -1, lastNumber = 0;
     Edr_readLockVisualData(doc);
     int32_t i = 0;
+    const Edr_Layout_Page *anchor = nullptr, *tail = nullptr, *tailAnchor = nullptr;
     for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && (last < 0 || i <= last); p = p->next, i++) {
+      anchor = anchorFor(p, anchor);
       if (index >= 0) {
         if (p->section != section) break;
         lastNumber = p->page;
+        tail = p;
+        tailAnchor = anchor;
         continue;
       }
       if (i < from || !p->evicted) continue;
       section = p->section;
       number = lastNumber = p->page;
       index = i;
+      tail = p;
+      tailAnchor = anchor;
       if (last < 0) break; // one page at a time to the end
     }
+    // The pages just after the range that begin where its last page's
+    // layout begins (they have no start of their own) are made with it
+    // while they hold nothing: laid out later, each would lay the pages
+    // before it out again.
+    for (const Edr_Layout_Page *p = tail != nullptr ? tail->next : nullptr;
+         p != nullptr && tailAnchor != nullptr && p->section == section && p->evicted && !hasStart(p) &&
+         p->page - tailAnchor->page <= RestartReach;
+         p = p->next)
+      lastNumber = p->page;
     Edr_readUnlockVisualData(doc);
     if (index < 0) return 0;
     // Held pages give nothing back: their layout stops while memory is

@@ -151,7 +151,9 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep);
 // Lays out again, now and in the caller's thread, each page from index
 // first to last (0-based; last -1: to the end) whose content was given
 // back; one layout goes on from such a page to the last of the range in its
-// section, remaking the pages between (given back or not). The caller holds neither lock of the document. 0, or 1 when a page
+// section, remaking the pages between (given back or not), and on through
+// the given-back pages just after the range that begin where its last
+// page's layout begins. The caller holds neither lock of the document. 0, or 1 when a page
 // could not be made again (it stays given back): its layout failed, or the
 // pages are held (nothing can be given back meanwhile) and memory runs
 // short.

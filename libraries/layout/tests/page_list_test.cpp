@@ -70,6 +70,26 @@ protected:
     return c;
   }
 
+  // count pages of which every third has a start of its own (at para) and
+  // the two after it begin inside a table.
+  static void addPagesInsideTables(Edr *doc, Edr_Obj para, int count) {
+    for (int i = 0; i < count; i++) {
+      Layout_Container *r = root(doc, 1, 2, i);
+      r->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+      Edr_Layout_StartPosition start = {};
+      start.words[0] = i % 3 == 0 ? (intptr_t)para : 0;
+      ASSERT_EQ(Edr_Layout_addPage(doc, 0, i, 0, r, 0, 0, 0, 0, &start), 0);
+    }
+  }
+
+  // The pages whose content was given back.
+  static std::vector<int> givenBack(Edr *doc) {
+    std::vector<int> v;
+    for (Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages; p != nullptr; p = p->next)
+      if (p->evicted) v.push_back(p->page);
+    return v;
+  }
+
   static std::vector<std::pair<int, int>> pages(Edr *doc) {
     std::vector<std::pair<int, int>> v;
     for (Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages; p != nullptr; p = p->next)
@@ -594,11 +614,14 @@ TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
 }
 
 // The stand-in layout of the restoring case: making a page again lays out
-// the pages from the restart's first page to it, as the layout does, unless
-// told to fail; the pages asked for are noted.
+// the pages from the restart's first page to it (through the last page
+// asked for, as the layout does, when told to), unless told to fail; the
+// pages asked for are noted and those laid out counted.
 struct Remade {
   int fail;
   std::vector<std::pair<int32_t, int32_t>> asked;
+  bool through;
+  int laid;
 } remade;
 
 int remakePages(Edr *doc, const Layout_Mutation *m) {
@@ -607,7 +630,8 @@ int remakePages(Edr *doc, const Layout_Mutation *m) {
   int32_t firstPage = 0;
   Edr_Layout_StartPosition start;
   if (Edr_Layout_getRestart(doc, m->section, m->page, &firstPage, &start) != 0) return 1;
-  for (int32_t i = firstPage; i <= m->page; i++) {
+  int32_t end = remade.through && m->lastPage > m->page ? m->lastPage : m->page;
+  for (int32_t i = firstPage; i <= end; i++, remade.laid++) {
     Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages;
     while (p != nullptr && p->page != i) p = p->next;
     Layout_Container *c = nullptr;
@@ -621,6 +645,14 @@ int remakePages(Edr *doc, const Layout_Mutation *m) {
   return 4;
 }
 
+const Edr_DocManager_LayoutFns remaking = {
+    .walk = [](Edr *, const Layout_RestartRequest *) { return 0; },
+    .applyMutation = remakePages,
+    .releaseMutation = [](Edr *) {},
+    .isLaidOut = [](Edr *) { return 1; },
+    .pruneSections = [](Edr *, int32_t) { return 0; },
+};
+
 // Pages given back are laid out again on demand, in the caller's thread:
 // each page of the range asked for, from the restart of the first one still
 // given back (which makes the pages between again too); a page that cannot
@@ -628,32 +660,11 @@ int remakePages(Edr *doc, const Layout_Mutation *m) {
 // holds the pages, none gives its content back; the load's end gives back
 // all but a few.
 TEST_F(PageList, PagesGivenBackAreLaidOutAgainOnDemandAndHeldPagesAreKept) {
-  static const Edr_DocManager_LayoutFns fns = {
-      .walk = [](Edr *, const Layout_RestartRequest *) { return 0; },
-      .applyMutation = remakePages,
-      .releaseMutation = [](Edr *) {},
-      .isLaidOut = [](Edr *) { return 1; },
-      .pruneSections = [](Edr *, int32_t) { return 0; },
-  };
-  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &fns), 0); });
+  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &remaking), 0); });
   withDoc([&](Edr *&doc, Edr_Obj rootObj) {
     Edr_Obj para = group(doc, rootObj, 2);
-    const int count = 12;
-    // Every third page has a start of its own; the two after it begin
-    // inside a table.
-    for (int i = 0; i < count; i++) {
-      Layout_Container *r = root(doc, 1, 2, i);
-      r->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
-      Edr_Layout_StartPosition start = {};
-      start.words[0] = i % 3 == 0 ? (intptr_t)para : 0;
-      ASSERT_EQ(Edr_Layout_addPage(doc, 0, i, 0, r, 0, 0, 0, 0, &start), 0);
-    }
-    auto given = [&] {
-      std::vector<int> v;
-      for (Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages; p != nullptr; p = p->next)
-        if (p->evicted) v.push_back(p->page);
-      return v;
-    };
+    addPagesInsideTables(doc, para, 12);
+    auto given = [&] { return givenBack(doc); };
     // Held: nothing is given back; released: all but the most recent.
     Edr_Layout_holdPages(doc);
     Edr_Layout_holdPages(doc);
@@ -675,7 +686,7 @@ TEST_F(PageList, PagesGivenBackAreLaidOutAgainOnDemandAndHeldPagesAreKept) {
     EXPECT_EQ(remade.asked, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
     EXPECT_EQ(given(), (std::vector<int>{7, 8, 9, 10}));
     // A layout that fails: the restore says so at the first page.
-    remade = {1, {}};
+    remade = {1, {}, false, 0};
     EXPECT_EQ(Edr_Layout_restorePages(doc, 0, -1), 1);
     EXPECT_EQ(remade.asked, (std::vector<std::pair<int32_t, int32_t>>{{0, 7}}));
     EXPECT_EQ(given(), (std::vector<int>{7, 8, 9, 10}));
@@ -709,6 +720,40 @@ TEST_F(PageList, PagesGivenBackAreLaidOutAgainOnDemandAndHeldPagesAreKept) {
     EXPECT_EQ(given(), (std::vector<int>{6, 7, 8, 9, 10, 11}));
     doc->loadingState = state;
     Edr_Layout_settlePages(nullptr);
+    Edr_Obj_releaseHandle(doc, para);
+    drain();
+  });
+  run([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
+}
+
+// Pages given back laid out again one at a time in order (drawn, exported
+// or searched page by page): the pages after one that begin where its
+// layout begins come with it, so that each is laid out once, not once for
+// itself and again for every page after it that begins at the same place;
+// none past the next page with a start of its own, nor a page that holds
+// its content.
+TEST_F(PageList, PagesGivenBackThatShareARestartAreLaidOutAgainOnce) {
+  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &remaking), 0); });
+  withDoc([&](Edr *&doc, Edr_Obj rootObj) {
+    Edr_Obj para = group(doc, rootObj, 2);
+    const int count = 12;
+    addPagesInsideTables(doc, para, count);
+    ASSERT_EQ(Edr_Layout_evictPages(doc, 1), 11);
+    // Page 2 laid out again already: page 1's layout stops before it.
+    Layout_Container *again = root(doc, 1, 2, 2);
+    again->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    Edr_Layout_StartPosition inside = {};
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 2, 0, again, 0, 0, 0, 0, &inside), 0);
+    remade = {0, {}, true, 0};
+    ASSERT_EQ(Edr_Layout_restorePages(doc, 1, 1), 0);
+    EXPECT_EQ(remade.laid, 2);
+    ASSERT_EQ(givenBack(doc), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10}));
+    // 3 to 5, 6 to 8 and 9 to 10 (each page from its restart to itself
+    // alone: 15); page 11 held its content.
+    remade.laid = 0;
+    for (int i = 0; i < count; i++) ASSERT_EQ(Edr_Layout_restorePages(doc, i, i), 0);
+    EXPECT_EQ(givenBack(doc), std::vector<int>{});
+    EXPECT_EQ(remade.laid, 8);
     Edr_Obj_releaseHandle(doc, para);
     drain();
   });
