@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/fonts/fonts_slot.h"
 
 std::vector<unsigned char> FontTest_readFile(const std::string &path) {
+  // Read whole through the stream buffer, not a character at a time.
   std::ifstream f(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+  std::ostringstream bytes;
+  if (f) bytes << f.rdbuf();
+  const std::string s = bytes.str();
+  return std::vector<unsigned char>(s.begin(), s.end());
 }
 
 std::vector<std::string> FontTest_installedFonts() {
