@@ -15,13 +15,16 @@
 // LibreOffice.
 #include <gtest/gtest.h>
 #include <ctype.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -249,6 +252,58 @@ std::string tap(int x, int y) {
   return "touch down 0 " + p + "\n60 touch up 0 " + p;
 }
 
+const std::vector<Typing> &typingRows();
+
+// The .doc of every row that LibreOffice makes one for, made by one run of
+// LibreOffice for all the cases (its start costs far more than what it
+// converts) and kept in the tests' temporary folder, in a folder named after
+// the fixture tool's text and those rows: that folder, or an empty path
+// where there is no temporary folder of the tests or LibreOffice did not
+// make them all (each case then makes its own). The first case to ask makes
+// them while the others wait for it.
+fs::path officeDocuments(const std::string &tools) {
+  const char *tmp = getenv("TEST_TMPDIR");
+  if (tmp == nullptr || tmp[0] == 0) return {};
+  std::ifstream tool(tools + "word_typing_fixture.py", std::ios::binary);
+  std::string key((std::istreambuf_iterator<char>(tool)), std::istreambuf_iterator<char>());
+  std::vector<const Typing *> rows;
+  for (const Typing &row : typingRows())
+    if (row.office != nullptr && fs::path(row.name).extension() == ".doc")
+      rows.push_back(&row), key += std::string("\n") + row.name + " " + row.office;
+  char hash[17];
+  snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
+  const fs::path made = fs::path(tmp) / (std::string("typing-doc-") + hash);
+  int lock = open((fs::path(tmp) / "typing-doc.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0) return {};
+  if (flock(lock, LOCK_EX) != 0) {
+    close(lock);
+    return {};
+  }
+  std::error_code ignored;
+  if (!fs::exists(made / "complete")) {
+    const fs::path work = made.string() + ".work";
+    fs::remove_all(work, ignored);
+    fs::create_directories(work, ignored);
+    std::string command = "cd '" + work.string() + "'", docx;
+    for (const Typing *row : rows) {
+      const std::string name = fs::path(row->name).stem().string() + ".docx";
+      command += " && /usr/bin/python3 '" + tools + "word_typing_fixture.py' " + row->office + " '" + name + "'";
+      docx += " '" + name + "'";
+    }
+    ViewerRun_output(command + " && soffice '-env:UserInstallation=file://" + work.string() +
+                     "/office' --headless --convert-to doc" + docx + " 2>&1");
+    bool all = true;
+    for (const Typing *row : rows) all = all && fs::exists(work / row->name);
+    fs::remove_all(work / "office", ignored);
+    if (all) std::ofstream(work / "complete") << "made\n";
+    if (all) fs::rename(work, made, ignored);
+    fs::remove_all(work, ignored);
+  }
+  flock(lock, LOCK_UN);
+  close(lock);
+  return fs::exists(made / "complete") ? made : fs::path();
+}
+
 TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
   const Typing &row = GetParam();
   if (system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile is missing";
@@ -265,12 +320,18 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
     ASSERT_TRUE(fs::exists(document)) << "word_typing_fixture.py made no " << row.name;
   } else if (row.office != nullptr) {
     if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "libreoffice is not installed";
-    fs::path docx = folder / (document.stem().string() + ".docx");
-    ViewerRun_output("/usr/bin/python3 '" + tools + "word_typing_fixture.py' " + row.office + " '" + docx.string() +
-                     "' && cd '" + folder.string() + "' && " + office + "--convert-to doc '" + docx.string() +
-                     "' 2>&1");
+    const fs::path made = officeDocuments(tools);
+    if (!made.empty()) {
+      fs::copy_file(made / row.name, document);
+      fs::permissions(document, fs::perms::owner_read | fs::perms::owner_write);
+    } else {
+      fs::path docx = folder / (document.stem().string() + ".docx");
+      ViewerRun_output("/usr/bin/python3 '" + tools + "word_typing_fixture.py' " + row.office + " '" +
+                       docx.string() + "' && cd '" + folder.string() + "' && " + office + "--convert-to doc '" +
+                       docx.string() + "' 2>&1");
+      fs::remove(docx);
+    }
     ASSERT_TRUE(fs::exists(document)) << "LibreOffice made no " << row.name;
-    fs::remove(docx);
   } else if (row.corpus == nullptr && row.shapes != nullptr) {
     std::ofstream(document, std::ios::binary) << MadeDocuments_presentationPackage(
         row.shapes, "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -374,9 +435,8 @@ std::string type(const std::string &text) {
 // paragraph and its table's second cell; the presentation's title; the
 // workbook's first cell and the cell's text entry (above the keyboard once
 // it is up) with its OK button.
-INSTANTIATE_TEST_SUITE_P(
-    Formats, FileViewerTyping,
-    ::testing::Values(
+const std::vector<Typing> &typingRows() {
+  static const std::vector<Typing> rows = {
         Typing{"word.docx", nullptr, {doubleTap(352, 114), type("NEW")}, "This is a NEW title"},
         // A word in mid-sentence double tapped (its selection holds the
         // space after it) and typed over: the space stays, in each format;
@@ -492,7 +552,12 @@ INSTANTIATE_TEST_SUITE_P(
                SpilledShapes},
         // On the empty line between a text box's two: that line takes the word.
         Typing{"empty.pptx", "pptx/hello-world-signed.pptx", {tap(290, 304), type("Zebra")}, "Top|Zebra|Bottom",
-               EmptyLineShapes}),
+               EmptyLineShapes}};
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FileViewerTyping, ::testing::ValuesIn(typingRows()),
     [](const ::testing::TestParamInfo<Typing> &info) {
       std::string name = info.param.name;
       for (char &c : name)
