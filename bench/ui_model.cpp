@@ -1,7 +1,8 @@
 // The UI model on the start-up path: a 200-definition model folder and a
 // theme parsed and merged into the flattened system model, beside expat
 // alone parsing an XML file of the same size; and the project's own system
-// model loaded as start-up loads it.
+// model loaded as start-up loads it; and the look-ups of the 200-definition
+// model's definitions that making a control does.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdlib.h>
@@ -15,8 +16,10 @@
 #include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/start/file_registrars.h"
+#include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_model_slot.h"
+#include "ui/model/ui_model_value.h"
 
 namespace {
 
@@ -61,12 +64,18 @@ Folder &folder() {
   return f;
 }
 
+// The URL of the 200-definition model's theme, NUL-terminated.
+std::vector<uint16_t> themeUrl() {
+  std::vector<uint16_t> url;
+  for (char c : std::string("file:///big/bench.theme")) url.push_back((uint16_t)c);
+  url.push_back(0);
+  return url;
+}
+
 void BM_UiModel_FlattenedFromModelAndTheme(benchmark::State &state) {
   Folder &f = folder();
   Kelda_Context *ctx = KeldaTest_context();
-  std::vector<uint16_t> theme;
-  for (char c : std::string("file:///big/bench.theme")) theme.push_back((uint16_t)c);
-  theme.push_back(0);
+  const std::vector<uint16_t> theme = themeUrl();
   for (auto _ : state) {
     UiModelMan_initialise(ctx);
     int err = UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, "big");
@@ -102,5 +111,38 @@ void BM_UiModel_SystemModelAtStartUp(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_UiModel_SystemModelAtStartUp)->Unit(benchmark::kMicrosecond);
+
+int countProperty(UiModel *, int32_t, const UiModel_Value *, void *data) {
+  ++*(long *)data;
+  return 0;
+}
+
+// Each definition of the 200-definition model and its theme asked for as a
+// control of its type and trigger asks as it is made (the definition of its
+// trigger, of its type and trigger, and its properties), and by its name.
+void BM_UiModel_PropertiesOfEachDefinitionAsAControlIsMade(benchmark::State &state) {
+  folder();
+  Kelda_Context *ctx = KeldaTest_context();
+  const std::vector<uint16_t> theme = themeUrl();
+  UiModelMan_initialise(ctx);
+  UiModelMan *man = UiModel_slot(ctx)->uiModelMan;
+  if (UiModelMan_loadSystem(man, "big") != 0 || UiModelMan_loadSystemTheme(man, theme.data()) != 0) {
+    state.SkipWithError("load failed");
+    UiModelMan_finalise(ctx);
+    return;
+  }
+  UiModel *model = UiModelMan_getSystemModel(man);
+  const UiControlList *list = UiModel_getModelControls(model);
+  long properties = 0, definitions = 0;
+  for (auto _ : state)
+    for (const UiModel_Control *d = list->first; d != nullptr; d = d->next, definitions++) {
+      UiModel_enumerateProperties(model, d->type, nullptr, d->trigger, countProperty, &properties, nullptr);
+      properties += UiControlList_findName(list, d->name) == d;
+    }
+  benchmark::DoNotOptimize(properties);
+  state.SetItemsProcessed(definitions);
+  UiModelMan_finalise(ctx);
+}
+BENCHMARK(BM_UiModel_PropertiesOfEachDefinitionAsAControlIsMade)->Unit(benchmark::kMicrosecond);
 
 } // namespace
