@@ -260,12 +260,16 @@ const std::vector<Typing> &typingRows();
 // the fixture tool's text and those rows: that folder, or an empty path
 // where there is no temporary folder of the tests or LibreOffice did not
 // make them all (each case then makes its own). The first case to ask makes
-// them while the others wait for it.
+// them while the others wait for it. The name also follows the text of the
+// module the tool writes its packages with.
 fs::path officeDocuments(const std::string &tools) {
   const char *tmp = getenv("TEST_TMPDIR");
   if (tmp == nullptr || tmp[0] == 0) return {};
-  std::ifstream tool(tools + "word_typing_fixture.py", std::ios::binary);
-  std::string key((std::istreambuf_iterator<char>(tool)), std::istreambuf_iterator<char>());
+  std::string key;
+  for (const char *file : {"word_typing_fixture.py", "word_docx.py"}) {
+    std::ifstream tool(tools + file, std::ios::binary);
+    key.append(std::istreambuf_iterator<char>(tool), std::istreambuf_iterator<char>());
+  }
   std::vector<const Typing *> rows;
   for (const Typing &row : typingRows())
     if (row.office != nullptr && fs::path(row.name).extension() == ".doc")
