@@ -126,6 +126,17 @@ const XmlWriter_Sink targetSink = {.write = targetWrite, .finish = targetFlush};
 
 int put(XmlWriter *w, const char *text, size_t length) {
   if (length == 0) return 0;
+  // The few bytes of a tag or a value go straight into the piece waiting for
+  // a caller's target while it has room and stays under a piece's size: as
+  // targetWrite would put them, without its calls.
+  Utf8buffer &m = w->memory;
+  if (w->sink == &targetSink && m.data != nullptr && m.capacity - m.length > length && m.length + length < 4096) {
+    char *to = m.data + m.length;
+    if (length > 16) memcpy(to, text, length);
+    else for (size_t i = 0; i < length; i++) to[i] = text[i];
+    m.length += length;
+    return 0;
+  }
   return w->sink->write(w, text, length);
 }
 
