@@ -421,8 +421,17 @@ protected:
   // dump, neither encoded nor compressed, costs the X server's copy alone.
   static bool readWindow(const std::string &x, const std::string &path, OpenHarness_Image *image) {
     if (system((x + "xwd -silent -id $W -out '" + path + "'").c_str()) != 0) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole, and the pixels turned below with plain byte moves: this
+    // code is built unoptimised, and a dump is megabytes.
+    std::vector<uint8_t> d;
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+      if (fseek(f, 0, SEEK_END) == 0 && ftell(f) > 0) {
+        d.resize((size_t)ftell(f));
+        rewind(f);
+        if (fread(d.data(), 1, d.size(), f) != d.size()) d.clear();
+      }
+      fclose(f);
+    }
     // The header's words are big-endian, whatever the pixels' order.
     auto word = [&](size_t at) {
       return at + 4 <= d.size() ? (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3]
@@ -431,14 +440,15 @@ protected:
     const uint32_t headerSize = word(0), width = word(16), height = word(20), msbFirst = word(28),
                    bitsPerPixel = word(44), bytesPerLine = word(48), colours = word(76);
     const uint32_t masks[3] = {word(56), word(60), word(64)};
-    // Version 7, ZPixmap, 32 bits a pixel, each mask eight bits wide.
+    // Version 7, ZPixmap, 32 bits a pixel, each mask one whole byte of them.
     if (word(4) != 7 || word(8) != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 8192 ||
         height > 8192 || bytesPerLine < width * 4)
       return false;
-    int shifts[3];
+    int at[3]; // where each channel's byte sits in a pixel's four
     for (int c = 0; c < 3; c++) {
-      if (masks[c] == 0 || (masks[c] >> __builtin_ctz(masks[c])) != 0xFF) return false;
-      shifts[c] = __builtin_ctz(masks[c]);
+      int shift = masks[c] != 0 ? __builtin_ctz(masks[c]) : 0;
+      if (masks[c] == 0 || shift % 8 != 0 || (masks[c] >> shift) != 0xFF) return false;
+      at[c] = msbFirst ? 3 - shift / 8 : shift / 8;
     }
     const uint64_t pixels = (uint64_t)headerSize + (uint64_t)colours * 12;
     if (pixels + (uint64_t)bytesPerLine * height > d.size()) return false;
@@ -446,12 +456,13 @@ protected:
     image->height = (int)height;
     image->rgb.resize((size_t)width * height * 3);
     uint8_t *out = image->rgb.data();
+    const int r = at[0], g = at[1], b = at[2];
     for (uint32_t y = 0; y < height; y++) {
-      const uint8_t *row = d.data() + pixels + (size_t)y * bytesPerLine;
-      for (uint32_t c = 0; c < width; c++, row += 4) {
-        uint32_t v = msbFirst ? (uint32_t)row[0] << 24 | (uint32_t)row[1] << 16 | (uint32_t)row[2] << 8 | row[3]
-                              : (uint32_t)row[3] << 24 | (uint32_t)row[2] << 16 | (uint32_t)row[1] << 8 | row[0];
-        for (int k = 0; k < 3; k++) *out++ = (uint8_t)(v >> shifts[k]);
+      const uint8_t *row = d.data() + pixels + (size_t)y * bytesPerLine, *end = row + (size_t)width * 4;
+      for (; row < end; row += 4, out += 3) {
+        out[0] = row[r];
+        out[1] = row[g];
+        out[2] = row[b];
       }
     }
     return true;
