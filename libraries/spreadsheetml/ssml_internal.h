@@ -59,6 +59,7 @@ typedef struct Ssml_TextBuffer {
   char *text; // the inline area or the heap block; null when empty
   char *heap;
   size_t length;
+  size_t capacity; // of the heap block
   char inlineArea[24];
 } Ssml_TextBuffer;
 
@@ -456,6 +457,9 @@ typedef struct Ssml_Context {
   struct CompactTable_Worksheet *currentSheet;
   // Shared strings being built.
   int32_t sstCount, sstCapacity;
+  // The last entry's text: its length and the characters its block holds
+  // (it grows geometrically as a string's runs add their texts).
+  size_t sstTextLength, sstTextCapacity;
   struct CompactTable_SharedString *sst;
   Ssml_Font *runFont;
   int32_t sectionCount;
@@ -635,6 +639,9 @@ void Ssml_Sst_addText(Ssml_Context *c);
 void Ssml_Sst_addRichText(Ssml_Context *c);
 void Ssml_Sst_setRichTextProp(Ssml_Context *c);
 void Ssml_Sst_endText(Ssml_Context *c);
+// Gives back what the last string's text block holds past its end, once
+// the string is whole.
+void Ssml_Sst_fitText(Ssml_Context *c);
 void Ssml_Sst_endRichText(Ssml_Context *c);
 void Ssml_Sst_endRichTextProp(Ssml_Context *c);
 void Ssml_Sst_setFontFace(Ssml_Context *c, const char **attributes);

@@ -46,6 +46,7 @@ int addRichTextEntry(Ssml_Context *c) {
     c->sstCapacity = (int32_t)next;
   }
   memset(&c->sst[c->sstCount++], 0, sizeof(CompactTable_SharedString));
+  c->sstTextLength = c->sstTextCapacity = 0;
   return 0;
 }
 
@@ -138,6 +139,9 @@ void XMLCALL endElement(void *user, const char *name) {
   case S_rPr: Ssml_Sst_endRichTextProp(c); break;
   case S_r: Ssml_Sst_endRichText(c); break;
   case S_si:
+    Ssml_Sst_fitText(c);
+    Ssml_Utils_popElement(&c->stack);
+    break;
   case S_rPh: Ssml_Utils_popElement(&c->stack); break;
   case S_sst: endSst(c); break;
   default: break;
@@ -186,20 +190,41 @@ void Ssml_Sst_endText(Ssml_Context *c) {
   int err = Ssml_Utils_toUnicode(c->text.text, c->text.length, &add);
   Ssml_Utils_freeTempBuffer(&c->text);
   if (err != 0) return Ssml_fail(c, err);
+  size_t n = ustrlen(add);
   // A string's first text (most strings have one) is its text.
   if (e->text == nullptr) {
     e->text = add;
+    c->sstTextLength = n;
+    c->sstTextCapacity = n + 1;
     return;
   }
-  size_t had = ustrlen(e->text), n = ustrlen(add);
-  uint16_t *joined = (uint16_t *)Pal_Mem_realloc(e->text, (had + n + 1) * sizeof(uint16_t));
-  if (joined == nullptr) {
-    Pal_Mem_free(add);
-    return Ssml_fail(c, Error_OutOfMemory);
+  // The texts of further runs join it in a block grown geometrically, so
+  // that a string of many runs costs its length, not its runs times it.
+  size_t had = c->sstTextLength, need = had + n + 1;
+  if (need > c->sstTextCapacity) {
+    size_t capacity = need > c->sstTextCapacity * 2 ? need : c->sstTextCapacity * 2;
+    uint16_t *joined = capacity <= SIZE_MAX / sizeof(uint16_t)
+                           ? (uint16_t *)Pal_Mem_realloc(e->text, capacity * sizeof(uint16_t))
+                           : nullptr;
+    if (joined == nullptr) {
+      Pal_Mem_free(add);
+      return Ssml_fail(c, Error_OutOfMemory);
+    }
+    e->text = joined;
+    c->sstTextCapacity = capacity;
   }
-  memcpy(joined + had, add, (n + 1) * sizeof(uint16_t));
+  memcpy(e->text + had, add, (n + 1) * sizeof(uint16_t));
+  c->sstTextLength = had + n;
   Pal_Mem_free(add);
-  e->text = joined;
+}
+
+void Ssml_Sst_fitText(Ssml_Context *c) {
+  CompactTable_SharedString *e = c != nullptr ? lastEntry(c) : nullptr;
+  if (e == nullptr || e->text == nullptr || c->sstTextCapacity <= c->sstTextLength + 1) return;
+  auto *fit = (uint16_t *)Pal_Mem_realloc(e->text, (c->sstTextLength + 1) * sizeof(uint16_t));
+  if (fit == nullptr) return; // benign: the text keeps its larger block
+  e->text = fit;
+  c->sstTextCapacity = c->sstTextLength + 1;
 }
 
 void Ssml_Sst_addRichText(Ssml_Context *c) {
@@ -216,7 +241,7 @@ void Ssml_Sst_addRichText(Ssml_Context *c) {
     runs = (CompactTable_Run *)Pal_Mem_realloc(e->runs, capacity * sizeof *runs);
     if (runs == nullptr) return Ssml_fail(c, Error_OutOfMemory);
   }
-  size_t length = e->text != nullptr ? ustrlen(e->text) : 0;
+  size_t length = e->text != nullptr ? c->sstTextLength : 0;
   runs[e->runCount].first = (uint32_t)length;
   runs[e->runCount].font = 0;
   e->runs = runs;

@@ -168,9 +168,16 @@ int Ssml_Utils_createOrAppendChar(const char *text, int length, Ssml_TextBuffer 
     memcpy(buffer->inlineArea + buffer->length, text, add);
     buffer->text = buffer->inlineArea;
   } else {
-    char *block = (char *)Pal_Mem_realloc(buffer->heap, need);
-    if (block == nullptr) return Error_OutOfMemory;
-    if (buffer->heap == nullptr && buffer->length != 0) memcpy(block, buffer->inlineArea, buffer->length);
+    // A text that comes in many pieces (an entity between each) grows its
+    // block geometrically, so its pieces cost their length, not its.
+    char *block = buffer->heap;
+    if (block == nullptr || need > buffer->capacity) {
+      size_t capacity = block == nullptr || need > buffer->capacity * 2 ? need : buffer->capacity * 2;
+      block = (char *)Pal_Mem_realloc(buffer->heap, capacity);
+      if (block == nullptr) return Error_OutOfMemory;
+      if (buffer->heap == nullptr && buffer->length != 0) memcpy(block, buffer->inlineArea, buffer->length);
+      buffer->capacity = capacity;
+    }
     memcpy(block + buffer->length, text, add);
     buffer->heap = block;
     buffer->text = block;
@@ -185,14 +192,16 @@ int Ssml_Utils_claimTempBuffer(Ssml_TextBuffer *buffer, char **out) {
   *out = nullptr;
   if (buffer == nullptr || buffer->text == nullptr) return 0;
   if (buffer->heap != nullptr) {
-    *out = buffer->heap;
+    // The claimed text keeps no more than it holds.
+    char *fit = buffer->capacity > buffer->length + 1 ? (char *)Pal_Mem_realloc(buffer->heap, buffer->length + 1) : nullptr;
+    *out = fit != nullptr ? fit : buffer->heap;
   } else {
     *out = (char *)Pal_Mem_malloc(buffer->length + 1);
     if (*out == nullptr) return Error_OutOfMemory;
     memcpy(*out, buffer->inlineArea, buffer->length + 1);
   }
   buffer->heap = buffer->text = nullptr;
-  buffer->length = 0;
+  buffer->length = buffer->capacity = 0;
   return 0;
 }
 
@@ -215,7 +224,7 @@ void Ssml_Utils_freeTempBuffer(Ssml_TextBuffer *buffer) {
   if (buffer == nullptr) return;
   if (buffer->heap != nullptr) Pal_Mem_free(buffer->heap);
   buffer->heap = buffer->text = nullptr;
-  buffer->length = 0;
+  buffer->length = buffer->capacity = 0;
 }
 
 /* ---- relationship ids ---------------------------------------------------------------------- */

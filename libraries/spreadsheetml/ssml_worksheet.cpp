@@ -633,6 +633,7 @@ void endInlineString(Ssml_Context *c) {
   if (top(c) != Ssml_El_Is) return;
   Ssml_Utils_popElement(&c->stack);
   CompactTable_CellData *cell = currentCell(c);
+  Ssml_Sst_fitText(c);
   CompactTable_SharedString *string = c->sstCount > 0 ? &c->sst[c->sstCount - 1] : nullptr;
   raiseUsed(c, cell);
   int err = 0;
