@@ -317,7 +317,10 @@ endfunction()
 # With clang, every test program also reuses one precompiled GoogleTest
 # header, made once by kelda_test_pch: parsing gtest.h cost about 3 seconds
 # of each test file's or batch's compile, loading it costs a fraction of
-# that. The programs' own definitions (data folders) are not in the header,
+# that. The header also holds the standard headers that many test files
+# include and GoogleTest does not (<filesystem>, <random>, <algorithm>,
+# <fstream>, ...: their parsing was about a fifteenth of the test code's
+# compile time). The programs' own definitions (data folders) are not in the header,
 # which clang accepts as long as no definition of the header differs. The
 # header carries no time stamps of its inputs, so that ccache's copy of it
 # (see KELDA_LAUNCHER) stays valid in another clone. (With GCC most of a test
@@ -375,6 +378,11 @@ if(KELDA_SANITIZE)
   list(APPEND KELDA_TEST_CODE_OPTIONS ${KELDA_TEST_DEBUG_INFO})
 endif()
 
+# The standard headers the precompiled headers of test code (and of the
+# benchmarks, bench/) hold beside their framework's.
+set(KELDA_PCH_STD_HEADERS <algorithm> <atomic> <chrono> <filesystem> <fstream> <functional> <map>
+    <math.h> <random> <regex> <set> <sstream> <string> <thread> <vector>)
+
 # Makes target compile with the shared precompiled GoogleTest header; the
 # target's own compile options must be those of the test programs
 # (KELDA_TEST_CODE_OPTIONS).
@@ -388,7 +396,7 @@ function(kelda_test_pch target)
     add_library(kelda_test_pch OBJECT ${src})
     target_link_libraries(kelda_test_pch PRIVATE GTest::gtest)
     target_compile_options(kelda_test_pch PRIVATE ${KELDA_TEST_CODE_OPTIONS} "SHELL:-Xclang -fno-pch-timestamp")
-    target_precompile_headers(kelda_test_pch PRIVATE <gtest/gtest.h>)
+    target_precompile_headers(kelda_test_pch PRIVATE <gtest/gtest.h> ${KELDA_PCH_STD_HEADERS})
   endif()
   target_precompile_headers(${target} REUSE_FROM kelda_test_pch)
 endfunction()
