@@ -399,11 +399,6 @@ protected:
     else printf("kept for a look: %s\n", folder.string().c_str());
   }
   int resizeEachFromOutsideAfterEnd(const std::vector<std::string> &files);
-  // In a real window the viewer's frames go through the software
-  // rasteriser: it draws them on the thread that asks, as its helper
-  // threads (one for each core of the machine) would only hand each frame
-  // about on the two cores a test has. The pixels are the same.
-  static constexpr const char *RasteriseOnOneThread = "LP_NUM_THREADS=0";
   std::string shotName(size_t document, const char *step) const {
     return (folder / (std::to_string(document) + "-" + step + ".png")).string();
   }
@@ -627,7 +622,7 @@ TEST_F(LongDocumentKeys, AResizeAfterEndDrawsTheLastPageInARealWindow) {
   ASSERT_GT(server, 0) << error;
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string(), documents[0].name},
                                  {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, RasteriseOnOneThread});
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   XvfbServer_stop(server);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
@@ -724,7 +719,7 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
   });
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string(), shown[0].name},
                                  {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, RasteriseOnOneThread});
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   outside.join();
   XvfbServer_stop(server);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
@@ -862,8 +857,7 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
   // each wait still waits for them to go.
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string()},
                                  {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100",
-                                  RasteriseOnOneThread},
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100"},
                                  onLine);
   done = true;
   outside.join();

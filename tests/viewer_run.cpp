@@ -40,6 +40,16 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   // Nor does the driver start its shader cache's thread, which may still be
   // winding down when the viewer exits, as in the test programs.
   env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+  // A viewer in a real window rasterises its frames on the thread that
+  // draws them, the same pixels, rather than handing each frame about a
+  // thread for every core of the machine, which costs more than the drawing
+  // where many viewers share a few cores. An entry may ask otherwise.
+  bool display = false, threads = false;
+  for (const std::string &e : extra) {
+    display = display || e.compare(0, 8, "DISPLAY=") == 0;
+    threads = threads || e.compare(0, 15, "LP_NUM_THREADS=") == 0;
+  }
+  if (display && !threads) env.push_back("LP_NUM_THREADS=0");
   // A sanitizer's options given to the test reach the viewer too (a stack
   // trace with each undefined-behaviour report, say).
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
