@@ -244,13 +244,13 @@ TEST(FileViewerSave, AnEditWhoseLayoutRunsOutOfMemoryIsStillShownAndSaved) {
   ViewerRun run = runSteps(
       folder, "table.docx",
       {{"+0 wait idle 120000", "+0 touch down 0 " + cell, "+60 touch up 0 " + cell, "+160 touch down 0 " + cell,
-        "+220 touch up 0 " + cell, "+300 wait idle 240000", "+0 key down Q", "+50 key up Q", "+100 key down z",
+        "+220 touch up 0 " + cell, "+300 wait idle 60000", "+0 key down Q", "+50 key up Q", "+100 key down z",
         "+150 key up z", "+200 wait idle 120000", "+0 screenshot %s/typed.png"},
-       {"+2000 touch down 0 640 20", "+2060 touch up 0 640 20", "+2100 wait idle 240000"},
-       {"+2000 touch down 0 640 20", "+2060 touch up 0 640 20", "+2100 wait idle 240000"},
-       {"+0 touch down 0 144 20", "+60 touch up 0 144 20", "+100 wait idle 240000"},
-       {"+0 touch down 0 42 90", "+60 touch up 0 42 90", "+100 wait idle 240000"},
-       {"+0 touch down 0 1194 762", "+60 touch up 0 1194 762", "+100 wait idle 240000",
+       {"+2000 touch down 0 640 20", "+2060 touch up 0 640 20", "+2100 wait idle 30000"},
+       {"+2000 touch down 0 640 20", "+2060 touch up 0 640 20", "+2100 wait idle 30000"},
+       {"+0 touch down 0 144 20", "+60 touch up 0 144 20", "+100 wait idle 30000"},
+       {"+0 touch down 0 42 90", "+60 touch up 0 42 90", "+100 wait idle 30000"},
+       {"+0 touch down 0 1194 762", "+60 touch up 0 1194 762", "+100 wait idle 60000",
         "+0 screenshot %s/saved.png", "+0 exit"}},
       "KELDA_START_EDIT_EXHAUST=10");
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
