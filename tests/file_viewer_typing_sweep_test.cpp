@@ -14,15 +14,17 @@
 // match lit and brought into view) finds it on the screen; a word the search
 // does not reach (a header's) is found on the first screen, where the
 // document and a copy with the word's letters turned round are drawn
-// differently, and double tapped there as the document opens. A first run
-// opens the document afresh for each word (handed over again after the
-// first; the search then moves the view the same way each time), searches
-// it and takes a screenshot, where the match's highlight is the word's box,
-// and one when the search is done and the view has settled. A second run
-// types each word over in a copy of its own, opened as the first run opened
-// it for that word (the first copy the document the viewer starts on, each
-// next one handed over while the one before has its changes, which the
-// question asked then saves): searched, double tapped in its box, typed
+// differently, and double tapped there as the document opens. One viewer
+// runs a case, its script in parts, each next written once the test has
+// read the screenshots of the part before. A first part opens the document
+// afresh for each word (handed over again after the first; the search then
+// moves the view the same way each time), searches it and takes a
+// screenshot, where the match's highlight is the word's box, and one when
+// the search is done and the view has settled. A last part types each word
+// over in a copy of its own, handed over as the first part handed the
+// document over for that word (the first copy while the document open has
+// no changes, each next one while the one before has its changes, which
+// the question asked then saves): searched, double tapped in its box, typed
 // over. Last in that run a plain copy has the first word typed over, the
 // typing undone, and is saved as the viewer is left: the document as a
 // save writes it with nothing changed. The saved
@@ -148,9 +150,12 @@ protected:
   fs::path folder;
 };
 
-// The steps of one viewer run.
+// The steps of one part of the viewer's run: the first waits for the
+// document the viewer starts on to settle; a later part starts as the
+// viewer reads it, settled as the part before left it.
 struct Steps {
-  ViewerScript events{"wait idle 120000"};
+  explicit Steps(bool first = true) : events(first ? ViewerScript("wait idle 120000") : ViewerScript()) {}
+  ViewerScript events;
   void tap(int x, int y) {
     events.tap(100, x, y);
     events.at(0, "wait idle 30000");
@@ -221,15 +226,38 @@ struct Steps {
   }
 };
 
-// The title lozenge and the top bar that hide by themselves go soon after
-// each opening: a wait still waits for them to go, not for their time.
-ViewerRun runViewer(const fs::path &dir, const std::string &name, Steps &steps) {
-  EXPECT_TRUE(steps.events.write((dir / "script").string()));
-  return ViewerRun_exec("/usr/bin/timeout",
-                        {"600", KELDA_START_VIEWER, "--headless", "--script", (dir / "script").string(), name},
-                        {"KELDA_DIRECTORY=" + dir.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
-                         "KELDA_START_CHROME_MS=100"});
-}
+// One viewer for every part of a case: the first part's script starts it;
+// each part but the last ends by asking for the next (which the test writes
+// once it has read what the part showed). The title lozenge and the top bar
+// that hide by themselves go soon after each opening: a wait still waits for
+// them to go, not for their time.
+struct Viewer {
+  Viewer(const fs::path &dir, const std::string &name, Steps &first)
+      : dir(dir), written(asks(first).events.write((dir / "script").string())),
+        session("/usr/bin/timeout", {"1800", KELDA_START_VIEWER, "--headless", "--script", (dir / "script").string(), name},
+                {"KELDA_DIRECTORY=" + dir.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
+                 "KELDA_START_CHROME_MS=100"}) {
+    EXPECT_TRUE(written);
+  }
+  // A part's steps and then the ask for the next.
+  Steps &asks(Steps &steps) {
+    steps.events.at(0, "include 900000 " + (dir / ("part" + std::to_string(parts++))).string());
+    return steps;
+  }
+  // What the part given last brought about: the output up to its ask for
+  // the next, or false with all the output left once the run has ended.
+  bool await(std::string *out) { return session.awaitPart(900000, out); }
+  void next(Steps &steps) { session.givePart(asks(steps).events.text()); }
+  // The last part, and the run's end: its output from that part on.
+  ViewerRun last(Steps &steps) {
+    session.givePart(steps.events.text());
+    return session.finish();
+  }
+  fs::path dir;
+  int parts = 0;
+  bool written;
+  ViewerSession session;
+};
 
 // The selection boxes the viewer reports for word selections, in order.
 std::vector<Box> selections(const std::string &out) {
@@ -269,7 +297,7 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   ASSERT_FALSE(cases.empty()) << picked.str();
   for (size_t i = 0; i < cases.size(); i++) cases[i].marker = std::string("Qzx") + (char)('a' + i);
 
-  // The first run: each word searched in the document opened afresh.
+  // The first part: each word searched in the document opened afresh.
   Steps locate;
   for (size_t i = 0; i < cases.size(); i++) {
     if (i > 0) locate.reopen(folder / name);
@@ -279,12 +307,14 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
     locate.events.at(1500, "wait idle 30000");
     locate.events.at(0, "screenshot " + (folder / ("still" + std::to_string(i) + ".png")).string());
   }
-  ViewerRun first = runViewer(folder, name, locate);
+  Viewer viewer(folder, name, locate);
+  ViewerRun first;
+  const bool located = viewer.await(&first.out);
   if (first.out.find("FileViewer: loaded ") == std::string::npos &&
       first.out.find("FileViewer: error ") != std::string::npos)
     GTEST_SKIP() << GetParam() << ": the viewer refuses it ("
                  << OpenHarness_linesWith(first.out, {"FileViewer: error "}).front() << ")";
-  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  ASSERT_TRUE(located) << "the viewer ended before it had searched every word:\n" << first.out;
   EXPECT_EQ(OpenHarness_findings(first.out), "") << first.out;
   const std::string extension = source.extension().string();
   const bool sheet = extension == ".xls" || extension == ".xlsx";
@@ -326,9 +356,10 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   // A word the search does not reach (a header's text, a field's result
   // in it) is looked for on the first screen, as the document opens: it
   // stands where that screen and the one of a copy with the word's letters
-  // turned round (word_typing.py turn) differ.
+  // turned round (word_typing.py turn) differ, each handed over afresh.
   if (!unseen.empty()) {
-    Steps look;
+    Steps look(false);
+    look.reopen(folder / name);
     look.events.at(0, "screenshot " + (folder / "opened.png").string());
     std::vector<std::string> turnedOut(cases.size());
     for (size_t i : unseen) {
@@ -339,8 +370,11 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
       look.reopen(turned);
       look.events.at(0, "screenshot " + (folder / ("turned" + std::to_string(i) + ".png")).string());
     }
-    ViewerRun run = runViewer(folder, name, look);
-    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    viewer.next(look);
+    ViewerRun run;
+    const bool looked = viewer.await(&run.out);
+    first.out += run.out;
+    ASSERT_TRUE(looked) << "the viewer ended before it had shown every turned copy:\n" << run.out;
     EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
     OpenHarness_Image opened;
     ASSERT_TRUE(OpenHarness_readPng((folder / "opened.png").string(), &opened));
@@ -374,7 +408,15 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
       return at(a) < at(b);
     });
   }
-  if (found.empty()) GTEST_SKIP() << GetParam() << ": no word found on the screen:" << skipped;
+  if (found.empty()) {
+    // The viewer is left with nothing more to do, and ends as cleanly as a
+    // run of a case typed into.
+    Steps none(false);
+    ViewerRun rest = viewer.last(none);
+    ASSERT_TRUE(WIFEXITED(rest.status) && WEXITSTATUS(rest.status) == 0) << first.out << rest.out;
+    EXPECT_EQ(OpenHarness_findings(rest.out), "") << rest.out;
+    GTEST_SKIP() << GetParam() << ": no word found on the screen:" << skipped;
+  }
   if (!skipped.empty()) std::cout << GetParam() << ": left out:" << skipped << "\n";
 
   auto middle = [](const Box &b) { return std::make_pair((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); };
@@ -386,7 +428,7 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
       steps.search(c.word);
       steps.done();
       // The search's pan to a match on a later page (about a second) has
-      // ended, as it had when the first run's second screenshot was taken.
+      // ended, as it had when the first part's second screenshot was taken.
       if (c.later) steps.events.at(1500, "wait idle 30000");
     }
     steps.doubleTap(middle(c.box).first, middle(c.box).second);
@@ -394,23 +436,25 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
     steps.keys(marker);
     if (sheet) steps.tap(937, 474);
   };
-  // One viewer for all of them: the first word's copy is the document it
-  // starts on; each next copy, and the plain one last, is handed over while
-  // the one before still has its changes, and the question that asks then
-  // is answered "Save" (the right button of the sheet at the bottom): the
-  // copy is saved and the next one opens. Its typing undone, the plain
-  // copy is saved as the viewer is left.
+  // The last part, for all of them: the first word's copy is handed over
+  // while the document the viewer has open holds no changes; each next
+  // copy, and the plain one last, is handed over while the one before still
+  // has its changes, and the question that asks then is answered "Save"
+  // (the right button of the sheet at the bottom): the copy is saved and
+  // the next one opens. Its typing undone, the plain copy is saved as the
+  // viewer is left.
   auto handOver = [](Steps &steps, const fs::path &next) {
     steps.reopen(next);
     steps.tap(938, 730);
     steps.events.at(0, "wait idle 60000");
   };
-  Steps steps;
+  Steps steps(false);
   std::vector<std::string> typed;
   for (size_t k = 0; k < found.size(); k++) {
     typed.push_back("typed" + std::to_string(k) + "-" + name);
     fs::copy_file(source, folder / typed[k]);
     fs::permissions(folder / typed[k], fs::perms::owner_read | fs::perms::owner_write);
+    if (k == 0) steps.reopen(folder / typed[k]);
     if (k > 0) handOver(steps, folder / typed[k]);
     typeOver(steps, found[k], found[k].marker);
     steps.events.at(0, "screenshot " + (folder / ("typed" + std::to_string(k) + ".png")).string());
@@ -421,8 +465,8 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   steps.tap(144, 20);
   steps.tap(42, 84);
   steps.leave();
-  ViewerRun second = runViewer(folder, typed[0], steps);
-  ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.out;
+  ViewerRun second = viewer.last(steps);
+  ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << first.out << second.out;
   EXPECT_EQ(OpenHarness_findings(second.out), "") << second.out;
   std::string trace = first.out + second.out;
   // Each copy's part of the trace: from its loading to the next's.

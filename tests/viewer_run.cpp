@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::string> &args,
                          const std::vector<std::string> &extra,
@@ -97,6 +101,98 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   close(fds[0]);
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
+  return run;
+}
+
+// The line the host writes when its script waits for the next part.
+const char ViewerSession_Asks[] = "tablet-platform: the script waits for its next part, ";
+
+struct ViewerSession::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string out;       // the whole output so far
+  size_t handed = 0;     // the output before it is the parts' handed over
+  std::string asked;     // the path of the part the run waits for, or empty
+  bool ended = false;
+  ViewerRun run;
+  std::thread runner;
+};
+
+ViewerSession::ViewerSession(const std::string &program, const std::vector<std::string> &args,
+                             const std::vector<std::string> &extra)
+    : shared(new Shared) {
+  Shared *s = shared;
+  s->runner = std::thread([s, program, args, extra] {
+    ViewerRun run = ViewerRun_exec(program, args, extra, [s](const std::string &line) {
+      std::lock_guard<std::mutex> guard(s->mutex);
+      s->out += line + "\n";
+      size_t at = line.find(ViewerSession_Asks);
+      if (at == std::string::npos) return;
+      s->asked = line.substr(at + sizeof ViewerSession_Asks - 1);
+      s->changed.notify_all();
+    });
+    std::lock_guard<std::mutex> guard(s->mutex);
+    s->run = std::move(run);
+    s->ended = true;
+    s->changed.notify_all();
+  });
+}
+
+ViewerSession::~ViewerSession() {
+  if (shared->runner.joinable()) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        if (shared->ended) break;
+      }
+      givePart("");
+    }
+    shared->runner.join();
+  }
+  delete shared;
+}
+
+bool ViewerSession::awaitPart(int boundMs, std::string *said) {
+  Shared *s = shared;
+  std::unique_lock<std::mutex> lock(s->mutex);
+  bool asked = s->changed.wait_for(lock, std::chrono::milliseconds(boundMs),
+                                   [s] { return !s->asked.empty() || s->ended; }) &&
+               !s->asked.empty();
+  // Once ended, the whole output (the lines after the last newline too).
+  const std::string &out = s->ended ? s->run.out : s->out;
+  *said = s->handed < out.size() ? out.substr(s->handed) : std::string();
+  s->handed = out.size();
+  return asked;
+}
+
+void ViewerSession::givePart(const std::string &text) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> guard(shared->mutex);
+    path.swap(shared->asked);
+    if (shared->ended) return;
+  }
+  // Not asked yet: the part goes where the next ask will look, once it asks.
+  if (path.empty()) {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->changed.wait(lock, [this] { return !shared->asked.empty() || shared->ended; });
+    if (shared->ended) return;
+    path.swap(shared->asked);
+  }
+  const std::string part = path + ".part";
+  {
+    std::ofstream f(part);
+    f << text;
+  }
+  std::rename(part.c_str(), path.c_str());
+}
+
+ViewerRun ViewerSession::finish() {
+  if (shared->runner.joinable()) shared->runner.join();
+  ViewerRun run;
+  run.status = shared->run.status;
+  run.out = shared->handed < shared->run.out.size() ? shared->run.out.substr(shared->handed) : std::string();
+  shared->handed = shared->run.out.size();
   return run;
 }
 

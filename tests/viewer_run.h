@@ -20,6 +20,37 @@ struct ViewerRun {
 ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::string> &args,
                          const std::vector<std::string> &extra,
                          const std::function<void(const std::string &)> &onLine = {});
+// A viewer run whose event script comes in parts: each part but the last
+// ends with an "include" line (the host's script syntax), and the test
+// writes the next part once it has read what the part before brought about
+// (its output, its screenshots). The run goes on meanwhile on a thread of
+// its own; its output is collected as ViewerRun_exec collects it.
+class ViewerSession {
+public:
+  ViewerSession(const std::string &program, const std::vector<std::string> &args,
+                const std::vector<std::string> &extra);
+  // A run left waiting for a part is given an empty one (its script then
+  // goes on past the include) and waited for.
+  ~ViewerSession();
+  ViewerSession(const ViewerSession &) = delete;
+  ViewerSession &operator=(const ViewerSession &) = delete;
+  // Waits, at most boundMs, until the run asks for its next part: true with
+  // *said the output since the last part was given (or since the start).
+  // False when the run ended (or the bound passed) first; *said is then the
+  // output since.
+  bool awaitPart(int boundMs, std::string *said);
+  // Puts the part asked for in place, whole (written under another name and
+  // renamed).
+  void givePart(const std::string &text);
+  // Waits for the run to end: its status, and its output since the last
+  // part was given.
+  ViewerRun finish();
+
+private:
+  struct Shared;
+  Shared *shared;
+};
+
 // The same with the test build of the viewer (its document glue linked in).
 ViewerRun ViewerRun_start(const std::vector<std::string> &args, const std::vector<std::string> &extra);
 // The environment entry that gives a viewer the tests' fixed set of fonts

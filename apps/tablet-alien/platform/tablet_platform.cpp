@@ -36,6 +36,7 @@ struct ScriptEntry {
   int dialog;     // 1: answers the open dialog (dialogId filled when due)
   long waitIdleMs; // > 0: holds the script until idle is reported, at most this long
   long waitFileMs; // > 0: holds the script until the file event.text exists, at most this long
+  int include;     // 1 (with waitFileMs): the file's lines then take this line's place
   TabletEvent event;
 };
 
@@ -50,6 +51,8 @@ struct Platform {
   int exitSent = 0;
   int hadScript = 0;  // the run was given a script with at least one line
   int scriptExit = 0; // a script line asked to exit
+  int scriptFailed = 0; // a part of the script read while it ran was malformed
+  long lastAbsoluteMs = 0; // the last line's time from the start among the script's lines read
   int exitStatus = 0;
   long startMs = 0;
   long holdEndMs = 0; // when the last wait or screenshot step ended, from the start
@@ -88,9 +91,11 @@ struct Platform {
   int waitingShot = 0;
   long shotDeadline = 0, nextShotRedraw = 0;
 
-  // A running "wait file" step: the lines after it wait until the file
-  // exists, looked for every FileLookMs, for at most its bound.
+  // A running "wait file" or "include" step: the lines after it wait until
+  // the file exists, looked for every FileLookMs, for at most its bound;
+  // an include's file is then read in.
   int waitingFile = 0;
+  int waitingInclude = 0;
   std::string waitedFile;
   long fileDeadline = 0;
 
@@ -193,6 +198,18 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
   if (command == nullptr) {
     *why = "no event after the time";
     return 0;
+  }
+  // A bound, then a path that is the rest of the line.
+  if (strcmp(command, "include") == 0) {
+    char *bound = strtok_r(nullptr, " \t", &save);
+    int ms = 0;
+    if (!parseInt(bound, &ms) || ms <= 0 || !restOfLine(save != nullptr ? save : "", ev.text, sizeof ev.text)) {
+      *why = "include takes a bound in milliseconds and a path";
+      return 0;
+    }
+    entry->waitFileMs = ms;
+    entry->include = 1;
+    return 1;
   }
   // Commands whose argument is the rest of the line (a path may hold blanks).
   if (strcmp(command, "invoke") == 0 || strcmp(command, "screenshot") == 0 ||
@@ -322,7 +339,10 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
   return 0;
 }
 
-int readScript(const char *path) {
+// Reads the script lines of the file at path into lines, in time order
+// after the lines read before (platform.lastAbsoluteMs); -1 with a line on
+// standard error when it cannot be read or holds a malformed line.
+int readScriptLines(const char *path, std::vector<ScriptEntry> *lines) {
   FILE *f = fopen(path, "r");
   if (f == nullptr) {
     fprintf(stderr, "tablet-platform: cannot read the event script %s\n", Tablet_printable(path).c_str());
@@ -330,8 +350,8 @@ int readScript(const char *path) {
   }
   char line[TabletEvent_TextSize + 64];
   int number = 0;
-  long last = 0;         // the last absolute time
-  long lastRelative = 0; // the last +time since the last wait or screenshot
+  long last = platform.lastAbsoluteMs; // the last absolute time
+  long lastRelative = 0;               // the last +time since the last wait or screenshot
   while (fgets(line, sizeof line, f) != nullptr) {
     number++;
     size_t n = strlen(line);
@@ -360,10 +380,29 @@ int readScript(const char *path) {
       last = entry.dueMs;
     // A wait or a screenshot starts the count of the +times after it.
     if (entry.waitIdleMs > 0 || entry.waitFileMs > 0 || entry.screenshot) lastRelative = 0;
-    platform.script.push_back(entry);
+    lines->push_back(entry);
   }
   fclose(f);
+  platform.lastAbsoluteMs = last;
   return 0;
+}
+
+int readScript(const char *path) { return readScriptLines(path, &platform.script); }
+
+// Reads the file of the running include step in place of its line. A part
+// that cannot be read ends the script and the run, which then fails.
+void includeLocked(void) {
+  std::vector<ScriptEntry> lines;
+  if (readScriptLines(platform.waitedFile.c_str(), &lines) != 0) {
+    platform.script.resize(platform.scriptNext);
+    platform.scriptFailed = 1;
+    if (!platform.exitSent) {
+      platform.exitSent = 1;
+      queueLocked(blankEvent(TabletEvent_Navigator, TabletNavigator_Exit));
+    }
+    return;
+  }
+  platform.script.insert(platform.script.begin() + (long)platform.scriptNext, lines.begin(), lines.end());
 }
 
 // Moves the next script entry into the queue when it is due and the queue
@@ -385,6 +424,8 @@ long runScriptLocked(void) {
                 Tablet_printable(platform.waitedFile.c_str()).c_str());
       platform.waitingFile = 0;
       platform.holdEndMs = elapsed;
+      if (there && platform.waitingInclude) includeLocked();
+      platform.waitingInclude = 0;
       continue;
     }
     if (platform.waitingShot) {
@@ -447,8 +488,12 @@ long runScriptLocked(void) {
     entry.event.timeMs = platform.startMs + platform.lastEventMs;
     if (entry.waitFileMs > 0) {
       platform.waitingFile = 1;
+      platform.waitingInclude = entry.include;
       platform.waitedFile = entry.event.text;
       platform.fileDeadline = elapsed + entry.waitFileMs;
+      if (entry.include)
+        fprintf(stderr, "tablet-platform: the script waits for its next part, %s\n",
+                Tablet_printable(platform.waitedFile.c_str()).c_str());
     } else if (entry.waitIdleMs > 0) {
       platform.waitingIdle = 1;
       platform.waitNumber++;
@@ -513,6 +558,8 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.lastEventMs = 0;
   platform.exitSent = 0;
   platform.scriptExit = 0;
+  platform.scriptFailed = 0;
+  platform.lastAbsoluteMs = 0;
   platform.rotation = 0;
   platform.keyboardVisible = 0;
   platform.openDialog = 0;
@@ -521,6 +568,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.waitingShot = 0;
   platform.waitingIdle = 0;
   platform.waitingFile = 0;
+  platform.waitingInclude = 0;
   platform.idleReported = 0;
   platform.questionOpen = 0;
   platform.answering = 0;
@@ -578,6 +626,7 @@ TabletPlatform_Backend TabletPlatform_backend(void) {
 
 const char *TabletPlatform_stopReason(void) {
   std::lock_guard<std::mutex> guard(platform.mutex);
+  if (platform.scriptFailed) return "a part of its event script read while it ran was malformed";
   if (platform.scriptExit) return "its event script asked it to exit";
   if (platform.exitSent)
     return platform.hadScript ? "its event script ran out" : "it was given no event script (--script FILE)";
@@ -592,7 +641,7 @@ void TabletPlatform_setExitStatus(int status) {
 
 int TabletPlatform_exitStatus(void) {
   std::lock_guard<std::mutex> guard(platform.mutex);
-  return platform.exitStatus;
+  return platform.exitStatus == 0 && platform.scriptFailed ? 1 : platform.exitStatus;
 }
 
 /* ---- events ------------------------------------------------------------------------- */

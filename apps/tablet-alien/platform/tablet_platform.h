@@ -46,6 +46,20 @@
 //                              another process can act on the window meanwhile;
 //                              after ms the script goes on with a line on
 //                              standard error)
+//   include <ms> <path>       (the lines of the file at path stand in this
+//                              line's place once it exists, looked for as by
+//                              wait file, so that a script's next part can be
+//                              written after what its part before brought
+//                              about has been seen: a line on standard error
+//                              says that the part is waited for. The file is
+//                              put there whole (written under another name
+//                              and renamed); its "+" lines count from when it
+//                              was read, its other lines are in time order
+//                              after the script's. A part that cannot be read
+//                              or holds a malformed line ends the run, which
+//                              exits with status 1; after ms without the file
+//                              the script goes on with a line on standard
+//                              error)
 //   exit                      (the navigator asks the application to exit)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
@@ -99,11 +113,14 @@ void TabletPlatform_finalise(void);
 // The back-end in use (Auto before initialisation).
 TabletPlatform_Backend TabletPlatform_backend(void);
 // Why the event channel asked the application to exit, in words: its event
-// script ran out, there was none, a script line asked, or the window or the
-// application did. Valid until TabletPlatform_finalise.
+// script ran out, there was none, a script line asked, a part of the
+// script read while it ran was malformed, or the window or the application
+// did. Valid until TabletPlatform_finalise.
 const char *TabletPlatform_stopReason(void);
 // The status the process should exit with when nothing else failed (0 unless
-// set): what the application was asked to do at start did not succeed.
+// set): what the application was asked to do at start did not succeed, or
+// (1 when nothing was set) a part of the event script read while it ran
+// was malformed.
 // Kept across TabletPlatform_finalise.
 void TabletPlatform_setExitStatus(int status);
 int TabletPlatform_exitStatus(void);

@@ -621,6 +621,84 @@ TEST_F(TabletEventsTest, TheLinesAfterAScreenshotWaitUntilItsFileIsWritten) {
   EXPECT_EQ(ev.code, TabletNavigator_Exit);
 }
 
+// An include line holds the lines after it until its file is there, saying
+// so on standard error, and the file's lines then play in its place, their
+// "+" times counted from when it was read; the lines after the include
+// follow them. A part that never comes is given up at its bound, and the
+// script goes on.
+TEST_F(TabletEventsTest, AnIncludedPartPlaysInPlaceOfItsLine) {
+  const std::string part = "/tmp/tablet-part-" + std::to_string(getpid()) + ".txt";
+  scripts.push_back(part);
+  unlink(part.c_str());
+  ASSERT_EQ(start("0 key down a\n+0 include 600000 " + part + "\n+0 key up a\n+0 include 300 " + part +
+                  "-none\n+0 exit\n"),
+            0);
+  TabletEvent ev;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.keySym, 'a');
+  EXPECT_EQ(ev.keyFlags, (int)TabletKeyFlag_Down);
+  EXPECT_EQ(TabletPlatform_getEvent(&ev, 300), 0) << "went past the include before its file was there";
+  EXPECT_FALSE(TabletPlatform_scriptUsedUp());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the script waits for its next part, " + part), std::string::npos) << err;
+  // Written under another name and renamed, as the part is to be put there.
+  FILE *f = fopen((part + ".new").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("+0 key down b\n+200 key up b\n", f);
+  fclose(f);
+  ASSERT_EQ(rename((part + ".new").c_str(), part.c_str()), 0);
+  auto read = std::chrono::steady_clock::now();
+  std::vector<std::pair<int, int>> keys;
+  long long upAfterMs = 0;
+  testing::internal::CaptureStderr();
+  while (keys.size() < 3 && TabletPlatform_getEvent(&ev, 20000) == 1) {
+    if (ev.code != TabletScreen_Keyboard) continue;
+    keys.push_back({ev.keySym, ev.keyFlags});
+    if (keys.size() == 2)
+      upAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - read).count();
+  }
+  const std::vector<std::pair<int, int>> expected = {{'b', TabletKeyFlag_Down}, {'b', 0}, {'a', 0}};
+  EXPECT_EQ(keys, expected);
+  EXPECT_GE(upAfterMs, 180) << "the part's + times count from when it was read";
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
+  EXPECT_NE(err.find("no file " + part + "-none when the wait for it ended"), std::string::npos) << err;
+  EXPECT_EQ(TabletPlatform_exitStatus(), 0);
+}
+
+// A part that holds a malformed line, or whose lines come before the
+// script's in time, ends the run: the exit is asked for, the lines after
+// the include are dropped, and the run is to fail.
+TEST_F(TabletEventsTest, AMalformedIncludedPartEndsTheRunAsAFailure) {
+  const std::string part = "/tmp/tablet-part-" + std::to_string(getpid()) + ".txt";
+  scripts.push_back(part);
+  for (const char *bad : {"+0 key down b\n+0 jump\n", "0 key down b\n", "+0 include 100\n"}) {
+    SCOPED_TRACE(bad);
+    FILE *f = fopen(part.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(bad, f);
+    fclose(f);
+    ASSERT_EQ(start("50 key down a\n+0 include 60000 " + part + "\n+0 key up a\n"), 0);
+    TabletEvent ev;
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+    EXPECT_EQ(ev.keySym, 'a');
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+    EXPECT_EQ(ev.code, TabletNavigator_Exit);
+    EXPECT_NE(err.find(part + ":"), std::string::npos) << err;
+    EXPECT_TRUE(TabletPlatform_scriptUsedUp());
+    EXPECT_EQ(TabletPlatform_getEvent(&ev, 100), 0) << "a line after the include came: " << ev.keySym;
+    EXPECT_NE(std::string(TabletPlatform_stopReason()).find("malformed"), std::string::npos);
+    EXPECT_EQ(TabletPlatform_exitStatus(), 1);
+    TabletPlatform_finalise();
+  }
+}
+
 TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
   const char *bad[] = {
       "touch down 0 1 1\n",       // no time
@@ -643,6 +721,9 @@ TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
       "0 wait idle\n",            // no bound
       "0 wait idle 0\n",
       "0 wait busy 100\n",
+      "0 include 100\n",         // no path
+      "0 include x /tmp/p\n",    // no bound
+      "0 include 0 /tmp/p\n",
       "5 exit\n1 exit\n",         // out of order
       "+5 exit\n+1 exit\n",       // out of order after the same wait
       "+-5 exit\n",
