@@ -80,15 +80,37 @@ def make(path, rows):
 
 def cells(path):
     """Each cell that holds something: its sheet, address, type and value (a
-    formula's text), and the value a formula's cell holds."""
+    formula's text), and the value a formula's cell holds. The sheet is read
+    once: each formula's cell is parsed both as openpyxl reads it and as it
+    reads it with data_only, the others as they read alike either way."""
     import openpyxl
-    formulas = openpyxl.load_workbook(path, read_only=True)
-    values = openpyxl.load_workbook(path, read_only=True, data_only=True)
-    for ws, held in zip(formulas.worksheets, values.worksheets):
-        for row, held_row in itertools.zip_longest(ws.iter_rows(), held.iter_rows(), fillvalue=()):
-            for c, h in itertools.zip_longest(row, held_row):
-                if c is not None and c.value is not None:
-                    yield (ws.title, c.coordinate, c.data_type, c.value, h.value if h is not None else None)
+    from openpyxl.worksheet import _read_only, _reader
+    held = {}
+
+    class Parser(_reader.WorkSheetParser):
+        def parse_row(self, row):
+            held.clear()
+            return super().parse_row(row)
+
+        def parse_cell(self, element):
+            cell = super().parse_cell(element)
+            value = cell["value"]
+            if element.find(_reader.FORMULA_TAG) is not None:
+                was, self.data_only = self.data_only, True
+                value = super().parse_cell(element)["value"]
+                self.data_only = was
+            held[cell["row"], cell["column"]] = value
+            return cell
+
+    for ws in openpyxl.load_workbook(path, read_only=True).worksheets:
+        # The sheet's parser is made as its first row is asked for, at once
+        # below: another sheet's read, run by turns with this one, has set
+        # its own in between.
+        _read_only.WorkSheetParser = Parser
+        for row in ws.iter_rows():
+            for c in row:
+                if c.value is not None:
+                    yield (ws.title, c.coordinate, c.data_type, c.value, held[c.row, c.column])
 
 
 def written(rows):
