@@ -1,7 +1,9 @@
 // Editing a large sheet: a whole-column style over a sheet with a value in
 // every row (20,000 and 100,000 rows), through the cell selection with undo
 // on, beside setting the same cells' attributes with the sheet's own call
-// (the floor); and a history of 10,000 typed cells. Counters: the ratio to
+// (the floor); a merge of A1:B1 on such a sheet, whose lines down the
+// columns it touches run the sheet's length; and a history of 10,000 typed
+// cells. Counters: the ratio to
 // the floor, and engine bytes held at the end of each run. Every styled
 // cell keeps an undo record, so the 100,000-row style may meet the
 // engine's memory cap, which the run then reports.
@@ -16,6 +18,7 @@
 #include "libraries/editing/edr_selection.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/cell_edit.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_language.h"
@@ -102,7 +105,7 @@ void drop(Sheet *s) {
   Edr_destroy(s->doc);
 }
 
-enum Op { Floor, ColumnStyle, History };
+enum Op { Floor, ColumnStyle, Merge, History };
 
 struct Run {
   Op op;
@@ -144,6 +147,12 @@ void run(void *data) {
     if (err == 0) err = Edr_Sel_setStyle(s.doc, (const uint16_t *)style);
     if (err != 0) fprintf(stderr, "column style: %d\n", err);
     ok = err == 0;
+  } else if (r->op == Merge) {
+    const CompactTable_MergeArea area = {0, 0, 1, 0};
+    const CompactTable_CellAddress b1 = {0, 1};
+    int err = CompactTable_addMergeArea(engine, s.t, &area, 0);
+    if (err != 0) fprintf(stderr, "merge: %d\n", err);
+    ok = err == 0 && CompactTable_isMergedCell(s.t, &b1);
   } else {
     for (int i = 0; ok && i < 10000; i++) {
       CompactTable_CellAddress a = {i % 100, 1 + i % 3};
@@ -182,6 +191,7 @@ void measure(benchmark::State &state, Op op) {
 
 void BM_SetCellAttributes_Floor(benchmark::State &state) { measure(state, Floor); }
 void BM_WholeColumnStyle(benchmark::State &state) { measure(state, ColumnStyle); }
+void BM_MergeOnATallSheet(benchmark::State &state) { measure(state, Merge); }
 void BM_CellHistory10000Steps(benchmark::State &state) { measure(state, History); }
 
 // Each size: the floor, then the style through the selection.
@@ -189,6 +199,7 @@ BENCHMARK(BM_SetCellAttributes_Floor)->Arg(20000)->UseManualTime()->Unit(benchma
 BENCHMARK(BM_WholeColumnStyle)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SetCellAttributes_Floor)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeColumnStyle)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MergeOnATallSheet)->Arg(20000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CellHistory10000Steps)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

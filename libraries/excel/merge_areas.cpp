@@ -191,7 +191,9 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
         memcpy(border.colour[s], borders.colour[s], 4);
         border.style[s] = borders.style[s];
       }
-      err = CompactTable_setCellBorder(ctx, sheet, &at, &border, 1);
+      // Each cell's lines are only marked: every one of them is rebuilt
+      // once below, and a line down a column runs the sheet's length.
+      err = CompactTable_setCellBorder(ctx, sheet, &at, &border, 0);
       if (err != 0) return err;
     }
 

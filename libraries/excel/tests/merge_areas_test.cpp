@@ -1,7 +1,10 @@
 // Merging and unmerging cells.
 #include "libraries/excel/tests/cell_edit_fixture.h"
 
+#include <string>
 #include <vector>
+
+#include "libraries/excel/border_lists.h"
 
 #include "libraries/excel/cell_fills.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -90,6 +93,54 @@ TEST(MergeAreas, OnlyBordersAllEdgeCellsAgreeOnSurvive) {
     thin |= line.segments[i].style == CompactTable_Line_Thin && line.segments[i].first <= 1 &&
             line.segments[i].last >= 3;
   EXPECT_TRUE(thin);
+}
+
+namespace {
+
+// Every grid line of the sheet, segment by segment, and whether it waits
+// for a rebuild.
+std::vector<std::string> gridLines(Sheet &s) {
+  std::vector<std::string> lines;
+  auto describe = [&](const char *kind, int32_t at, const CompactTable_BorderLine &l) {
+    std::string d = std::string(kind) + std::to_string(at) + (l.pending ? " pending" : "");
+    for (int32_t i = 0; i < l.count; i++) {
+      const CompactTable_BorderSegment &g = l.segments[i];
+      d += " " + std::to_string(g.first) + "-" + std::to_string(g.last) + ":" + std::to_string(g.style) + "/" +
+           std::to_string(g.colourIndex) + "/" + std::to_string(g.slant[0]) + "," + std::to_string(g.slant[1]);
+    }
+    lines.push_back(d);
+  };
+  for (int32_t c = 0; c <= s.t->sizes->columnCount; c++) describe("column ", c, s.t->borders->vertical[c]);
+  for (int32_t r = 0; r <= s.t->sizes->rowCount; r++)
+    describe("row ", r, *CompactTable_BorderLists_row(s.t->borders, r));
+  return lines;
+}
+
+} // namespace
+
+// Merged over cells with borders of their own and beside bordered cells,
+// the areas leave every grid line as a rebuild of every line from the
+// cells makes it: no line inside or around them is stale or left waiting.
+TEST(MergeAreas, LeaveEveryLineAsAFullRebuildMakesIt) {
+  Sheet s;
+  setBorder(s, 2, 1, CompactTable_Border_Top, CompactTable_Line_Thick);
+  setBorder(s, 3, 2, CompactTable_Border_Right, CompactTable_Line_Thin);
+  setBorder(s, 4, 3, CompactTable_Border_Bottom, CompactTable_Line_Thin);
+  setBorder(s, 3, 4, CompactTable_Border_Left, CompactTable_Line_Thick);
+  setBorder(s, 7, 6, CompactTable_Border_Left, CompactTable_Line_Thin);
+  setBorder(s, 9, 5, CompactTable_Border_Top, CompactTable_Line_Thick);
+  auto rebuildAll = [&] {
+    ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, CompactTable_Border_RebuildNow), 0);
+    ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, CompactTable_Border_RebuildNow), 0);
+  };
+  rebuildAll(); // every line made, as a loaded sheet's are
+  const CompactTable_MergeArea areas[] = {{1, 2, 3, 4}, {5, 6, 6, 8}, {0, 0, 9, 0}};
+  for (const CompactTable_MergeArea &m : areas) ASSERT_EQ(CompactTable_addMergeArea(ctx, s.t, &m, 0), 0);
+  std::vector<std::string> merged = gridLines(s);
+  rebuildAll();
+  std::vector<std::string> rebuilt = gridLines(s);
+  ASSERT_EQ(merged.size(), rebuilt.size());
+  for (size_t i = 0; i < merged.size(); i++) EXPECT_EQ(merged[i], rebuilt[i]);
 }
 
 TEST(MergeAreas, FillOfTheFirstContentSpreadsOverTheArea) {
