@@ -5,10 +5,13 @@
 // sheet's last cell. The workbooks are written at run time by the Python
 // peer (openpyxl, and ssconvert for the binary form); the tests skip
 // themselves without it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,16 +96,56 @@ TEST(LargeSheet, OpensWithinTheMemoryCap) {
   EXPECT_GT(dark, 500);
 }
 
+// The text printf makes of format and its arguments.
+std::string formatted(const char *format, ...) {
+  va_list a, b;
+  va_start(a, format);
+  va_copy(b, a);
+  std::string text((size_t)vsnprintf(nullptr, 0, format, a), '\0');
+  vsnprintf(text.data(), text.size() + 1, format, b);
+  va_end(b);
+  va_end(a);
+  return text;
+}
+
+// A large fixture made once for the cases of a run that use the same one:
+// what make writes, kept in the tests' temporary folder under a name from
+// key (the text of what makes it) and copied to path. The first case to ask
+// makes it while the others wait for it; without a temporary folder, or
+// when it is not kept, make writes path itself. False when make fails.
+bool keptFixture(const std::string &key, const std::string &path,
+                 const std::function<bool(const std::string &)> &make) {
+  const char *tmp = getenv("TEST_TMPDIR");
+  if (tmp == nullptr || tmp[0] == 0) return make(path);
+  char hash[17];
+  snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
+  const fs::path name = fs::path(path).filename();
+  const fs::path kept = fs::path(tmp) / (std::string("large-sheet-") + hash + name.extension().string());
+  int lock = open((kept.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0) return make(path);
+  std::error_code ec;
+  if (flock(lock, LOCK_EX) == 0 && !fs::exists(kept)) {
+    const fs::path work = kept.string() + ".work";
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    if (make((work / name).string())) fs::rename(work / name, kept, ec);
+    fs::remove_all(work, ec);
+  }
+  close(lock);
+  if (!fs::exists(kept) || !fs::copy_file(kept, path, fs::copy_options::overwrite_existing, ec)) return make(path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  return true;
+}
+
 // Writes a workbook of rows rows of 8 numbers (A1:H<rows>, the general
 // format) by the Python peer's zipfile alone; with texts, A, C, E and G
 // hold shared strings (1,000 of them) in place of numbers; shuffled, the
-// rows come in a shuffled order. False when the peer fails.
+// rows come in a shuffled order. False when the peer fails. Made once for
+// the cases of a run that write the same.
 bool writeNumberRows(const std::string &path, int rows, bool texts = false, bool shuffled = false) {
   if (access("/usr/bin/python3", X_OK) != 0) return false;
-  std::string script = fs::path(path).replace_extension(".py").string();
-  FILE *f = fopen(script.c_str(), "w");
-  if (f == nullptr) return false;
-  fprintf(f,
+  auto scriptFor = [&](const std::string &out) {
+    return formatted(
           "import zipfile\n"
           "ns = 'http://schemas.openxmlformats.org/'\n"
           "rel = ns + 'officeDocument/2006/relationships/'\n"
@@ -140,10 +183,17 @@ bool writeNumberRows(const std::string &path, int rows, bool texts = false, bool
           "}\n"
           "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
           "    for name, text in parts.items(): z.writestr(name, text)\n",
-          texts ? 1 : 0, rows + 1, shuffled ? 1 : 0, path.c_str());
-  fclose(f);
-  std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
-  return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
+          texts ? 1 : 0, rows + 1, shuffled ? 1 : 0, out.c_str());
+  };
+  return keptFixture(scriptFor("rows.xlsx"), path, [&](const std::string &out) {
+    std::string script = fs::path(out).replace_extension(".py").string();
+    FILE *f = fopen(script.c_str(), "w");
+    if (f == nullptr) return false;
+    fputs(scriptFor(out).c_str(), f);
+    fclose(f);
+    std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
+    return system(command.c_str()) == 0 && access(out.c_str(), R_OK) == 0;
+  });
 }
 
 // The page count the viewer last reported ("ViewGlue: page changed <page>
@@ -1328,6 +1378,23 @@ TEST(LargeSheet, AMergeAddedToManyRowsIsSaved) {
   EXPECT_EQ(saved, "['A1:B1'] 4 B1 empty 300000\n") << app.out;
 }
 
+namespace {
+
+// Writes rows rows of every kind of cell by the peer sheet_kinds.py (kinds)
+// to path, made once for the cases of a run that write as many; false
+// without openpyxl.
+bool writeKinds(const std::string &kinds, const std::string &path, int rows) {
+  std::ifstream tool(kinds, std::ios::binary);
+  std::string key((std::istreambuf_iterator<char>(tool)), std::istreambuf_iterator<char>());
+  return keptFixture(key + "\nmake " + std::to_string(rows), path, [&](const std::string &out) {
+    return system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + out +
+                   "' " + std::to_string(rows))
+                      .c_str()) == 0;
+  });
+}
+
+} // namespace
+
 // A sheet of 150,000 rows of the kinds of cell other writers store (numbers
 // beside inline strings, booleans, and formulas with their cached values:
 // two shared down their columns, two written out in each cell) opens within
@@ -1343,8 +1410,7 @@ TEST(LargeSheet, ManyRowsOfEveryKindOpenAndSaveAsRead) {
   std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
   fs::create_directories(docs);
   fs::create_directories(d + "/home/.config/kelda");
-  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
-              "' 150000").c_str()) != 0) {
+  if (!writeKinds(kinds, path, 150000)) {
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
@@ -1408,8 +1474,7 @@ TEST(LargeSheet, ValuesTypedIntoAFormulaSheetRecalculateTheirDependantsAndSave) 
   std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
   fs::create_directories(docs);
   fs::create_directories(d + "/home/.config/kelda");
-  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
-              "' 30000").c_str()) != 0) {
+  if (!writeKinds(kinds, path, 30000)) {
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
@@ -1464,8 +1529,7 @@ TEST(LargeSheet, ARowInsertedIntoAFormulaSheetMovesItsFormulasAndSaves) {
   std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
   fs::create_directories(docs);
   fs::create_directories(d + "/home/.config/kelda");
-  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
-              "' 30000").c_str()) != 0) {
+  if (!writeKinds(kinds, path, 30000)) {
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
@@ -1510,8 +1574,7 @@ TEST(LargeSheet, AColumnDeletedFromAFormulaSheetAtTheCapMovesItsCellsAndSaves) {
   std::string kinds = std::string(KELDA_SOURCE_DIR) + "/tests/sheet_kinds.py";
   fs::create_directories(docs);
   fs::create_directories(d + "/home/.config/kelda");
-  if (system(("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && /usr/bin/python3 '" + kinds + "' make '" + path +
-              "' 150000").c_str()) != 0) {
+  if (!writeKinds(kinds, path, 150000)) {
     fs::remove_all(d);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
@@ -1563,7 +1626,9 @@ TEST(LargeSheet, AColumnDeletedFromAFormulaSheetAtTheCapMovesItsCellsAndSaves) {
 // the test viewer: its first page holds every cell, some 80,000 content
 // operations, which the export gathers without running the engine out of
 // memory, and the PDF (read by pdfinfo and pdftotext) shows the first and
-// the last cell's values.
+// the last cell's values. Its text is read in the order it is drawn: the
+// reader's own reading order, worked out over the page's 16,000 words,
+// takes it seconds and gives the same words.
 TEST(LargeSheet, AFullSheetPageExportsAsPdf) {
   char dir[] = "/tmp/sheet-export-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -1588,7 +1653,7 @@ TEST(LargeSheet, AFullSheetPageExportsAsPdf) {
   EXPECT_EQ(r.exportResult, 0) << r.output;
   std::string info = OpenHarness_commandOutput("pdfinfo '" + pdf + "' 2>&1");
   EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
-  std::string text = OpenHarness_commandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+  std::string text = OpenHarness_commandOutput("pdftotext -raw '" + pdf + "' - 2>/dev/null");
   std::vector<std::string> words;
   for (size_t at = 0; at < text.size();) {
     size_t from = text.find_first_not_of(" \n\f", at);

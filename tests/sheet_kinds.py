@@ -153,28 +153,23 @@ def inserted(rows, at):
 def deleted(rows):
     """The cells make writes with column C deleted, as cells gives them."""
     import re
+    address, reference = re.compile(r"([A-Z]+)(\d+)$"), re.compile(r"(\$?)([A-K])(\$?\d+)")
     for sheet, ref, kind, value, held in written(rows):
-        column, row = re.match(r"([A-Z]+)(\d+)$", ref).groups()
+        column, row = address.match(ref).groups()
         if column == "C":
             continue
         if column > "C":
             column = chr(ord(column) - 1)
         if kind == "f":
+            gone = []
+
             def move(m):
                 dollar, letter = m.group(1), m.group(2)
                 if letter == "C":
-                    return None
-                return dollar + (chr(ord(letter) - 1) if letter > "C" else letter)
-            parts, gone = [], False
-            for token in re.split(r"(\$?[A-K]\$?\d+)", value):
-                m = re.match(r"(\$?)([A-K])(\$?\d+)$", token)
-                if m is None:
-                    parts.append(token)
-                    continue
-                moved = move(m)
-                gone = gone or moved is None
-                parts.append("#REF!" if moved is None else moved + m.group(3))
-            value = "".join(parts)
+                    gone.append(m)
+                    return "#REF!"
+                return dollar + (chr(ord(letter) - 1) if letter > "C" else letter) + m.group(3)
+            value = reference.sub(move, value)
             if gone:
                 held = "#REF!"
         yield (sheet, "%s%s" % (column, row), kind, value, held)
