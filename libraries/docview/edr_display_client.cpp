@@ -920,6 +920,20 @@ int tilingRenderHandler(void *userData, Tiling_Item *, Wasp_Screen *screen, cons
 
 /* ---- updates ---------------------------------------------------------------------------- */
 
+// A tiled update that started ends now, a step of its drawing refused (no
+// room to queue the drawing, or the step that shows what the tiles drew):
+// nothing would end it later, and the document would stay busy for good.
+// What the tiles drew stays pending in them and reaches the screen with the
+// next update.
+void endRefusedTiledUpdate(ClientEdr *c) {
+  Pal_Thread_doMutexLock(&c->pageMutex);
+  if (c->view != nullptr && c->busy != 0) {
+    sendEvent(c->engine, InfoUpdateFinished, c->doc);
+    c->busy = 0;
+  }
+  Pal_Thread_doMutexUnlock(&c->pageMutex);
+}
+
 int updateArea(ClientEdr *c, const BoundingBox *area) {
   int err = 0;
   if (c->synchronous)
@@ -1260,14 +1274,8 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
     Pal_Thread_doMutexUnlock(&c->pageMutex);
     int failed = 0;
     post(c, updateExecute, &failed);
-    if (failed && c->view != nullptr) {
-      Pal_Thread_doMutexLock(&c->pageMutex);
-      if (c->busy == 1) {
-        sendEvent(c->engine, InfoUpdateFinished, c->doc);
-        c->busy = 0;
-      }
-      Pal_Thread_doMutexUnlock(&c->pageMutex);
-    }
+    if (failed)
+      endRefusedTiledUpdate(c);
   } else {
     Pal_Thread_doMutexUnlock(&c->pageMutex);
   }
@@ -1558,7 +1566,10 @@ void tilingNotifyHandler(void *userData, Tiling_Item *, uint32_t oldState, uint3
     if (settled)
       c->notify |= 1;
     Pal_Thread_doMutexUnlock(&c->pageMutex);
-    post(c, tilingNotifyExecute, nullptr);
+    int failed = 0;
+    post(c, tilingNotifyExecute, &failed);
+    if (failed)
+      endRefusedTiledUpdate(c);
   } else if (added == 0x80000) {
     post(c, tilingNotifyExecute, nullptr);
   }

@@ -38,6 +38,7 @@
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/locking.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
@@ -435,6 +436,52 @@ TEST_F(EdrClient, ATiledUpdateWhoseDrawingFailsStillFinishes) {
     Pal_Thread_semaphoreWait(&finished); // hangs when the failed drawing keeps the update open
     Event_waitQueueEmpty(ctx->events);
     EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    sc.close();
+    Tiling_Context_destroy(ctx);
+  });
+}
+
+// Memory refused once a tiled update has started (every engine allocation
+// from the moment its drawing runs, then each one of them alone: the
+// tiles' drawing, the step that shows what they drew): the update still
+// finishes, the document not left busy for good, and once memory is back
+// the next update finishes with the page on the screen.
+TEST_F(EdrClient, ATiledUpdateWhoseDrawingIsRefusedMemoryStillFinishes) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Scene sc;
+    openTiled(doc, root, sc, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    // The lock held: the update has started and its drawing waits for the
+    // lock, which it gets once the seam is armed.
+    auto refusedUpdate = [&](unsigned long n, int onlyThatOne) {
+      kinds.clear();
+      sc.locked([&] {
+        layoutUpdate(doc);
+        Pal_Mem_Test_failAllocation(n, onlyThatOne);
+      });
+      Pal_Thread_semaphoreWait(&finished); // hangs when the refused drawing keeps the update open
+      const unsigned long refused = Pal_Mem_Test_failuresInjected();
+      Pal_Mem_Test_disarm();
+      Event_waitQueueEmpty(ctx->events);
+      EXPECT_EQ(kinds, (std::vector<int>{5, 6})) << "allocation " << n;
+      return refused;
+    };
+    EXPECT_GT(refusedUpdate(1, 0), 0u);
+    unsigned long n = 1;
+    while (refusedUpdate(n, 1) > 0 && !HasFailure()) n++;
+    EXPECT_GT(n, 1u);
+    kinds.clear();
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    sc.repaint();
+    const std::vector<Block> blocks = blocksOf(doc, 0, 0);
+    ASSERT_FALSE(blocks.empty());
+    for (const Block &k : blocks) {
+      int x = Scene::Left + (int)((k.x0 + k.x1) / 2), y = Scene::Top + (int)((k.y0 + k.y1) / 2);
+      EXPECT_TRUE(near(sc.host.rgb(x, y), k.rgb)) << std::hex << k.rgb << " at " << std::dec << x << "," << y;
+    }
     sc.close();
     Tiling_Context_destroy(ctx);
   });
