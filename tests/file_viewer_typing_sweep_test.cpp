@@ -16,16 +16,15 @@
 // document and a copy with the word's letters turned round are drawn
 // differently, and double tapped there as the document opens. One viewer
 // runs a case, its script in parts, each next written once the test has
-// read the screenshots of the part before. A first part opens the document
-// afresh for each word (handed over again after the first; the search then
-// moves the view the same way each time), searches it and takes a
-// screenshot, where the match's highlight is the word's box, and one when
-// the search is done and the view has settled. A last part types each word
-// over in a copy of its own, handed over as the first part handed the
-// document over for that word (the first copy while the document open has
-// no changes, each next one while the one before has its changes, which
-// the question asked then saves): searched, double tapped in its box, typed
-// over. Last in that run a plain copy has the first word typed over, the
+// read the screenshots of the part before. Each word is searched in a copy
+// of its own, opened afresh (the first the document the viewer starts on,
+// each next one handed over, while the one before has its changes, which
+// the question asked then saves; the search then moves the view the same
+// way each time), with a screenshot, where the match's highlight is the
+// word's box, and one when the search is done and the view has settled;
+// then double tapped in its box and typed over. A word found on the first
+// screen is typed over in its copy handed over afresh.
+// Last in that run a plain copy has the first word typed over, the
 // typing undone, and is saved as the viewer is left: the document as a
 // save writes it with nothing changed. The saved
 // file, read back by the same tool, must be the plain save with the word
@@ -46,6 +45,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,36 +227,44 @@ struct Steps {
 };
 
 // One viewer for every part of a case: the first part's script starts it;
-// each part but the last ends by asking for the next (which the test writes
-// once it has read what the part showed). The title lozenge and the top bar
+// each part but the last ends by asking for the next, which the test writes
+// once it has read what the part showed. The title lozenge and the top bar
 // that hide by themselves go soon after each opening: a wait still waits for
 // them to go, not for their time.
 struct Viewer {
-  Viewer(const fs::path &dir, const std::string &name, Steps &first)
-      : dir(dir), written(asks(first).events.write((dir / "script").string())),
-        session("/usr/bin/timeout", {"1800", KELDA_START_VIEWER, "--headless", "--script", (dir / "script").string(), name},
-                {"KELDA_DIRECTORY=" + dir.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
-                 "KELDA_START_CHROME_MS=100"}) {
-    EXPECT_TRUE(written);
+  explicit Viewer(const fs::path &dir) : dir(dir) {}
+  void start(const std::string &name, Steps &first) {
+    EXPECT_TRUE(asks(first).events.write((dir / "script").string()));
+    session = std::make_unique<ViewerSession>(
+        "/usr/bin/timeout",
+        std::vector<std::string>{"1800", KELDA_START_VIEWER, "--headless", "--script", (dir / "script").string(), name},
+        std::vector<std::string>{"KELDA_DIRECTORY=" + dir.string(),
+                                 std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_CHROME_MS=100"});
   }
   // A part's steps and then the ask for the next.
   Steps &asks(Steps &steps) {
     steps.events.at(0, "include 900000 " + (dir / ("part" + std::to_string(parts++))).string());
     return steps;
   }
-  // What the part given last brought about: the output up to its ask for
-  // the next, or false with all the output left once the run has ended.
-  bool await(std::string *out) { return session.awaitPart(900000, out); }
-  void next(Steps &steps) { session.givePart(asks(steps).events.text()); }
+  // What the part given last brought about: its output up to its ask for
+  // the next (added to the trace), or false once the run has ended.
+  bool await(std::string *out) {
+    const bool asked = session->awaitPart(900000, out);
+    trace += *out;
+    return asked;
+  }
+  void next(Steps &steps) { session->givePart(asks(steps).events.text()); }
   // The last part, and the run's end: its output from that part on.
   ViewerRun last(Steps &steps) {
-    session.givePart(steps.events.text());
-    return session.finish();
+    session->givePart(steps.events.text());
+    ViewerRun run = session->finish();
+    trace += run.out;
+    return run;
   }
   fs::path dir;
   int parts = 0;
-  bool written;
-  ViewerSession session;
+  std::string trace; // the run's output so far
+  std::unique_ptr<ViewerSession> session;
 };
 
 // The selection boxes the viewer reports for word selections, in order.
@@ -296,37 +304,80 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   }
   ASSERT_FALSE(cases.empty()) << picked.str();
   for (size_t i = 0; i < cases.size(); i++) cases[i].marker = std::string("Qzx") + (char)('a' + i);
-
-  // The first part: each word searched in the document opened afresh.
-  Steps locate;
-  for (size_t i = 0; i < cases.size(); i++) {
-    if (i > 0) locate.reopen(folder / name);
-    locate.search(cases[i].word);
-    locate.events.at(0, "screenshot " + (folder / ("found" + std::to_string(i) + ".png")).string());
-    locate.done();
-    locate.events.at(1500, "wait idle 30000");
-    locate.events.at(0, "screenshot " + (folder / ("still" + std::to_string(i) + ".png")).string());
-  }
-  Viewer viewer(folder, name, locate);
-  ViewerRun first;
-  const bool located = viewer.await(&first.out);
-  if (first.out.find("FileViewer: loaded ") == std::string::npos &&
-      first.out.find("FileViewer: error ") != std::string::npos)
-    GTEST_SKIP() << GetParam() << ": the viewer refuses it ("
-                 << OpenHarness_linesWith(first.out, {"FileViewer: error "}).front() << ")";
-  ASSERT_TRUE(located) << "the viewer ended before it had searched every word:\n" << first.out;
-  EXPECT_EQ(OpenHarness_findings(first.out), "") << first.out;
   const std::string extension = source.extension().string();
   const bool sheet = extension == ".xls" || extension == ".xlsx";
   const bool presentation = extension == ".ppt" || extension == ".pptx" || extension == ".pptm";
-  // The page of each search's match, as the viewer reports it.
-  std::vector<int> pages;
-  for (const std::string &line : OpenHarness_linesWith(first.out, {"FileViewer: search 10000 reason 10000 direction 10000 page "}))
-    pages.push_back(atoi(line.substr(line.rfind(' ') + 1).c_str()));
+  // Each word is typed over in a copy of its own.
+  auto copyOf = [&](size_t i) { return folder / ("typed" + std::to_string(i) + "-" + name); };
+  for (size_t i = 0; i < cases.size(); i++) {
+    fs::copy_file(source, copyOf(i));
+    fs::permissions(copyOf(i), fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  auto middle = [](const Box &b) { return std::make_pair((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); };
+  // In a sheet the match lights its cell: a double tap there brings the
+  // cell's text entry, a tap in it the keyboard (and the entry above it),
+  // and OK puts what was typed at the end of the cell's text.
+  auto typeAt = [&](Steps &steps, const Case &c, const std::string &marker) {
+    steps.doubleTap(middle(c.box).first, middle(c.box).second);
+    if (sheet) steps.tap(500, 640);
+    steps.keys(marker);
+    if (sheet) steps.tap(937, 474);
+  };
+  // The case whose copy each document the viewer opens in turn is (-1 for
+  // the others), and whether the one open has changes: a document handed
+  // over then asks whether to keep them, answered "Save" (the right button
+  // of the sheet at the bottom), and the copy is saved as the next opens.
+  std::vector<int> opening;
+  bool unsaved = false;
+  auto open = [&](Steps &steps, const fs::path &document, int of) {
+    steps.reopen(document);
+    if (unsaved) {
+      steps.tap(938, 730);
+      steps.events.at(0, "wait idle 60000");
+    }
+    unsaved = false;
+    opening.push_back(of);
+  };
+  auto typed = [&](Steps &steps, size_t i) {
+    typeAt(steps, cases[i], cases[i].marker);
+    steps.events.at(0, "screenshot " + (folder / ("typed" + std::to_string(i) + ".png")).string());
+    unsaved = true;
+  };
+
+  // A part for each word, in its copy opened afresh (the first the
+  // document the viewer starts on; each next handed over): the word
+  // searched, a screenshot, where the match's highlight is the word's box,
+  // and one when the search is done and the view has settled. The next part
+  // starts with the word double tapped in its box and typed over, where
+  // the box is a word's.
+  Viewer viewer(folder);
   std::string skipped;
   std::vector<Case> found;
   std::vector<size_t> unseen; // the cases the search does not light
+  std::vector<int> pages;     // the page of each search's match, as the viewer reports it
+  Steps part;
   for (size_t i = 0; i < cases.size(); i++) {
+    if (i > 0) open(part, copyOf(i), (int)i);
+    else opening.push_back(0);
+    part.search(cases[i].word);
+    part.events.at(0, "screenshot " + (folder / ("found" + std::to_string(i) + ".png")).string());
+    part.done();
+    part.events.at(1500, "wait idle 30000");
+    part.events.at(0, "screenshot " + (folder / ("still" + std::to_string(i) + ".png")).string());
+    if (i == 0) viewer.start(copyOf(0).filename().string(), part);
+    else viewer.next(part);
+    std::string out;
+    const bool searched = viewer.await(&out);
+    if (i == 0 && out.find("FileViewer: loaded ") == std::string::npos &&
+        out.find("FileViewer: error ") != std::string::npos)
+      GTEST_SKIP() << GetParam() << ": the viewer refuses it ("
+                   << OpenHarness_linesWith(out, {"FileViewer: error "}).front() << ")";
+    ASSERT_TRUE(searched) << "the viewer ended before it had searched \"" << cases[i].word << "\":\n" << out;
+    EXPECT_EQ(OpenHarness_findings(out), "") << out;
+    for (const std::string &line : OpenHarness_linesWith(out, {"FileViewer: search 10000 reason 10000 direction 10000 page "}))
+      pages.push_back(atoi(line.substr(line.rfind(' ') + 1).c_str()));
+    part = Steps(false);
     OpenHarness_Image shot, still;
     ASSERT_TRUE(OpenHarness_readPng((folder / ("found" + std::to_string(i) + ".png")).string(), &shot));
     ASSERT_TRUE(OpenHarness_readPng((folder / ("still" + std::to_string(i) + ".png")).string(), &still));
@@ -349,6 +400,7 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
     if (why == nullptr) {
       cases[i].later = !sheet && (i >= pages.size() || pages[i] != 0);
       found.push_back(cases[i]);
+      typed(part, i);
       continue;
     }
     skipped += " " + cases[i].kind + " \"" + cases[i].word + "\": " + why + ";";
@@ -357,25 +409,26 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   // in it) is looked for on the first screen, as the document opens: it
   // stands where that screen and the one of a copy with the word's letters
   // turned round (word_typing.py turn) differ, each handed over afresh.
+  // Each word found there is double tapped and typed over in its copy,
+  // handed over afresh.
   if (!unseen.empty()) {
-    Steps look(false);
-    look.reopen(folder / name);
-    look.events.at(0, "screenshot " + (folder / "opened.png").string());
+    open(part, folder / name, -1);
+    part.events.at(0, "screenshot " + (folder / "opened.png").string());
     std::vector<std::string> turnedOut(cases.size());
     for (size_t i : unseen) {
       const fs::path turned = folder / ("turned" + std::to_string(i) + extension);
       turnedOut[i] = ViewerRun_output("/usr/bin/python3 '" + tool + "' turn '" + source.string() + "' '" +
                                       turned.string() + "' '" + cases[i].word + "' 2>&1");
       if (turnedOut[i] != "OK\n") continue;
-      look.reopen(turned);
-      look.events.at(0, "screenshot " + (folder / ("turned" + std::to_string(i) + ".png")).string());
+      open(part, turned, -1);
+      part.events.at(0, "screenshot " + (folder / ("turned" + std::to_string(i) + ".png")).string());
     }
-    viewer.next(look);
-    ViewerRun run;
-    const bool looked = viewer.await(&run.out);
-    first.out += run.out;
-    ASSERT_TRUE(looked) << "the viewer ended before it had shown every turned copy:\n" << run.out;
-    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    viewer.next(part);
+    part = Steps(false);
+    std::string out;
+    const bool looked = viewer.await(&out);
+    ASSERT_TRUE(looked) << "the viewer ended before it had shown every turned copy:\n" << out;
+    EXPECT_EQ(OpenHarness_findings(out), "") << out;
     OpenHarness_Image opened;
     ASSERT_TRUE(OpenHarness_readPng((folder / "opened.png").string(), &opened));
     for (size_t i : unseen) {
@@ -395,6 +448,8 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
           why += "the word turned round changes more than one word's place on the first screen";
         else {
           found.push_back(cases[i]);
+          open(part, copyOf(i), (int)i);
+          typed(part, i);
           continue;
         }
       }
@@ -411,78 +466,52 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   if (found.empty()) {
     // The viewer is left with nothing more to do, and ends as cleanly as a
     // run of a case typed into.
-    Steps none(false);
-    ViewerRun rest = viewer.last(none);
-    ASSERT_TRUE(WIFEXITED(rest.status) && WEXITSTATUS(rest.status) == 0) << first.out << rest.out;
+    ViewerRun rest = viewer.last(part);
+    ASSERT_TRUE(WIFEXITED(rest.status) && WEXITSTATUS(rest.status) == 0) << viewer.trace;
     EXPECT_EQ(OpenHarness_findings(rest.out), "") << rest.out;
     GTEST_SKIP() << GetParam() << ": no word found on the screen:" << skipped;
   }
   if (!skipped.empty()) std::cout << GetParam() << ": left out:" << skipped << "\n";
 
-  auto middle = [](const Box &b) { return std::make_pair((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); };
-  // In a sheet the match lights its cell: a double tap there brings the
-  // cell's text entry, a tap in it the keyboard (and the entry above it),
-  // and OK puts what was typed at the end of the cell's text.
-  auto typeOver = [&](Steps &steps, const Case &c, const std::string &marker) {
-    if (c.searched) {
-      steps.search(c.word);
-      steps.done();
-      // The search's pan to a match on a later page (about a second) has
-      // ended, as it had when the first part's second screenshot was taken.
-      if (c.later) steps.events.at(1500, "wait idle 30000");
-    }
-    steps.doubleTap(middle(c.box).first, middle(c.box).second);
-    if (sheet) steps.tap(500, 640);
-    steps.keys(marker);
-    if (sheet) steps.tap(937, 474);
-  };
-  // The last part, for all of them: the first word's copy is handed over
-  // while the document the viewer has open holds no changes; each next
-  // copy, and the plain one last, is handed over while the one before still
-  // has its changes, and the question that asks then is answered "Save"
-  // (the right button of the sheet at the bottom): the copy is saved and
-  // the next one opens. Its typing undone, the plain copy is saved as the
-  // viewer is left.
-  auto handOver = [](Steps &steps, const fs::path &next) {
-    steps.reopen(next);
-    steps.tap(938, 730);
-    steps.events.at(0, "wait idle 60000");
-  };
-  Steps steps(false);
-  std::vector<std::string> typed;
-  for (size_t k = 0; k < found.size(); k++) {
-    typed.push_back("typed" + std::to_string(k) + "-" + name);
-    fs::copy_file(source, folder / typed[k]);
-    fs::permissions(folder / typed[k], fs::perms::owner_read | fs::perms::owner_write);
-    if (k == 0) steps.reopen(folder / typed[k]);
-    if (k > 0) handOver(steps, folder / typed[k]);
-    typeOver(steps, found[k], found[k].marker);
-    steps.events.at(0, "screenshot " + (folder / ("typed" + std::to_string(k) + ".png")).string());
+  // Last, a plain copy handed over has the first word typed over as its
+  // copy had (searched, where the search found it), the typing undone, and
+  // is saved as the viewer is left.
+  open(part, plain, -1);
+  const Case &c0 = found[0];
+  if (c0.searched) {
+    part.search(c0.word);
+    part.done();
+    // The search's pan to a match on a later page (about a second) has
+    // ended, as it had when its copy's second screenshot was taken.
+    if (c0.later) part.events.at(1500, "wait idle 30000");
   }
-  handOver(steps, plain);
-  typeOver(steps, found[0], "Q");
-  steps.undo(sheet);
-  steps.tap(144, 20);
-  steps.tap(42, 84);
-  steps.leave();
-  ViewerRun second = viewer.last(steps);
-  ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << first.out << second.out;
-  EXPECT_EQ(OpenHarness_findings(second.out), "") << second.out;
-  std::string trace = first.out + second.out;
+  typeAt(part, c0, "Q");
+  part.undo(sheet);
+  part.tap(144, 20);
+  part.tap(42, 84);
+  part.leave();
+  ViewerRun end = viewer.last(part);
+  ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << viewer.trace;
+  EXPECT_EQ(OpenHarness_findings(end.out), "") << end.out;
+  const std::string &trace = viewer.trace;
   // Each copy's part of the trace: from its loading to the next's.
   std::vector<size_t> loads;
-  for (size_t at = second.out.find("FileViewer: loading "); at != std::string::npos;
-       at = second.out.find("FileViewer: loading ", at + 1))
+  for (size_t at = trace.find("FileViewer: loading "); at != std::string::npos;
+       at = trace.find("FileViewer: loading ", at + 1))
     loads.push_back(at);
-  ASSERT_EQ(loads.size(), found.size() + 1) << second.out;
-  loads.push_back(second.out.size());
+  ASSERT_EQ(loads.size(), opening.size()) << trace;
+  loads.push_back(trace.size());
   // Every copy read back in one run of the tool, which reads the plain save
   // once for all of them: its answer for each copy follows a line "== k"
   // (the whole answer when there is one copy).
+  auto caseOf = [&](const Case &c) {
+    return (size_t)(std::find_if(cases.begin(), cases.end(), [&](const Case &d) { return d.word == c.word; }) -
+                    cases.begin());
+  };
   std::string command = "/usr/bin/python3 '" + tool + "' check '" + plain.string() + "'";
   for (size_t k = 0; k < found.size(); k++)
-    command += std::string(k > 0 ? " --" : "") + " '" + (folder / typed[k]).string() + "' '" + found[k].word + "=" +
-               found[k].marker + "'";
+    command += std::string(k > 0 ? " --" : "") + " '" + copyOf(caseOf(found[k])).string() + "' '" + found[k].word +
+               "=" + found[k].marker + "'";
   const std::string checked = ViewerRun_output(command + " 2>&1");
   std::vector<std::string> answers(found.size());
   if (found.size() == 1) answers[0] = checked;
@@ -496,10 +525,14 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   for (size_t k = 0; k < found.size(); k++) {
     const Case &c = found[k];
     SCOPED_TRACE(c.kind + " \"" + c.word + "\" typed over by " + c.marker);
-    const std::string part = second.out.substr(loads[k], loads[k + 1] - loads[k]);
+    // The copy's last opening: where it was typed over.
+    const size_t j = (size_t)(std::find(opening.rbegin(), opening.rend(), (int)caseOf(c)) - opening.rbegin());
+    ASSERT_LT(j, opening.size());
+    const size_t load = opening.size() - 1 - j;
+    const std::string piece = trace.substr(loads[load], loads[load + 1] - loads[load]);
     // The double tap selected a word over the match it was aimed at.
-    std::vector<Box> selected = selections(part);
-    if (!sheet) EXPECT_EQ(selected.size(), 1u) << part;
+    std::vector<Box> selected = selections(piece);
+    if (!sheet) EXPECT_EQ(selected.size(), 1u) << piece;
     const int x = middle(c.box).first;
     for (const Box &got : selected)
       EXPECT_TRUE(got.x0 <= x && x <= got.x1 && got.y0 <= c.box.y1 && c.box.y0 <= got.y1)
