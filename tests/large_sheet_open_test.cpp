@@ -181,7 +181,7 @@ bool writeNumberRows(const std::string &path, int rows, bool texts = false, bool
           " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
           "  + ''.join(row(r) for r in order) + '</sheetData></worksheet>',\n"
           "}\n"
-          "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+          "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
           "    for name, text in parts.items(): z.writestr(name, text)\n",
           texts ? 1 : 0, rows + 1, shuffled ? 1 : 0, out.c_str());
   };
