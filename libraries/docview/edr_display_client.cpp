@@ -920,17 +920,20 @@ int tilingRenderHandler(void *userData, Tiling_Item *, Wasp_Screen *screen, cons
 
 /* ---- updates ---------------------------------------------------------------------------- */
 
-// A tiled update that started ends now, a step of its drawing refused (no
-// room to queue the drawing, or the step that shows what the tiles drew):
+// An update that started ends now, a step of its drawing refused (no room
+// to queue the drawing, or the step that shows what the tiles drew):
 // nothing would end it later, and the document would stay busy for good.
-// What the tiles drew stays pending in them and reaches the screen with the
-// next update.
-void endRefusedTiledUpdate(ClientEdr *c) {
+// What was left to draw stays pending (in the dirty list, or in the tiles)
+// and reaches the screen with the next update.
+void endRefusedUpdate(ClientEdr *c) {
   Pal_Thread_doMutexLock(&c->pageMutex);
-  if (c->view != nullptr && c->busy != 0) {
-    sendEvent(c->engine, InfoUpdateFinished, c->doc);
+  int owed = c->view != nullptr ? c->busy != 0 : c->firstUpdate;
+  if (c->view != nullptr)
     c->busy = 0;
-  }
+  else
+    c->firstUpdate = 0;
+  if (owed)
+    sendEvent(c->engine, InfoUpdateFinished, c->doc);
   Pal_Thread_doMutexUnlock(&c->pageMutex);
 }
 
@@ -1274,8 +1277,8 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
     Pal_Thread_doMutexUnlock(&c->pageMutex);
     int failed = 0;
     post(c, updateExecute, &failed);
-    if (failed)
-      endRefusedTiledUpdate(c);
+    if (failed && (c->view != nullptr || tookFirst))
+      endRefusedUpdate(c);
   } else {
     Pal_Thread_doMutexUnlock(&c->pageMutex);
   }
@@ -1569,7 +1572,7 @@ void tilingNotifyHandler(void *userData, Tiling_Item *, uint32_t oldState, uint3
     int failed = 0;
     post(c, tilingNotifyExecute, &failed);
     if (failed)
-      endRefusedTiledUpdate(c);
+      endRefusedUpdate(c);
   } else if (added == 0x80000) {
     post(c, tilingNotifyExecute, nullptr);
   }

@@ -441,50 +441,64 @@ TEST_F(EdrClient, ATiledUpdateWhoseDrawingFailsStillFinishes) {
   });
 }
 
-// Memory refused once a tiled update has started (every engine allocation
-// from the moment its drawing runs, then each one of them alone: the
-// tiles' drawing, the step that shows what they drew): the update still
-// finishes, the document not left busy for good, and once memory is back
-// the next update finishes with the page on the screen.
-TEST_F(EdrClient, ATiledUpdateWhoseDrawingIsRefusedMemoryStillFinishes) {
-  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-    Scene sc;
-    openTiled(doc, root, sc, 1);
-    ASSERT_FALSE(HasFatalFailure());
-    // The lock held: the update has started and its drawing waits for the
-    // lock, which it gets once the seam is armed.
-    auto refusedUpdate = [&](unsigned long n, int onlyThatOne) {
+// Memory refused as an update of the page is drawn, tiled and direct
+// (every engine allocation from the moment its drawing is queued or runs,
+// then each one of them alone: queueing the drawing, the tiles' drawing,
+// the step that shows what they drew): the update still finishes, the
+// document not left busy for good, and once memory is back the next update
+// finishes with the page on the screen.
+TEST_F(EdrClient, AnUpdateWhoseDrawingIsRefusedMemoryStillFinishes) {
+  for (bool tiled : {true, false}) {
+    SCOPED_TRACE(tiled ? "tiled" : "direct");
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      Scene sc;
+      if (tiled) {
+        openTiled(doc, root, sc, 1);
+      } else {
+        FlowDoc b(doc, root);
+        build(b);
+        ASSERT_EQ(FlowDoc_layout(doc), 0);
+        sc.open(ctx, doc);
+      }
+      ASSERT_FALSE(HasFatalFailure());
+      // The lock held, so that the drawing waits: the seam is armed as the
+      // update is queued (direct), or once it has started (tiled, whose
+      // update refused before it starts sends nothing).
+      auto refusedUpdate = [&](unsigned long n, int onlyThatOne) {
+        kinds.clear();
+        sc.locked([&] {
+          if (!tiled) Pal_Mem_Test_failAllocation(n, onlyThatOne);
+          layoutUpdate(doc);
+          if (tiled) Pal_Mem_Test_failAllocation(n, onlyThatOne);
+        });
+        Pal_Thread_semaphoreWait(&finished); // hangs when the refused drawing keeps the update open
+        const unsigned long refused = Pal_Mem_Test_failuresInjected();
+        Pal_Mem_Test_disarm();
+        Event_waitQueueEmpty(ctx->events);
+        EXPECT_EQ(kinds, (std::vector<int>{5, 6})) << "allocation " << n;
+        return refused;
+      };
+      EXPECT_GT(refusedUpdate(1, 0), 0u);
+      unsigned long n = 1;
+      while (refusedUpdate(n, 1) > 0 && !HasFailure()) n++;
+      EXPECT_GT(n, 1u);
       kinds.clear();
-      sc.locked([&] {
-        layoutUpdate(doc);
-        Pal_Mem_Test_failAllocation(n, onlyThatOne);
-      });
-      Pal_Thread_semaphoreWait(&finished); // hangs when the refused drawing keeps the update open
-      const unsigned long refused = Pal_Mem_Test_failuresInjected();
-      Pal_Mem_Test_disarm();
+      layoutUpdate(doc);
+      Pal_Thread_semaphoreWait(&finished);
       Event_waitQueueEmpty(ctx->events);
-      EXPECT_EQ(kinds, (std::vector<int>{5, 6})) << "allocation " << n;
-      return refused;
-    };
-    EXPECT_GT(refusedUpdate(1, 0), 0u);
-    unsigned long n = 1;
-    while (refusedUpdate(n, 1) > 0 && !HasFailure()) n++;
-    EXPECT_GT(n, 1u);
-    kinds.clear();
-    layoutUpdate(doc);
-    Pal_Thread_semaphoreWait(&finished);
-    Event_waitQueueEmpty(ctx->events);
-    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
-    sc.repaint();
-    const std::vector<Block> blocks = blocksOf(doc, 0, 0);
-    ASSERT_FALSE(blocks.empty());
-    for (const Block &k : blocks) {
-      int x = Scene::Left + (int)((k.x0 + k.x1) / 2), y = Scene::Top + (int)((k.y0 + k.y1) / 2);
-      EXPECT_TRUE(near(sc.host.rgb(x, y), k.rgb)) << std::hex << k.rgb << " at " << std::dec << x << "," << y;
-    }
-    sc.close();
-    Tiling_Context_destroy(ctx);
-  });
+      EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+      sc.repaint();
+      const std::vector<Block> blocks = blocksOf(doc, 0, 0);
+      ASSERT_FALSE(blocks.empty());
+      for (const Block &k : blocks) {
+        int x = Scene::Left + (int)((k.x0 + k.x1) / 2), y = Scene::Top + (int)((k.y0 + k.y1) / 2);
+        EXPECT_TRUE(near(sc.host.rgb(x, y), k.rgb)) << std::hex << k.rgb << " at " << std::dec << x << "," << y;
+      }
+      sc.close();
+      if (tiled) Tiling_Context_destroy(ctx);
+      Event_waitQueueEmpty(ctx->events);
+    });
+  }
 }
 
 // Direct mode: a first-layout update of another page sends 5 and 6 back to
