@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/core/tests/support/test_folder.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/dataproviders/drivers/sqlite_driver.h"
@@ -94,13 +95,9 @@ protected:
       std::ofstream f(script);
       f << "import sqlite3, sys\ndb = " << '"' << db << '"' << "\n" << program << "\n";
     }
-    std::string out;
-    FILE *p = popen(("/usr/bin/python3 " + script + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
+    int status = -1;
+    std::string out = KeldaTest_runTool("/usr/bin/python3 " + script + " 2>&1", &status);
+    if (status == -1) return out;
     std::filesystem::remove(script);
     return out;
   }

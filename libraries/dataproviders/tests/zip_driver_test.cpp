@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/dataproviders/drivers/zip_driver.h"
 #include "libraries/files/file.h"
 #include "libraries/dataproviders/tests/drivers_fixture.h"
@@ -51,16 +52,7 @@ for folder in sorted(tree):
             print('%s\t%s|%d|%d|%s' % (folder, name, 1 if isdir else 0, size, '-' if isdir else t))
 )PY";
 
-std::string shell(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string &command) { return KeldaTest_runTool(command); }
 
 class ZipDriver : public DriversEngine {
 protected:

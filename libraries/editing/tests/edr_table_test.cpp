@@ -13,6 +13,7 @@
 #include <vector>
 #include <sstream>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/docview/hit_test.h"
 #include "libraries/layout/visual_traverse.h"
@@ -120,16 +121,7 @@ std::string sheetDump(Edr *doc, Edr_Obj table) {
 }
 
 // What a shell command prints on its standard output.
-std::string runCommand(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+std::string runCommand(const std::string &command) { return KeldaTest_runTool(command); }
 
 // Reads the workbook at url into doc through the agent: its first sheet's
 // table (not claimed), or null when the read fails.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/edr/tree/edr_properties.h"
@@ -856,15 +857,7 @@ TEST_F(XlsChart, CorpusChartValuesAreTheCellsTheyName) {
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char line[4096];
-  while (fgets(line, sizeof line, p) != nullptr) out += line;
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string &cmd) { return KeldaTest_runTool(cmd); }
 
 // The records of a workbook file's chart substreams (BOF of type 0x20 to
 // its EOF), one a line in hex, with each BOUNDSHEET's sheet type; the data

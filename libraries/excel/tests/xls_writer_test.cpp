@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
@@ -47,15 +48,7 @@
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char line[4096];
-  while (fgets(line, sizeof line, p) != nullptr) out += line;
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string &cmd) { return KeldaTest_runTool(cmd); }
 
 // What xlrd reads of a workbook, as a set of lines; format lines by XF.
 std::set<std::string> decode(const std::string &path) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/edr/tree/edr_clone.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_properties.h"
@@ -29,15 +30,7 @@
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char line[4096];
-  while (fgets(line, sizeof line, p) != nullptr) out += line;
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string &cmd) { return KeldaTest_runTool(cmd); }
 
 bool havePythonDocx() { return shell("/usr/bin/python3 -c 'import docx, lxml; print(1)' 2>/dev/null") == "1\n"; }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/export/pdf_export.h"
@@ -22,16 +23,7 @@
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string &cmd) { return KeldaTest_runTool(cmd); }
 
 using Bytes = std::vector<uint8_t>;
 

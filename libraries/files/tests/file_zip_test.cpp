@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/streams/file_zip.h"
 #include "libraries/streams/zip.h"
@@ -41,16 +42,7 @@ struct Member {
   int readable; // 0 no, 1 yes, 2 by a method the engine's reader lacks, 3 a folder
 };
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string &command) { return KeldaTest_runTool(command); }
 
 std::string scriptPath() {
   static std::string path;

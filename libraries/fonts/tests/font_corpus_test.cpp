@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_stream.h"
 #include "libraries/fonts/font_truetype.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string &command) { return KeldaTest_runTool(command); }
 
 // Loads bytes as a font embedded in a document: no character map needed.
 int loadEmbedded(FontTest *t, Kelda_Context *ctx, const std::vector<unsigned char> &bytes, Font_Object **out) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/images/tests/codec_fixture.h"
 #include "libraries/rasteriser/pixel_convert.h"
 
@@ -31,14 +32,9 @@ inline bool referenceDecoderPresent() {
 }
 
 inline std::string runCommand(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  if (pclose(p) != 0) out.clear();
-  return out;
+  int status = -1;
+  std::string out = KeldaTest_runTool(command, &status);
+  return status == 0 ? out : std::string();
 }
 
 // Every frame of the file, or none when the reference cannot read it.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
@@ -28,16 +29,7 @@ typedef std::vector<std::pair<std::string, std::string>> Members;
 // The command's standard output; status, when given, gets its wait status
 // as system() gives it (-1 when it could not be run).
 inline std::string RunCommand(const std::string &command, int *status = nullptr) {
-  std::string out;
-  if (status != nullptr) *status = -1;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  int s = pclose(p);
-  if (status != nullptr) *status = s;
-  return out;
+  return KeldaTest_runTool(command, status);
 }
 
 inline std::string Slurp(const std::string &path) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/loading/edr_translation.h"
@@ -33,15 +34,7 @@
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char line[4096];
-  while (fgets(line, sizeof line, p) != nullptr) out += line;
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string &cmd) { return KeldaTest_runTool(cmd); }
 
 std::vector<std::string> corpus() {
   std::vector<std::string> files;

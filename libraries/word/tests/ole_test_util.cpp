@@ -1,5 +1,6 @@
 #include "libraries/files/file_service.h"
 #include "libraries/word/tests/ole_test_util.h"
+#include "libraries/core/tests/support/tool_runner.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -162,15 +163,16 @@ void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes) 
 std::vector<std::string> PythonLines(const std::string &script, const std::string &path) {
   std::string command = "/usr/bin/python3 " KELDA_TEST_DATA_DIR "/" + script + " '" + path + "' 2>&1";
   std::vector<std::string> lines;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return {"ERROR popen"};
-  char line[16384];
-  while (fgets(line, sizeof line, p) != nullptr) {
-    std::string s = line;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  int status = -1;
+  std::string out = KeldaTest_runTool(command, &status);
+  if (status == -1) return {"ERROR popen"};
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    std::string s = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!s.empty() && s.back() == '\r') s.pop_back();
     lines.push_back(s);
+    at = end == std::string::npos ? out.size() : end + 1;
   }
-  pclose(p);
   return lines;
 }
 

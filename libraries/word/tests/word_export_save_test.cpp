@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
@@ -261,13 +262,9 @@ void bookmarks(Edr *doc, Edr_Obj group, std::vector<std::string> &out) {
 
 // What a command prints for a file (its standard output).
 std::string commandOutput(const std::string &command) {
-  std::string out;
-  FILE *f = popen(command.c_str(), "r");
-  if (f == nullptr) return "POPEN FAILED";
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  int status = pclose(f);
+  int status = -1;
+  std::string out = KeldaTest_runTool(command, &status);
+  if (status == -1) return "POPEN FAILED";
   return status == 0 ? out : "EXIT " + std::to_string(status) + " " + out;
 }
 
