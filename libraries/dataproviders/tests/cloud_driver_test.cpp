@@ -11,6 +11,7 @@
 
 #include <fstream>
 
+#include "libraries/network/tests/tls_certs.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/dataproviders/drivers/cloud_driver.h"
 #include "libraries/dataproviders/tests/drivers_fixture.h"
@@ -125,8 +126,7 @@ TEST(CloudTexts, ListingsOfOddKindsAreReadSafely) {
 class StandIn {
 public:
   explicit StandIn(const std::string &folder) : folder(folder) {
-    std::string command = "sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder;
-    if (system(command.c_str()) != 0) return;
+    if (KeldaTest_putTestCertificates(folder) != 0) return;
     log = folder + "/requests.log";
     int out[2];
     if (pipe(out) != 0) return;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 
+#include "libraries/network/tests/tls_certs.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/drivers/message_cache.h"
@@ -242,8 +243,7 @@ protected:
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/kelda_pop_XXXXXX";
     certs = mkdtemp(pattern);
-    std::string command = "sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + certs;
-    haveCerts = system(command.c_str()) == 0;
+    haveCerts = KeldaTest_putTestCertificates(certs) == 0;
     Tablet_Tcp_setTrustedCertificates((certs + "/ca.pem").c_str());
   }
   static void TearDownTestSuite() {

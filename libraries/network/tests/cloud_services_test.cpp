@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "libraries/network/tests/tls_certs.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
@@ -246,8 +247,7 @@ class StandIn {
   StandIn() {
     char pattern[] = "/tmp/kelda_cloud_XXXXXX";
     folder = mkdtemp(pattern);
-    std::string command = "sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder;
-    if (system(command.c_str()) != 0) return;
+    if (KeldaTest_putTestCertificates(folder) != 0) return;
     log = folder + "/requests.log";
     int out[2];
     if (pipe(out) != 0) return;

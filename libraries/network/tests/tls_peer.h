@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/network/tests/tls_certs.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 
 // The TLS peer of tls_server.py, started and stopped by process id; its
@@ -56,8 +57,7 @@ struct TestCertificates {
     char pattern[] = "/tmp/kelda_https_XXXXXX";
     if (mkdtemp(pattern) == nullptr) return false;
     folder = pattern;
-    std::string command = "sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder;
-    if (system(command.c_str()) != 0) return false;
+    if (KeldaTest_putTestCertificates(folder) != 0) return false;
     Tablet_Tcp_setTrustedCertificates((folder + "/ca.pem").c_str());
     return true;
   }
