@@ -759,10 +759,12 @@ TEST_F(LongDocumentKeys, AResizeFromOutsideAfterEndDrawsTheLastPage) {
 // (xdotool, no window manager; between 1024 x 768 and 900 x 700 in turn)
 // while the script waits for the test, asking the viewer for nothing; the
 // X server's picture of the window, read back until it holds still, shows
-// the page drawn: not black where the page stands, and the frame the
-// viewer itself then takes of its page at that size. Documents of one
-// page, and those that do not open, are passed by without a resize. The
-// viewer ends cleanly. The number of documents of more than one page.
+// the page drawn: not black where the page stands; and once the viewer
+// has settled at that size (a strip's thumbnails drawn again, say), the
+// window shows the frame the viewer itself then takes of its page.
+// Documents of one page, and those that do not open, are passed by without
+// a resize. The viewer ends cleanly. The number of documents of more than
+// one page.
 int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::string> &files) {
   fs::path corpus = KELDA_CORPUS_DIR;
   // The viewer writes into its file folder: it reads copies.
@@ -772,9 +774,11 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
     fs::permissions(folder / "corpus" / f, fs::perms::owner_read | fs::perms::owner_write);
   }
   // Each document: End, its screen settled and taken (the test's sign that
-  // End is done), then the test's turn until it leaves the file go-<i>,
-  // then the viewer's own frame at the size the window has.
+  // End is done), then the test's turn until it leaves the file go-<i>;
+  // then, settled at the size the window has, the viewer's own frame, and
+  // the test's turn again (the window read back) until it leaves back-<i>.
   auto go = [&](size_t i) { return folder / ("go-" + std::to_string(i)); };
+  auto back = [&](size_t i) { return folder / ("back-" + std::to_string(i)); };
   auto own = [&](size_t i) { return (folder / (std::to_string(i) + "-own.png")).string(); };
   ViewerScript s("wait idle 120000");
   for (size_t i = 0; i < files.size(); i++) {
@@ -786,7 +790,8 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
     s.at(10, "key up 0xF057");
     s.settledShot(10, shotName(i, "end"), 60000);
     s.at(0, "wait file 120000 " + go(i).string());
-    s.at(0, "screenshot " + own(i));
+    s.settledShot(0, own(i), 120000);
+    s.at(0, "wait file 120000 " + back(i).string());
   }
   s.at(10, "exit");
   EXPECT_TRUE(s.write((folder / "script").string()));
@@ -816,7 +821,7 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
   struct Pictured {
     bool resized = false, drawn = false;
     int width = 0, height = 0;
-    OpenHarness_Image window; // the X server's picture it ended on
+    OpenHarness_Image window; // the X server's picture once the viewer had settled
   };
   std::vector<Pictured> pictured(files.size());
   std::atomic<bool> done{false};
@@ -843,14 +848,29 @@ int LongDocumentKeys::resizeEachFromOutsideAfterEnd(const std::vector<std::strin
         std::vector<uint8_t> before;
         for (int k = 0; k < 25 && p.resized && !p.drawn; k++) {
           if (k > 0) usleep(200000);
-          OpenHarness_Image &now = p.window;
+          OpenHarness_Image now;
           if (!readWindow(x, dump, &now)) continue;
           p.drawn = now.width == w && now.height == h && now.rgb == before &&
                     blackInTheMiddle(now) < w * h / 40;
           before = now.rgb;
         }
+        std::ofstream(go(i)) << "go\n";
+        // The viewer settles (a slow core may still draw what the resize
+        // asked for when the picture above held still) and takes its own
+        // frame; the window then shows it, read back until it holds still
+        // (the frame is taken as it is put).
+        for (int k = 0; k < 7200 && !done && !fs::exists(own(i)); k++) usleep(50000);
+        before.clear();
+        for (int k = 0; k < 25 && fs::exists(own(i)); k++) {
+          if (k > 0) usleep(200000);
+          if (!readWindow(x, dump, &p.window)) continue;
+          if (p.window.rgb == before) break;
+          before = p.window.rgb;
+        }
+      } else {
+        std::ofstream(go(i)) << "go\n";
       }
-      std::ofstream(go(i)) << "go\n";
+      std::ofstream(back(i)) << "back\n";
     }
   });
   // The title and page lozenges and the top bar go soon after they show:
