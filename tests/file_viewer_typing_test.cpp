@@ -707,10 +707,21 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
       runs.push_back({{x, y, false, true, second, moved}});
     }
   }
-  std::string errors, out;
+  // One viewer for every run: after the first, the document is handed
+  // over again while it still has the run before's changes, and the
+  // question that asks then is answered "Save" (the right button of the
+  // sheet at the bottom): it is saved and opens afresh, as from the start.
+  // The last run's changes are saved as the viewer is left.
+  ViewerScript events("wait idle 120000");
+  size_t played = 0;
   for (size_t r = 0; r < runs.size(); r++) {
     if (runs[r].empty()) continue;
-    ViewerScript events("wait idle 120000");
+    if (played++ > 0) {
+      events.at(0, "invoke " + document.string());
+      events.at(0, "wait idle 60000");
+      events.tap(0, 938, 730);
+      events.at(0, "wait idle 60000");
+    }
     auto tapAt = [&](int x, int y) {
       events.tap(0, x, y);
       events.at(600, "wait idle 60000");
@@ -753,23 +764,25 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
       events.at(600, "wait idle 60000");
     }
     events.at(0, "screenshot " + (folder / ("typed" + std::to_string(r) + ".png")).string());
-    events.at(0, "exit");
-    events.at(0, "wait idle 20000");
-    events.tap(0, 938, 730);
-    ASSERT_TRUE(events.write((folder / "script").string()));
-    ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
-                                   {"180", KELDA_START_VIEWER, "--headless", "--script",
-                                    (folder / "script").string(), name},
-                                   viewerEnvironment(folder));
-    out += run.out;
-    if (r == 0 && run.out.find("FileViewer: loaded ") == std::string::npos &&
-        run.out.find("FileViewer: error ") != std::string::npos)
-      GTEST_SKIP() << GetParam() << ": the viewer refuses it ("
-                   << OpenHarness_linesWith(run.out, {"FileViewer: error "}).front() << ")";
-    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
-    for (const std::string &line : OpenHarness_linesWith(run.out, {"): error 0x"})) errors += line + "\n";
   }
+  events.at(0, "exit");
+  events.at(0, "wait idle 20000");
+  events.tap(0, 938, 730);
+  ASSERT_TRUE(events.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {std::to_string(180 * played), KELDA_START_VIEWER, "--headless", "--script",
+                                  (folder / "script").string(), name},
+                                 viewerEnvironment(folder));
+  const std::string &out = run.out;
+  if (out.find("FileViewer: loaded ") == std::string::npos && out.find("FileViewer: error ") != std::string::npos)
+    GTEST_SKIP() << GetParam() << ": the viewer refuses it ("
+                 << OpenHarness_linesWith(out, {"FileViewer: error "}).front() << ")";
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << out;
+  EXPECT_EQ(OpenHarness_findings(out), "") << out;
+  // Each run's copy loaded once, from the document its run before saved.
+  EXPECT_EQ(OpenHarness_linesWith(out, {"FileViewer: loaded "}).size(), played) << out;
+  std::string errors;
+  for (const std::string &line : OpenHarness_linesWith(out, {"): error 0x"})) errors += line + "\n";
   std::ofstream(folder / "trace.txt") << out;
   std::string check = "/usr/bin/python3 '" + tool + "' check '" + original.string() + "' '" + document.string() + "'";
   for (const std::string &m : markers) check += " " + m;
