@@ -4,9 +4,11 @@
 // lookups made on the panel's interface alone (each call under the
 // component lock, as the handle's members take it). A lookup by ID
 // searches the client list from its end, so finding every child that way
-// is O(n²).
+// is O(n²). Then the children all taken out through the panel's
+// collection.
 #include <benchmark/benchmark.h>
 
+#include "ui/ue2/base/ue2_collection.h"
 #include "ui/ue2/tests/container_world.h"
 
 namespace {
@@ -79,5 +81,33 @@ void BM_PanelInterfaceAddFind(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * Children);
 }
 BENCHMARK(BM_PanelInterfaceAddFind)->Unit(benchmark::kMillisecond);
+
+// A panel's children all taken out through its collection (as a page
+// selector of many pages is emptied when it goes): the list is let go from
+// its end, each handle last first.
+void BM_CollectionRemoveAll(benchmark::State &state) {
+  Fixture f;
+  const int n = (int)state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    UE2Panel *p = f.world.panel(1);
+    UE2ControlCollection *c = nullptr;
+    if (p != nullptr) UE2Error_destroy(UE2Panel_getControls(p, &c));
+    if (c == nullptr) {
+      state.SkipWithError("no panel");
+      break;
+    }
+    for (int i = 0; i < n; i++) UE2Error_destroy(UE2Panel_addControl(p, UE2Control_from(f.buttons[i])));
+    state.ResumeTiming();
+    UE2ControlCollection_removeAll(c);
+    state.PauseTiming();
+    if (UE2ControlCollection_getCount(c) != 0) state.SkipWithError("children left");
+    UE2ControlCollection_destroy(c);
+    UE2Panel_destroy(p);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CollectionRemoveAll)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace

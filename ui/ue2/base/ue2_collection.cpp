@@ -238,16 +238,35 @@ void UE2ControlCollection_removeAll(Col *c) {
   if (c->childList == nullptr) return;
   Collection *list = c->childList;
   while (true) {
-    UE2Control *h;
+    // The handles taken out of the list together and let go last first, as
+    // one by one from its end; the list is singly linked, so that taking
+    // its last item costs its length. Without memory for them, one by one.
+    UE2Control *one = nullptr, **taken = &one;
+    int32_t n = 0;
     {
       Lock lock(c);
-      if (Collection_getCount(list) == 0) break;
-      h = (UE2Control *)Collection_removeByIndex(list, Collection_getCount(list) - 1);
-      if (h == nullptr) continue;
-      if (h->parent == nullptr || !UE2Control_equals(h->parent, UE2Control_from(c->container))) continue;
-      h->parent = nullptr;
+      n = Collection_getCount(list);
+      if (n == 0) break;
+      taken = n > 1 ? (UE2Control **)Pal_Mem_malloc((size_t)n * sizeof *taken) : nullptr;
+      if (taken != nullptr) {
+        for (int32_t i = 0; i < n; i++) taken[i] = (UE2Control *)Collection_get(list, i); // in step: each from the last
+        Collection_clear(list);
+      } else {
+        taken = &one;
+        one = (UE2Control *)Collection_removeByIndex(list, n - 1);
+        n = 1;
+      }
+      for (int32_t i = n - 1; i >= 0; i--) {
+        UE2Control *h = taken[i];
+        if (h == nullptr || h->parent == nullptr || !UE2Control_equals(h->parent, UE2Control_from(c->container)))
+          taken[i] = nullptr;
+        else
+          h->parent = nullptr;
+      }
     }
-    dropListRef(h);
+    for (int32_t i = n - 1; i >= 0; i--)
+      if (taken[i] != nullptr) dropListRef(taken[i]);
+    if (taken != &one) Pal_Mem_free(taken);
   }
 }
 
