@@ -1,6 +1,8 @@
 // Saving a .doc document: corpus documents loaded by the reader, saved with
 // Export_save next to a copy of their source and loaded again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -308,6 +310,64 @@ struct Built {
   }
 };
 
+// The fixture tools whose .docx LibreOffice converts, with the names the
+// tests give them.
+struct OfficeFixture {
+  const char *script, *name;
+};
+const OfficeFixture kOfficeFixtures[] = {
+    {"word_fields_fixture.py", "fields"}, {"word_form_fixture.py", "form"},
+    {"word_list_fixture.py", "lists"},    {"word_font_fixture.py", "fonts"},
+    {"word_mark_fixture.py", "marks"},    {"word_charstyle_fixture.py", "charstyles"},
+    {"word_header_fixture.py", "header"}, {"word_link_fixture.py", "links"},
+};
+
+// The .doc of every tool of kOfficeFixtures, made by one run of LibreOffice
+// for all of them (its start costs far more than what it converts) and kept
+// in the tests' temporary folder, in a folder named after the tools' text
+// and the module they write with: that folder, or an empty path where there
+// is no temporary folder of the tests or LibreOffice did not make them all
+// (each test then makes its own). The first test to ask makes them while
+// other programs wait for it.
+fs::path keptOfficeFixtures() {
+  const char *tmp = getenv("TEST_TMPDIR");
+  if (tmp == nullptr || tmp[0] == 0) return {};
+  const std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  std::string key = readBytes(tools + "word_docx.py");
+  for (const OfficeFixture &f : kOfficeFixtures) key += std::string("\n") + f.name + " " + readBytes(tools + f.script);
+  char hash[17];
+  snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
+  const fs::path made = fs::path(tmp) / (std::string("word-save-doc-") + hash);
+  int lock = open((fs::path(tmp) / "word-save-doc.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0) return {};
+  if (flock(lock, LOCK_EX) != 0) {
+    close(lock);
+    return {};
+  }
+  std::error_code ignored;
+  if (!fs::exists(made / "complete")) {
+    const fs::path work = made.string() + ".work";
+    fs::remove_all(work, ignored);
+    fs::create_directories(work, ignored);
+    std::string command = "cd '" + work.string() + "'", docx;
+    for (const OfficeFixture &f : kOfficeFixtures) {
+      command += " && /usr/bin/python3 '" + tools + f.script + "' " + f.name + ".docx";
+      docx += std::string(" ") + f.name + ".docx";
+    }
+    commandOutput(command + " && soffice '-env:UserInstallation=file://" + work.string() +
+                  "/office' --headless --convert-to doc" + docx + " 2>&1");
+    bool all = true;
+    for (const OfficeFixture &f : kOfficeFixtures) all = all && fs::exists(work / (std::string(f.name) + ".doc"));
+    fs::remove_all(work / "office", ignored);
+    if (all) std::ofstream(work / "complete") << "made\n";
+    if (all) fs::rename(work, made, ignored);
+    fs::remove_all(work, ignored);
+  }
+  flock(lock, LOCK_UN);
+  close(lock);
+  return fs::exists(made / "complete") ? made : fs::path();
+}
+
 const std::u16string StreamNames[3] = {u"WordDocument", u"1Table", u"Data"};
 
 // A writer context over a new compound file at url with its three streams.
@@ -484,11 +544,20 @@ protected:
 
   // Writes dir/NAME.docx with the fixture script beside these tests and has
   // LibreOffice convert it: the path of dir/NAME.doc (there if it worked).
+  // The .doc of a tool of kOfficeFixtures is a copy of the one made for all
+  // of them (keptOfficeFixtures) where there is one.
   fs::path officeFixture(const std::string &script, const std::string &name) {
+    const fs::path made = dir / (name + ".doc");
+    for (const OfficeFixture &f : kOfficeFixtures)
+      if (script == f.script && name == f.name) {
+        const fs::path kept = keptOfficeFixtures();
+        std::error_code failed;
+        if (!kept.empty() && fs::copy_file(kept / made.filename(), made, failed) && !failed) return made;
+      }
     commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/" +
                   script + "' " + name + ".docx && soffice '-env:UserInstallation=file://" + dir.string() +
                   "/office' --headless --convert-to doc " + name + ".docx 2>&1");
-    return dir / (name + ".doc");
+    return made;
   }
 
   // Loads source, runs before on it and saves it to target, then loads
