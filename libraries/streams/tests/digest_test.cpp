@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,9 @@ TEST(Digest, AgreesWithCoreutilsOverCorpus) {
     bool isMd5 = tool[0] == 'm';
     for (const auto &[file, digest] : expected) {
       std::ifstream f(file, std::ios::binary);
-      std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      std::ostringstream whole;
+      if (f) whole << f.rdbuf(); // the file whole through the stream buffer, not a character at a time
+      std::string data = whole.str();
       ASSERT_LT(data.size(), 0x7FFFFFFFu);
       EXPECT_EQ(isMd5 ? md5(data) : sha1(data), digest) << tool << " " << file;
     }

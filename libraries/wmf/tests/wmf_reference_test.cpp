@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 
 #include "libraries/wmf/tests/wmf_fixture.h"
 
@@ -49,6 +49,46 @@ std::string squeeze(const std::string &s) {
   return r;
 }
 
+// The shapes of an SVG: each "<" followed by a shape's name and a space or
+// ">", counted by one walk over the text.
+int svgShapes(const std::string &s) {
+  static const std::string names[] = {"path", "polygon", "polyline", "rect", "ellipse", "line", "circle"};
+  int n = 0;
+  for (size_t at = s.find('<'); at != std::string::npos; at = s.find('<', at + 1))
+    for (const std::string &name : names) {
+      size_t after = at + 1 + name.size();
+      if (s.compare(at + 1, name.size(), name) == 0 && after < s.size() && (s[after] == ' ' || s[after] == '>')) {
+        n++;
+        break;
+      }
+    }
+  return n;
+}
+
+// The text of an SVG's text elements, squeezed: after each "<text...>" the
+// characters up to the next tag, and those of a "<tspan...>...</tspan>"
+// there, each element in turn from where the one before ended.
+std::string svgText(const std::string &s) {
+  std::string out;
+  for (size_t at = s.find("<text"); at != std::string::npos; at = s.find("<text", at)) {
+    size_t open = s.find('>', at + 5);
+    if (open == std::string::npos) break;
+    size_t end = std::min(s.find('<', open + 1), s.size());
+    std::string text = s.substr(open + 1, end - open - 1);
+    at = end;
+    if (s.compare(end, 6, "<tspan") == 0) {
+      size_t spanOpen = s.find('>', end + 6);
+      size_t spanEnd = spanOpen == std::string::npos ? spanOpen : s.find('<', spanOpen + 1);
+      if (spanEnd != std::string::npos && s.compare(spanEnd, 8, "</tspan>") == 0) {
+        text += s.substr(spanOpen + 1, spanEnd - spanOpen - 1);
+        at = spanEnd + 8;
+      }
+    }
+    out += squeeze(text);
+  }
+  return out;
+}
+
 bool reference(const fs::path &file, Summary &out) {
   bool emf = file.extension() == ".emf";
   const char *tool = emf ? "/usr/bin/emf2svg-conv" : "/usr/bin/wmf2svg";
@@ -58,13 +98,12 @@ bool reference(const fs::path &file, Summary &out) {
                         : std::string(tool) + " -o '" + svg + "' '" + file.string() + "' >/dev/null 2>&1";
   if (system(cmd.c_str()) != 0) return false;
   std::ifstream f(svg);
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::ostringstream whole;
+  if (f) whole << f.rdbuf();
+  const std::string s = whole.str();
   fs::remove(svg);
-  std::regex shape("<(path|polygon|polyline|rect|ellipse|line|circle)[ >]");
-  out.shapes = (int)std::distance(std::sregex_iterator(s.begin(), s.end(), shape), std::sregex_iterator());
-  std::regex text("<text[^>]*>([^<]*)(<tspan[^>]*>([^<]*)</tspan>)?");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), text); it != std::sregex_iterator(); ++it)
-    out.text += squeeze((*it)[1].str() + (*it)[3].str());
+  out.shapes = svgShapes(s);
+  out.text = svgText(s);
   return true;
 }
 
