@@ -118,9 +118,12 @@ int32_t settleStep(Ravivur_Selection *c, uint32_t t, bool changed) {
     highlightFromPosition(c, c->displayPos);
     changed = true;
   }
+  // The segment's position follows its clock, so a step per frame is all
+  // it needs: asking to run again at once would turn the Conductor over
+  // without a pause for as long as the segment lasts.
   if (elapsed < duration) {
     if (changed) pushDisplay(c);
-    return 0;
+    return Conductor_NextFrame;
   }
   c->animatedPos = c->targetPos;
   int32_t next = restTarget(c, c->animatedPos);

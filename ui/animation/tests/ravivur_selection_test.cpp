@@ -278,4 +278,35 @@ TEST_F(RavivurSelectionTest, ALongStallWhileCoastingStopsTheMotion) {
   EXPECT_EQ(c->displayPos % 256, 0);
 }
 
+void countCycle(void *data) { ++*(int *)data; }
+// A clock that runs on while it is read, as the engine's does.
+uint32_t runningNow;
+uint32_t runningClock(void *) { return runningNow++; }
+
+// A settle moves once a frame: between frames the Conductor rests instead
+// of running the settle again at once for as long as it lasts. The motion
+// still ends on the child asked for.
+TEST_F(RavivurSelectionTest, ASettleStepsOncePerFrame) {
+  runningNow = 1000;
+  run([this] { ASSERT_EQ(Conductor_setTimeSource(ctx, runningClock, nullptr), 0); });
+  make(10, 0, 3);
+  int cycles = 0;
+  Conductor_UpdateInterface counter = {countCycle, nullptr, &cycles};
+  locked([&] { ASSERT_EQ(Conductor_registerUpdateInterface(ctx, &counter), 0); });
+  locked([&] { Ravivur_Selection_nudgeHighlight(c, 1); });
+  int frames = 0;
+  for (; frames < 40 && c->state != Ravivur_Idle; frames++) {
+    runningNow += 16;
+    engineNow += 16;
+    at(engineNow);
+  }
+  // Its 200 ms over frames 16 ms apart, a Conductor cycle or so each.
+  EXPECT_GE(frames, 8);
+  EXPECT_LE(cycles, frames + 2);
+  EXPECT_EQ(c->state, Ravivur_Idle);
+  EXPECT_EQ(c->displayPos, 4 * 256);
+  EXPECT_EQ(c->highlight, 4);
+  locked([&] { Conductor_deregisterUpdateInterface(ctx, &counter); });
+}
+
 } // namespace
