@@ -20,6 +20,7 @@
 #include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/dashboard/newsfeed_engine.h"
 #include "app/explorer/tests/dashboard_fixture.h"
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/network/cloud/newsfeed.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
@@ -73,14 +74,7 @@ std::string readFile(const std::string &path) {
 // A reference script's output for a feed file read from url.
 std::string reference(const std::string &script, const std::string &path, const std::string &url) {
   std::string command = "/usr/bin/python3 " + std::string(KELDA_SOURCE_DIR) + script + " '" + path + "' '" + url + "' 2>&1";
-  FILE *p = popen(command.c_str(), "r");
-  std::string out;
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return KeldaTest_runTool(command);
 }
 
 // The Atom reader's entries go to the news reader's entry handler.

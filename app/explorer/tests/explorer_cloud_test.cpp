@@ -15,6 +15,7 @@
 #include "app/explorer/explorer/visual_explorer_cloud.h"
 #include "app/explorer/tests/explorer_fixture.h"
 #include "app/explorer/tests/explorer_index_fixture.h"
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/files/file_path.h"
 #include "ui/ue2/text/ue2_label.h"
 #include "ui/ue2/panels/ue2_panel.h"
@@ -216,12 +217,9 @@ protected:
                           << "c.commit()\n";
     std::ofstream(dir + "/settings.sql") << sql;
     std::vector<std::string> rows;
-    FILE *p = popen(("/usr/bin/python3 " + script + " " + dir + "/settings/settings.db " + dir + "/settings.sql").c_str(),
-                    "r");
-    if (p == nullptr) return rows;
-    char line[8192];
-    while (fgets(line, sizeof line, p) != nullptr) rows.push_back(std::string(line, strcspn(line, "\n")));
-    pclose(p);
+    std::istringstream out(
+        KeldaTest_runTool("/usr/bin/python3 " + script + " " + dir + "/settings/settings.db " + dir + "/settings.sql"));
+    for (std::string line; std::getline(out, line);) rows.push_back(line);
     return rows;
   }
   void cloudTable() {

@@ -16,9 +16,11 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sstream>
 
 #include "app/explorer/explorer/visual_explorer_index.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/dataproviders/dataprovider_classes.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -107,11 +109,8 @@ protected:
     std::ofstream(dir + "/query.sql") << sql;
     std::vector<std::string> rows;
     std::string command = "/usr/bin/python3 " + script + " " + dir + "/settings/files.db " + dir + "/query.sql";
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) return rows;
-    char line[8192];
-    while (fgets(line, sizeof line, p) != nullptr) rows.push_back(std::string(line, strcspn(line, "\n")));
-    pclose(p);
+    std::istringstream out(KeldaTest_runTool(command));
+    for (std::string line; std::getline(out, line);) rows.push_back(line);
     return rows;
   }
   // The names of the current listing, in order.

@@ -16,7 +16,9 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <sstream>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawing/edr_transition.h"
@@ -285,15 +287,11 @@ fs::path pptCorpus() { return fs::path(KELDA_CORPUS_DIR) / "ppt"; }
 
 std::vector<std::string> commandLines(const std::string &command) {
   std::vector<std::string> lines;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return lines;
-  char buffer[8192];
-  while (fgets(buffer, sizeof buffer, p) != nullptr) {
-    std::string l = buffer;
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+  std::istringstream out(KeldaTest_runTool(command));
+  for (std::string l; std::getline(out, l);) {
+    while (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  pclose(p);
   return lines;
 }
 

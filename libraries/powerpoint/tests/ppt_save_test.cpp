@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/tree/edr_dict.h"
@@ -56,15 +57,7 @@ int PPT_Save_Test_injectFailure(Kelda_Context *ctx, int where);
 
 namespace {
 
-std::string shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char line[4096];
-  while (fgets(line, sizeof line, p) != nullptr) out += line;
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string &cmd) { return KeldaTest_runTool(cmd); }
 
 std::string slurp(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
