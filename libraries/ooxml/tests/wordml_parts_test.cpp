@@ -805,7 +805,22 @@ TEST(WordmlListLabels, LabelsAreComparedAfterTheIndentation) {
 TEST_F(WordmlParts, CorpusListNumbers) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   bool office = system("command -v soffice >/dev/null 2>&1") == 0;
-  for (const char *name : {"Numbering.docx", "ComplexNumberedLists.docx"}) {
+  const char *const names[] = {"Numbering.docx", "ComplexNumberedLists.docx"};
+  // Both documents' text as LibreOffice exports it, by one run for both
+  // (its start costs far more than what it converts). With a profile of
+  // its own in the test's folder: of two offices started at once on one
+  // profile (the user's, by default), one converts nothing and exits with
+  // status 1, so runs side by side on one machine must not share it. The
+  // office's own output explains a failure.
+  std::string out = dir + "/lo", command, said;
+  int status = -1;
+  if (office) {
+    command = "cd '" + dir + "' && soffice '-env:UserInstallation=file://" + dir +
+              "/office' --headless --convert-to txt:Text --outdir '" + out + "'";
+    for (const char *name : names) command += " '" + std::string(KELDA_CORPUS_DIR) + "/docx/" + name + "'";
+    said = RunCommand(command + " 2>&1", &status);
+  }
+  for (const char *name : names) {
     std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
     std::vector<std::string> labels;
     withDoc([&] {
@@ -858,15 +873,6 @@ TEST_F(WordmlParts, CorpusListNumbers) {
       for (const auto &e : expected) EXPECT_EQ(labels[e.paragraph], e.label) << "paragraph " << e.paragraph;
     }
     if (!office) continue;
-    // With a profile of its own in the test's folder: of two offices started
-    // at once on one profile (the user's, by default), one converts nothing
-    // and exits with status 1, so runs side by side on one machine must not
-    // share it. The office's own output explains a failure.
-    std::string out = dir + "/lo";
-    std::string command = "cd '" + dir + "' && soffice '-env:UserInstallation=file://" + dir +
-                          "/office' --headless --convert-to txt:Text --outdir '" + out + "' '" + path + "' 2>&1";
-    int status = -1;
-    std::string said = RunCommand(command, &status);
     ASSERT_EQ(status, 0) << command << "\n" << said;
     std::string exported = Slurp(out + "/" + std::string(name).substr(0, strlen(name) - 5) + ".txt");
     ASSERT_FALSE(exported.empty()) << command << "\n" << said;
