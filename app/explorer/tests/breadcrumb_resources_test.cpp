@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/tests/breadcrumb_fixture.h"
 
@@ -30,8 +31,7 @@ const char *const Names[] = {
 };
 
 std::string modelText() {
-  std::ifstream in(std::string(KELDA_RESOURCE_SOURCE) + "/model/fileviewer.model", std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return KeldaTest_readFile(std::string(KELDA_RESOURCE_SOURCE) + "/model/fileviewer.model");
 }
 
 // The body of the model's block for name, when it has one.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/dashboard/newsfeed_engine.h"
 #include "app/explorer/tests/dashboard_fixture.h"
@@ -67,8 +68,7 @@ void fillSystem(void *table) {
 void noChoice(Dashboard *, int32_t, void *) {}
 
 std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return KeldaTest_readFile(path);
 }
 
 // A reference script's output for a feed file read from url.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/tests/docinfo_fixture.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -19,8 +20,7 @@ using namespace docinfotest;
 namespace {
 
 std::string slurp(const std::filesystem::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return KeldaTest_readFile(p);
 }
 
 const std::filesystem::path Source = KELDA_SOURCE_DIR;

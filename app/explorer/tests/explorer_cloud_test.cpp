@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "app/explorer/explorer/explorer_dialogs.h"
 #include "app/explorer/explorer/explorer_entry.h"
 #include "app/explorer/explorer/visual_explorer_cloud.h"
@@ -418,8 +419,8 @@ protected:
   void SetUp() override {
     ExplorerTest::SetUp();
     commands = &seen;
-    std::ifstream in(std::string(KELDA_RESOURCE_SOURCE) + "/../../explorer/resources/model/explorer-standard.rsc");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text =
+        KeldaTest_readFile(std::string(KELDA_RESOURCE_SOURCE) + "/../../explorer/resources/model/explorer-standard.rsc");
     ASSERT_FALSE(text.empty());
     write("app/explorer.rsc", text);
     record();

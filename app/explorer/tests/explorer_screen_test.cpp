@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/tests/explorer_index_fixture.h"
 #include "app/fileviewer/fileviewer_app.h"
@@ -149,8 +150,7 @@ protected:
     run([&] { ASSERT_EQ(parseAndSaveFileInfo(&viewer.explorerHost, 0, &entry), nullptr); });
   }
   std::string read(const std::string &name) {
-    std::ifstream in(dir + "/" + name);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return KeldaTest_readFile(dir + "/" + name);
   }
   std::vector<std::string> indexed(const std::string &folder) {
     return sqlite("SELECT name FROM File JOIN Directory USING (dir_id) WHERE path = 'file://localhost/" + folder +

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/core/tests/support/test_folder.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_object.h"
@@ -75,8 +76,8 @@ inline Bytes fileHeader(uint32_t version = 0x05000304, uint32_t flags = 0, const
 }
 
 inline Bytes readFile(const std::filesystem::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string bytes = KeldaTest_readFile(p);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 // Streams of a file by path ("FileHeader", "BodyText/Section0", ...).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_context.h"
@@ -31,8 +32,8 @@ protected:
 
   void SetUp() override {
     FlowTest::SetUp();
-    std::ifstream in(KeldaTest_fontFolder("dejavu") + "DejaVuSans.ttf", std::ios::binary);
-    program.assign(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = KeldaTest_readFile(KeldaTest_fontFolder("dejavu") + "DejaVuSans.ttf");
+    program.assign(bytes.begin(), bytes.end());
     if (program.empty()) GTEST_SKIP() << "no DejaVu Sans";
   }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/tree/edr_dict.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
@@ -82,8 +83,8 @@ std::vector<Segment> walk(const std::vector<std::string> &files) {
     in >> s.kind >> n >> s.file;
     std::getline(in, s.detail);
     std::string bin = std::string(dir) + "/" + std::to_string(n) + ".bin";
-    std::ifstream f(bin, std::ios::binary);
-    s.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    const std::string bytes = KeldaTest_readFile(bin);
+    s.bytes.assign(bytes.begin(), bytes.end());
     unlink(bin.c_str());
     out.push_back(s);
   }

@@ -18,6 +18,7 @@
 #include <vector>
 #include <sstream>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/drawing/edr_drawing.h"
@@ -52,10 +53,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readBytes(const fs::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+std::string readBytes(const fs::path &p) { return KeldaTest_readFile(p); }
 
 std::string utf8(const std::u16string &s) {
   std::string r;

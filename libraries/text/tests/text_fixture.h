@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_text.h"
@@ -37,10 +38,7 @@ protected:
 
 namespace texttest {
 
-inline std::string readFile(const std::filesystem::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+inline std::string readFile(const std::filesystem::path &p) { return KeldaTest_readFile(p); }
 
 // A memory file holding a copy of bytes.
 inline File *memFile(Kelda_Context *ctx, const std::string &bytes) {
