@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/streams/hmac.h"
 #include "libraries/streams/md5.h"
 #include "libraries/streams/rc4.h"
@@ -208,10 +208,7 @@ TEST(Digest, AgreesWithCoreutilsOverCorpus) {
     ASSERT_GT(expected.size(), 10u) << tool;
     bool isMd5 = tool[0] == 'm';
     for (const auto &[file, digest] : expected) {
-      std::ifstream f(file, std::ios::binary);
-      std::ostringstream whole;
-      if (f) whole << f.rdbuf(); // the file whole through the stream buffer, not a character at a time
-      std::string data = whole.str();
+      std::string data = KeldaTest_readFile(file);
       ASSERT_LT(data.size(), 0x7FFFFFFFu);
       EXPECT_EQ(isMd5 ? md5(data) : sha1(data), digest) << tool << " " << file;
     }

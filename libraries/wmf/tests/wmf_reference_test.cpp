@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/wmf/tests/wmf_fixture.h"
 
 namespace fs = std::filesystem;
@@ -97,10 +97,7 @@ bool reference(const fs::path &file, Summary &out) {
   std::string cmd = emf ? std::string(tool) + " -i '" + file.string() + "' -o '" + svg + "' >/dev/null 2>&1"
                         : std::string(tool) + " -o '" + svg + "' '" + file.string() + "' >/dev/null 2>&1";
   if (system(cmd.c_str()) != 0) return false;
-  std::ifstream f(svg);
-  std::ostringstream whole;
-  if (f) whole << f.rdbuf();
-  const std::string s = whole.str();
+  const std::string s = KeldaTest_readFile(svg);
   fs::remove(svg);
   out.shapes = svgShapes(s);
   out.text = svgText(s);
