@@ -205,6 +205,9 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
   EXPECT_TRUE(run.clean) << run.findings << run.output;
   int swept = 0, multiPage = 0;
   std::ostringstream skipped, alike, largest;
+  // Every file's screens are read into the same pictures: a fresh picture
+  // for each of them costs more than its read.
+  OpenHarness_Image first, shots[StepCount], resized[StepCount];
   for (size_t i = 0; i < run.files.size(); i++) {
     const OpenHarness_Opened &o = run.files[i];
     SCOPED_TRACE(o.name);
@@ -226,7 +229,6 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
       skipped << " " << name << " (shows no page)";
       continue;
     }
-    OpenHarness_Image first, shots[StepCount], resized[StepCount];
     ASSERT_TRUE(OpenHarness_readPng(o.png, &first)) << o.trace;
     for (int s = 0; s < StepCount; s++) {
       ASSERT_TRUE(OpenHarness_readPng(shot(i, s, false), &shots[s])) << Steps[s].name << "\n" << o.trace;

@@ -488,7 +488,9 @@ bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image) {
     fclose(f);
     return false;
   }
-  image->rgb.assign((size_t)image->width * image->height * 3, 0);
+  // Every row is read over what the picture held (a picture read before
+  // keeps its memory).
+  image->rgb.resize((size_t)image->width * image->height * 3);
   for (int y = 0; y < image->height; y++) png_read_row(p, &image->rgb[(size_t)y * image->width * 3], nullptr);
   png_destroy_read_struct(&p, &info, nullptr);
   fclose(f);
