@@ -7,7 +7,7 @@
 // leaves its state different; the states are folded into one value at the
 // end the same way, where two frames hash alike only by a vanishing chance
 // (about one in 2^64). Where the processor has AVX2 the bytes go through
-// 32 states of 32 bits at once, otherwise through four states of 64 bits.
+// 64 states of 32 bits at once, otherwise through four states of 64 bits.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -62,21 +62,31 @@ TABLET_PLATFORM_UNCHECKED uint64_t hashRun(const unsigned char *p, size_t n, uin
 }
 
 #if TABLET_HASH_AVX2
-// The same with 32-bit states, eight to a register and four registers.
-TABLET_PLATFORM_UNCHECKED __attribute__((target("avx2"))) uint64_t hashRunAvx2(const unsigned char *p, size_t n, uint64_t h) {
+// One step of a lane of eight 32-bit states: w mixed into s.
+__attribute__((target("avx2"), always_inline)) inline __m256i step(__m256i s, __m256i w) {
   const __m256i odd = _mm256_set1_epi32((int)0x9E3779B1u);
-  __m256i s[4] = {_mm256_set1_epi32((int)(uint32_t)h), _mm256_set1_epi32((int)(uint32_t)(h >> 32)),
-                  _mm256_set1_epi32(0x243F6A88), _mm256_set1_epi32(0x13198A2E)};
+  __m256i x = _mm256_mullo_epi32(_mm256_xor_si256(s, w), odd);
+  return _mm256_xor_si256(x, _mm256_srli_epi32(x, 15));
+}
+
+// The same with 32-bit states, eight to a register and eight registers,
+// so that the multiplies of a row's few hundred bytes overlap; the
+// registers are folded into one by the same step, and its four words into
+// h.
+TABLET_PLATFORM_UNCHECKED __attribute__((target("avx2"))) uint64_t hashRunAvx2(const unsigned char *p, size_t n, uint64_t h) {
+  __m256i s[8] = {_mm256_set1_epi32((int)(uint32_t)h), _mm256_set1_epi32((int)(uint32_t)(h >> 32)),
+                  _mm256_set1_epi32(0x243F6A88), _mm256_set1_epi32(0x13198A2E),
+                  _mm256_set1_epi32(0x03707344), _mm256_set1_epi32(0xA4093822),
+                  _mm256_set1_epi32(0x299F31D0), _mm256_set1_epi32(0x082EFA98)};
   size_t i = 0;
-  for (; i + 128 <= n; i += 128) {
-    for (int l = 0; l < 4; l++) {
-      __m256i w = _mm256_loadu_si256((const __m256i *)(p + i + 32 * l));
-      __m256i x = _mm256_mullo_epi32(_mm256_xor_si256(s[l], w), odd);
-      s[l] = _mm256_xor_si256(x, _mm256_srli_epi32(x, 15));
-    }
-  }
-  uint64_t words[16];
-  for (int l = 0; l < 4; l++) _mm256_storeu_si256((__m256i *)(words + 4 * l), s[l]);
+  for (; i + 256 <= n; i += 256)
+    for (int l = 0; l < 8; l++) s[l] = step(s[l], _mm256_loadu_si256((const __m256i *)(p + i + 32 * l)));
+  // Fewer than 256 bytes left: a register each for whole steps of 32.
+  for (int l = 0; i + 32 <= n; i += 32, l++) s[l] = step(s[l], _mm256_loadu_si256((const __m256i *)(p + i)));
+  for (int half = 4; half > 0; half /= 2)
+    for (int l = 0; l < half; l++) s[l] = step(s[l], s[l + half]);
+  uint64_t words[4];
+  _mm256_storeu_si256((__m256i *)words, s[0]);
   for (uint64_t w : words) h = mix(h, w);
   return hashTail(p + i, n - i, h);
 }

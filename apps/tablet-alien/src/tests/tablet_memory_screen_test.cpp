@@ -196,7 +196,8 @@ TEST(FrameHash, EveryPixelByteCountsAndThePaddingDoesNot) {
     for (size_t i = 0; i < frame.size(); i++) frame[i] = (unsigned char)(i * 7 + i / 4093);
     const uint64_t base = TabletPlatform_hashPixels(frame.data(), rowBytes, rows, stride);
     const size_t last = (size_t)(rows - 1) * stride;
-    for (size_t at : {(size_t)0, (size_t)1, (size_t)127, (size_t)128, (size_t)rowBytes - 1, (size_t)rowBytes - 5,
+    for (size_t at : {(size_t)0, (size_t)1, (size_t)127, (size_t)128, (size_t)255, (size_t)256, (size_t)rowBytes - 1,
+                      (size_t)rowBytes - 5,
                       (size_t)stride * 500 + 1535, last, last + 1536, last + rowBytes - 1}) {
       frame[at] ^= 0x10;
       EXPECT_NE(TabletPlatform_hashPixels(frame.data(), rowBytes, rows, stride), base) << stride << " " << at;
