@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -66,18 +67,33 @@ int count(const OpenHarness_Image &img, Box b, bool (*match)(uint32_t)) {
 bool white(uint32_t c) { return c == 0xFFFFFF; }
 bool ink(uint32_t c) { return (c >> 16 & 0xFF) < 128 && (c >> 8 & 0xFF) < 128 && (c & 0xFF) < 128; }
 
+// The pixels of row y of a and row y2 of b that differ between x0 and x1.
+long rowWrong(const OpenHarness_Image &a, int y, const OpenHarness_Image &b, int y2, int x0, int x1) {
+  bool inside = x0 >= 0 && x1 <= a.width && x1 <= b.width && y >= 0 && y < a.height && y2 >= 0 && y2 < b.height;
+  long wrong = 0;
+  if (!inside) {
+    for (int x = x0; x < x1; x++) wrong += a.at(x, y) != b.at(x, y2) ? 1 : 0;
+    return wrong;
+  }
+  const uint8_t *p = &a.rgb[((size_t)y * a.width + x0) * 3], *q = &b.rgb[((size_t)y2 * b.width + x0) * 3];
+  if (memcmp(p, q, (size_t)(x1 - x0) * 3) == 0) return 0;
+  for (int x = x0; x < x1; x++, p += 3, q += 3) wrong += p[0] != q[0] || p[1] != q[1] || p[2] != q[2] ? 1 : 0;
+  return wrong;
+}
+
 // The vertical shift d for which b's rows are a's rows moved by d over the
 // part of the box both show, with the pixels that differ there; the shift
-// with the fewest.
+// with the fewest (the first of equals). A shift is given up once it has as
+// many as the best so far.
 std::pair<int, long> verticalShift(const OpenHarness_Image &a, const OpenHarness_Image &b, Box box) {
   std::pair<int, long> best = {0, -1};
   int h = box.y1 - box.y0;
   for (int d = -(h / 2); d <= h / 2; d++) {
     long wrong = 0;
-    for (int y = box.y0; y < box.y1; y++) {
+    for (int y = box.y0; y < box.y1 && (best.second < 0 || wrong < best.second); y++) {
       int y2 = y + d;
       if (y2 < box.y0 || y2 >= box.y1) continue;
-      for (int x = box.x0; x < box.x1; x++) wrong += a.at(x, y) != b.at(x, y2) ? 1 : 0;
+      wrong += rowWrong(a, y, b, y2, box.x0, box.x1);
     }
     if (best.second < 0 || wrong < best.second) best = {d, wrong};
   }
