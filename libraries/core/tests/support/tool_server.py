@@ -8,17 +8,18 @@ server once and sends it those commands over the socket on its standard
 input; the server runs each as its own run of the interpreter would and
 answers with its exit status and standard output.
 
-Only a plain command is run here: `[cd FOLDER &&] /usr/bin/python3 [-W
-ACTION] (SCRIPT | -c CODE) [ARG ...] [2>/dev/null | 2>&1]`, words quoted as sh quotes them
-(no variable, no pattern, no other redirect or pipe), whose script starts
-no process or thread. Any other command is answered "not run here" and the
+Only a plain command is run here: `[cd FOLDER &&] /usr/bin/python3
+[-W ACTION] (SCRIPT | -c CODE) [ARG ...] [2>/dev/null | 2>&1]`, words
+quoted as sh quotes them (no variable, no pattern, no other redirect or
+pipe), whose script names no way to start a process or thread. Any other command is answered "not run here" and the
 program runs it through the shell itself.
 
 Each run gets the caller's environment and folder, its own arguments,
-search path and warning filters, a standard input at the end, and a new
-__main__; the modules it loaded from outside the Python installation (the
-project's own tool modules) are forgotten after it, so that every run reads
-them afresh, and what it left open is closed.
+search path, warning filters, recursion limit and bytecode setting, a
+standard input at the end, and a new __main__; the modules it loaded from
+outside the Python installation (the project's own tool modules) are
+forgotten after it, so that every run reads them afresh, and what it left
+open is closed.
 
 Request: u32 length, then the command, the folder and the environment
 (NUL-separated "NAME=value" entries), each as u32 length and bytes.
@@ -185,7 +186,7 @@ def run(folder, path, text, argv, action, stderr):
     err = stream(Sink(data if stderr == 'merge' else dropped), 'backslashreplace', True) \
         if stderr != 'keep' else sys.__stderr__
     saved_path, saved_modules = list(sys.path), set(sys.modules)
-    saved_main, limit = sys.modules['__main__'], sys.getrecursionlimit()
+    saved_main, limit, bytecode = sys.modules['__main__'], sys.getrecursionlimit(), sys.dont_write_bytecode
     main = types.ModuleType('__main__')
     if path != '<string>':
         main.__file__ = path
@@ -238,6 +239,7 @@ def run(folder, path, text, argv, action, stderr):
         sys.stdin, sys.stdout, sys.stderr = sys.__stdin__, sys.__stdout__, sys.__stderr__
         sys.path[:] = saved_path
         sys.setrecursionlimit(limit)
+        sys.dont_write_bytecode = bytecode
     return code, bytes(data)
 
 
