@@ -124,9 +124,12 @@ std::string joined(const std::vector<int> &v) {
   return s;
 }
 
-// Pixels of the screen not of the background colour: the page's share.
-int pagePixels(const OpenHarness_Image &image, uint32_t background) {
-  return OpenHarness_countNotNear(image, background, 0, 0, image.width, image.height);
+// Whether the screen shows something not of the background colour (the
+// page), looked for row by row from the top.
+bool showsPage(const OpenHarness_Image &image, uint32_t background) {
+  for (int y = 0; y < image.height; y++)
+    if (OpenHarness_countNotNear(image, background, 0, y, image.width, y + 1) > 0) return true;
+  return false;
 }
 
 // The share of the rows of the screen's middle half that are black over
@@ -138,12 +141,14 @@ double blackRows(const OpenHarness_Image &image) {
   return rows > 0 ? (double)black / rows : 0;
 }
 
-// Pixels that differ between two screens of one size, from row top down.
+// Pixels that differ between two screens of one size, from row top down,
+// counted until more than past are found (past and more are all a check
+// asks).
 // The title and page counter lozenges, which fade on their own time, reach
 // row LozengesEnd (below a sixth of a 700-pixel screen's height).
 const int LozengesEnd = 140;
-int differingPixels(const OpenHarness_Image &a, const OpenHarness_Image &b, int top = 0) {
-  return OpenHarness_countDiffering(a, b, top);
+int differingPixels(const OpenHarness_Image &a, const OpenHarness_Image &b, int past, int top = 0) {
+  return OpenHarness_countDiffering(a, b, top, past);
 }
 
 // The manifest's files of one format, in its order.
@@ -243,12 +248,15 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     if (count > 1) expected = workbook ? std::vector<int>{count, 1} : std::vector<int>{count, 1, 2, 1};
     EXPECT_EQ(joined(pages), joined(expected)) << o.trace;
     const int screen = first.width * first.height;
+    const bool firstBlank = blank(first);
+    // The least share of a screen that counts as a move and as a change.
+    const int moves = screen / 200, changes = screen / 1000;
     // End shows another screen than the first page's, and so does Page Down.
     if (count > 1) {
-      const bool moved = differingPixels(shots[End], first) > screen / 200;
+      const bool moved = differingPixels(shots[End], first, moves) > moves;
       if (!moved && workbook) alike << " " << name;
       if (!workbook) EXPECT_TRUE(moved) << "End showed the first page's screen";
-      if (!workbook) EXPECT_GT(differingPixels(shots[Down], first), screen / 200) << "Page Down did not move";
+      if (!workbook) EXPECT_GT(differingPixels(shots[Down], first, moves), moves) << "Page Down did not move";
     }
     // Ctrl with plus (at the opening size) takes the zoom the trace reports
     // above the load's; it, Ctrl with minus (at the other size) and Ctrl with
@@ -264,11 +272,12 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
       largest << " " << name;
     } else {
       EXPECT_GT(*std::max_element(zooms.begin(), zooms.end()), loadZoom) << "no zoom above the load's\n" << o.trace;
-      if (!blank(first))
-        EXPECT_GT(differingPixels(shots[In], resized[Up]), screen / 1000) << "Ctrl with plus did not change the screen";
+      if (!firstBlank)
+        EXPECT_GT(differingPixels(shots[In], resized[Up], changes), changes) << "Ctrl with plus did not change the screen";
     }
-    if (!blank(first))
-      EXPECT_GT(differingPixels(shots[Out], resized[In]), shots[Out].width * shots[Out].height / 1000)
+    const int outChanges = shots[Out].width * shots[Out].height / 1000; // at the other size
+    if (!firstBlank)
+      EXPECT_GT(differingPixels(shots[Out], resized[In], outChanges), outChanges)
           << "Ctrl with minus did not change the screen";
     // (A resize may have fitted the page already: then Ctrl with 0 shows
     // the load's screen again, but for the title and page counter that the
@@ -280,9 +289,9 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     std::vector<long> aroundFit = zoomsAfterResize(o.trace, Fit);
     const bool fittedAlready = aroundFit.size() >= 2 && aroundFit.back() == loadZoom &&
                                std::abs(aroundFit[aroundFit.size() - 2] - loadZoom) * 256 <= loadZoom;
-    if (!blank(first))
-      EXPECT_TRUE(differingPixels(shots[Fit], resized[Out]) > screen / 1000 ||
-                  differingPixels(shots[Fit], first, LozengesEnd) < screen / 50 || fittedAlready)
+    if (!firstBlank)
+      EXPECT_TRUE(differingPixels(shots[Fit], resized[Out], changes) > changes ||
+                  differingPixels(shots[Fit], first, screen / 50, LozengesEnd) < screen / 50 || fittedAlready)
           << "Ctrl with 0 neither changed the screen nor showed the load's\n" << o.trace;
     // Every resize leaves the page drawn: something besides the background,
     // and no more rows black across than before it (a page left undrawn
@@ -294,9 +303,9 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     const uint32_t pageColour = first.at(first.width / 2, first.height / 2);
     for (int s = 0; s < StepCount; s++) {
       const OpenHarness_Image &before = shots[s], &after = resized[s];
-      const bool allPage = blank(first) && blank(after) &&
-                           OpenHarness_nearColour(after.at(after.width / 2, after.height / 2), pageColour);
-      EXPECT_TRUE(pagePixels(after, background) > 0 || allPage)
+      EXPECT_TRUE(showsPage(after, background) ||
+                  (firstBlank && blank(after) &&
+                   OpenHarness_nearColour(after.at(after.width / 2, after.height / 2), pageColour)))
           << "no page after the resize that followed " << Steps[s].name;
       EXPECT_LE(blackRows(after), blackRows(before) + 0.25)
           << "black after the resize that followed " << Steps[s].name;

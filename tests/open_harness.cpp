@@ -543,12 +543,12 @@ int OpenHarness_countExactly(const OpenHarness_Image &image, uint32_t colour, in
   return n;
 }
 
-int OpenHarness_countDiffering(const OpenHarness_Image &a, const OpenHarness_Image &b, int top) {
+int OpenHarness_countDiffering(const OpenHarness_Image &a, const OpenHarness_Image &b, int top, int past) {
   if (a.width != b.width || a.height != b.height) return a.width * a.height;
   int n = 0;
-  const size_t bytes = (size_t)a.width * a.height * 3;
-  for (size_t i = (size_t)std::max(top, 0) * a.width * 3; i < bytes; i += 3)
-    n += !nearEnough(colourAt(&a.rgb[i]), colourAt(&b.rgb[i]));
+  const size_t row = (size_t)a.width * 3;
+  for (size_t y = (size_t)std::max(top, 0); y < (size_t)a.height && n <= past; y++)
+    for (size_t i = y * row, end = i + row; i < end; i += 3) n += !nearEnough(colourAt(&a.rgb[i]), colourAt(&b.rgb[i]));
   return n;
 }
 

@@ -53,6 +53,7 @@
 // clearScreen, a few more for the top bar's time on screen).
 #pragma once
 
+#include <limits.h>
 #include <stdint.h>
 
 #include <string>
@@ -247,11 +248,13 @@ bool OpenHarness_nearColour(uint32_t got, uint32_t want);
 // x0 <= x < x1, y0 <= y < y1 within the picture (every step-th of its rows
 // and columns) whose colour is not near colour, or (exactly) is colour; and
 // the pixels from row top down whose colours are not near between two
-// pictures of one size (all of a's when the sizes differ).
+// pictures of one size (all of a's when the sizes differ), counted row by
+// row until more than past have been found (the count is exact up to past).
 int OpenHarness_countNotNear(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, int x1, int y1,
                              int step = 1);
 int OpenHarness_countExactly(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, int x1, int y1);
-int OpenHarness_countDiffering(const OpenHarness_Image &a, const OpenHarness_Image &b, int top = 0);
+int OpenHarness_countDiffering(const OpenHarness_Image &a, const OpenHarness_Image &b, int top = 0,
+                               int past = INT_MAX);
 
 // The text tesseract reads in a box of a screenshot (one line of text),
 // trimmed; scale is the crop's enlargement in per cent before it is read

@@ -223,6 +223,10 @@ TEST(OpenHarnessCounts, CountPixelsOfABoxAndTheDifferencesOfTwoPictures) {
   EXPECT_EQ(OpenHarness_countDiffering(image, white), 2);
   EXPECT_EQ(OpenHarness_countDiffering(image, white, 2), 1);
   EXPECT_EQ(OpenHarness_countDiffering(image, image), 0);
+  // Counting ends with the row that passes past: the count is exact up to it.
+  EXPECT_EQ(OpenHarness_countDiffering(image, white, 0, 0), 1);
+  EXPECT_EQ(OpenHarness_countDiffering(image, white, 0, 1), 2);
+  EXPECT_EQ(OpenHarness_countDiffering(image, white, 2, 0), 1);
   OpenHarness_Image other = white;
   other.width = 3, other.height = 4;
   EXPECT_EQ(OpenHarness_countDiffering(image, other), 12);
