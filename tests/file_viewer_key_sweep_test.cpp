@@ -307,8 +307,10 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
                   (firstBlank && blank(after) &&
                    OpenHarness_nearColour(after.at(after.width / 2, after.height / 2), pageColour)))
           << "no page after the resize that followed " << Steps[s].name;
-      EXPECT_LE(blackRows(after), blackRows(before) + 0.25)
-          << "black after the resize that followed " << Steps[s].name;
+      // (A share of black rows within the margin needs no look at before.)
+      const double black = blackRows(after);
+      if (black > 0.25)
+        EXPECT_LE(black, blackRows(before) + 0.25) << "black after the resize that followed " << Steps[s].name;
     }
   }
   printf("Key sweep %s: %zu files, %d swept (%d of more than one page), skipped:%s\n", format.c_str(), files.size(),

@@ -476,6 +476,11 @@ bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image) {
     fclose(f);
     return false;
   }
+#ifdef PNG_IGNORE_ADLER32
+  // The pixels' checksum repeats what each chunk's CRC already checks, at a
+  // third of the read's cost.
+  png_set_option(p, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_init_io(p, f);
   png_read_info(p, info);
   png_set_strip_alpha(p);
