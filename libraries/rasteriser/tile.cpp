@@ -122,6 +122,30 @@ void smoothCore(const Wasp_Bitmap *src, Wasp_Bitmap *dst, const Setup &s, bool m
   for (int32_t k = 0; k < dst->height; k++) {
     uint8_t *out = dst->pixels + (int64_t)(dst->height - 1 - k) * dst->stride;
     int64_t u = floorMod(s.u + k * s.ru, ax.period), v = floorMod(s.v + k * s.rv, ay.period);
+    if (dv == 0) {
+      // The row keeps to one pair of source rows, and neighbouring pixels
+      // often to one pair of texels: both are fetched once for as long.
+      const uint8_t *upper = src->pixels + ay.texel(v) * src->stride, *lower = src->pixels + ay.next(v) * src->stride;
+      uint32_t fy = (uint32_t)(v >> 11) & 31;
+      int64_t column = -1;
+      uint32_t ul = 0, ur = 0, ll = 0, lr = 0;
+      for (int32_t i = 0; i < dst->width; i++) {
+        if (u >> 16 != column) {
+          column = u >> 16;
+          int64_t c0 = ax.texel(u), c1 = ax.next(u);
+          ul = spread(load<uint16_t>(upper, c0));
+          ur = spread(load<uint16_t>(upper, c1));
+          ll = spread(load<uint16_t>(lower, c0));
+          lr = spread(load<uint16_t>(lower, c1));
+        }
+        uint32_t fx = (uint32_t)(u >> 11) & 31;
+        uint32_t m = lerp(lerp(ul, ur, fx), lerp(ll, lr, fx), fy);
+        store<uint16_t>(out, i, (uint16_t)(m | (m >> 16)));
+        u += du;
+        if (u < 0) u += ax.period;
+      }
+      continue;
+    }
     for (int32_t i = 0; i < dst->width; i++) {
       int64_t c0 = ax.texel(u), c1 = ax.next(u), r0 = ay.texel(v), r1 = ay.next(v);
       const uint8_t *upper = src->pixels + r0 * src->stride, *lower = src->pixels + r1 * src->stride;
