@@ -1,6 +1,8 @@
 // Tone curves, the greyscale effect and the b5g6r5 filter stages.
 #include "libraries/pixelcores/tonemap.h"
 
+#include <string.h>
+
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
@@ -76,6 +78,27 @@ void Tonemap_g8(const uint8_t *curve, const Wasp_Bitmap *source, Wasp_Bitmap *de
     const uint8_t *s = Wasp_Bitmap_pixelAt(source, 0, r);
     uint8_t *d = Wasp_Bitmap_pixelAt(destination, 0, r);
     for (int32_t c = 0; c < source->width; c++) d[c] = curve[s[c]];
+  }
+}
+
+// Eight levels a word: the even and the odd bytes each in 16-bit lanes,
+// where a level times k plus the rounding half stays below 2^16, so that
+// one multiply of the word scales four lanes without a carry between them.
+void Tonemap_g8Scale(uint32_t k, const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  const uint64_t lanes = 0x00FF00FF00FF00FFull, half = 0x0080008000800080ull;
+  for (int32_t r = 0; r < source->height; r++) {
+    const uint8_t *s = Wasp_Bitmap_pixelAt(source, 0, r);
+    uint8_t *d = Wasp_Bitmap_pixelAt(destination, 0, r);
+    int32_t c = 0;
+    for (; c + 8 <= source->width; c += 8) {
+      uint64_t w;
+      memcpy(&w, s + c, 8);
+      uint64_t even = ((w & lanes) * k + half) >> 8 & lanes;
+      uint64_t odd = ((w >> 8 & lanes) * k + half) & ~lanes;
+      w = even | odd;
+      memcpy(d + c, &w, 8);
+    }
+    for (; c < source->width; c++) d[c] = (uint8_t)((128 + s[c] * k) >> 8);
   }
 }
 

@@ -32,6 +32,9 @@ int Tonemap_bitmapRgb(const uint8_t *red, const uint8_t *green, const uint8_t *b
                       const Wasp_Bitmap *source, Wasp_Bitmap *destination);
 // Unchecked appliers.
 void Tonemap_g8(const uint8_t *curve, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
+// The curve v -> (128 + v * k) >> 8 (k at most 256: an opacity's scale of
+// coverage) applied to g8 pixels, eight at a time, without a table.
+void Tonemap_g8Scale(uint32_t k, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
 void Tonemap_b5g6r5(const uint8_t *red, const uint8_t *green, const uint8_t *blue,
                     const Wasp_Bitmap *source, Wasp_Bitmap *destination);
 

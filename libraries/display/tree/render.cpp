@@ -249,13 +249,8 @@ int groupEffects(RenderState *st, DispTree_Object *n) {
     stackPop(tree);
   }
   st->target = saved;
-  if (!err && n->opacity < 255) {
-    uint8_t table[256];
-    int k = n->opacity <= 127 ? n->opacity : n->opacity + 1;
-    for (int i = 0; i < 256; i++)
-      table[i] = (uint8_t)((128 + i * k) >> 8);
-    err = Tonemap_bitmap(table, &off->alpha, &off->alpha);
-  }
+  if (!err && n->opacity < 255)
+    Tonemap_g8Scale(n->opacity <= 127 ? n->opacity : n->opacity + 1u, &off->alpha, &off->alpha);
   if (!err) {
     Wasp_Figure *f = saved.screen->figure;
     f->shapeKind = Wasp_FigureShape_Screen;

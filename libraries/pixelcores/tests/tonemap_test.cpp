@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "libraries/pixelcores/tonemap.h"
@@ -88,6 +89,39 @@ TEST(Tonemap, Bitmaps) {
   Wasp_Bitmap_destroy(a);
   Wasp_Bitmap_destroy(b);
   Wasp_Bitmap_destroy(rgb);
+}
+
+// The scale of an opacity gives what its curve gives, for every level, in
+// rows of every length around a word of eight (padded rows, into another
+// bitmap and in place), and leaves the padding alone.
+TEST(Tonemap, AScaleMatchesItsCurve) {
+  for (uint32_t k : {0u, 1u, 2u, 127u, 128u, 129u, 200u, 255u, 256u}) {
+    uint8_t curve[256];
+    for (int i = 0; i < 256; i++) curve[i] = (uint8_t)((128 + i * k) >> 8);
+    for (int32_t width : {1, 7, 8, 9, 16, 23, 256}) {
+      SCOPED_TRACE(std::to_string(k) + " " + std::to_string(width));
+      const int32_t height = 3, stride = width + 5;
+      std::vector<uint8_t> source((size_t)stride * height), curved(source.size(), 0xEE), scaled(source.size(), 0xEE);
+      for (size_t i = 0; i < source.size(); i++) source[i] = (uint8_t)(i * 37 + i / 256);
+      Wasp_Bitmap *s = nullptr, *c = nullptr, *d = nullptr;
+      ASSERT_EQ(Wasp_Bitmap_createFromPaddedBlock(&s, width, height, 1, 1, source.data(), stride), 0);
+      ASSERT_EQ(Wasp_Bitmap_createFromPaddedBlock(&c, width, height, 1, 1, curved.data(), stride), 0);
+      ASSERT_EQ(Wasp_Bitmap_createFromPaddedBlock(&d, width, height, 1, 1, scaled.data(), stride), 0);
+      Tonemap_g8(curve, s, c);
+      Tonemap_g8Scale(k, s, d);
+      EXPECT_EQ(scaled, curved);
+      Tonemap_g8Scale(k, s, s);
+      for (int32_t r = 0; r < height; r++)
+        for (int32_t x = 0; x < stride; x++) {
+          size_t at = (size_t)r * stride + x;
+          if (x < width) EXPECT_EQ(source[at], curved[at]) << r << " " << x;
+          else EXPECT_EQ(source[at], (uint8_t)(at * 37 + at / 256)) << "padding " << r << " " << x;
+        }
+      Wasp_Bitmap_destroy(s);
+      Wasp_Bitmap_destroy(c);
+      Wasp_Bitmap_destroy(d);
+    }
+  }
 }
 
 TEST(Grey, Effect) {
