@@ -6,11 +6,14 @@
 // the online-documents service listing a folder named "Bob's files".
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +26,53 @@
 #include "tests/viewer_run.h"
 
 namespace {
+
+const char *CertificatesTool = KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh";
+
+// Puts the stand-in's certificates into folder: made once for every case
+// of a run that shares the tests' temporary folder, in a folder named after
+// the tool's text and the day (the certificates are good for 30 days from
+// their making), the first case to ask making them while the others wait;
+// made in folder itself where there is no such folder. False when they
+// could not be made.
+bool putCertificates(const std::string &folder) {
+  namespace fs = std::filesystem;
+  auto make = [](const std::string &into) {
+    return system(("sh " + std::string(CertificatesTool) + " '" + into + "' >/dev/null 2>&1").c_str()) == 0;
+  };
+  const char *tmp = getenv("TEST_TMPDIR");
+  if (tmp == nullptr || tmp[0] == 0) return make(folder);
+  std::ifstream tool(CertificatesTool, std::ios::binary);
+  std::string key((std::istreambuf_iterator<char>(tool)), std::istreambuf_iterator<char>());
+  char day[16], name[64];
+  time_t now = time(nullptr);
+  strftime(day, sizeof day, "%Y%m%d", gmtime(&now));
+  snprintf(name, sizeof name, "cloud-certs-%s-%016zx", day, std::hash<std::string>{}(key));
+  const fs::path made = fs::path(tmp) / name;
+  int lock = open((fs::path(tmp) / "cloud-certs.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) close(lock);
+    return make(folder);
+  }
+  std::error_code ignored;
+  if (!fs::exists(made / "complete")) {
+    const fs::path work = made.string() + ".work";
+    fs::remove_all(work, ignored);
+    fs::create_directories(work, ignored);
+    if (make(work.string())) std::ofstream(work / "complete") << "made\n";
+    if (fs::exists(work / "complete")) fs::rename(work, made, ignored);
+    fs::remove_all(work, ignored);
+  }
+  flock(lock, LOCK_UN);
+  close(lock);
+  if (!fs::exists(made / "complete")) return make(folder);
+  std::error_code failed;
+  for (const auto &entry : fs::directory_iterator(made, failed))
+    if (entry.path().filename() != "complete")
+      fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(), fs::copy_options::overwrite_existing,
+                    failed);
+  return !failed;
+}
 
 // Rows of SQL on a database, columns joined by "|".
 std::vector<std::string> sqlite(const std::string &db, const std::string &sql) {
@@ -50,8 +100,7 @@ protected:
     home = pattern;
     settings = home + "/.config/kelda";
     std::filesystem::create_directories(settings);
-    if (system(("sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + home + " >/dev/null 2>&1").c_str()) != 0)
-      GTEST_SKIP() << "no openssl";
+    if (!putCertificates(home)) GTEST_SKIP() << "no openssl";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     server = fork();
