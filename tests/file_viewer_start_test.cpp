@@ -218,4 +218,38 @@ TEST(FileViewerSettle, AWaitForIdleEndsAfterADelayBeforeAMotion) {
   KeldaTest_dropFolder(folder);
 }
 
+// Once the screen has settled, a wait for idle asks the application whether
+// anything is still to come rather than having it draw the whole screen at
+// each question: over a document that holds still, each wait after the
+// first draws at most the one frame it takes once it has settled (and a
+// screenshot still draws and writes its own).
+TEST(FileViewerSettle, AWaitOverAScreenThatHoldsDrawsOneFrameAfterItSettled) {
+  char dir[] = "/tmp/kelda-fvframes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::filesystem::path folder = dir;
+  std::ofstream(folder / "note.txt") << "A short note.\n";
+  const int Waits = 4;
+  ViewerScript s("wait idle 60000");
+  for (int i = 1; i < Waits; i++) s.at(0, "wait idle 60000");
+  s.at(0, "screenshot " + (folder / "held.png").string());
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "note.txt"},
+                                 {"KELDA_DIRECTORY=" + folder.string(), "KELDA_START_FRAME_COST=1",
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The frames shown so far, as each wait's idle answer tells them.
+  std::vector<long> frames;
+  const std::string Idle = "Start: idle ";
+  for (size_t at = run.out.find(Idle); at != std::string::npos; at = run.out.find(Idle, at + 1))
+    frames.push_back(atol(run.out.c_str() + at + Idle.size()));
+  ASSERT_EQ(frames.size(), (size_t)Waits) << run.out;
+  EXPECT_GT(frames[0], 0) << run.out;
+  for (int i = 1; i < Waits; i++) EXPECT_LE(frames[i] - frames[i - 1], 1) << "wait " << i << "\n" << run.out;
+  OpenHarness_Image held;
+  EXPECT_TRUE(OpenHarness_readPng((folder / "held.png").string(), &held) && held.width > 0) << run.out;
+  KeldaTest_dropFolder(folder);
+}
+
 } // namespace

@@ -757,13 +757,23 @@ void exhaustMemory(Quarel_Context *core) {
 
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
-  int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
+  if (firstTicket < 0 && ticket != 0) firstTicket = ticket;
+  bool splashIdle = ticket != 0 && ticket == firstTicket && getenv("KELDA_START_SPLASH_IDLE") != nullptr;
+  // A wait's question over a screen that has all it will show draws no
+  // frame (the file viewer's own settled state asked first; the count below
+  // takes the whole of this product's). The blades' bench moves a step at
+  // each frame, and memory refused meets the frames as the runs that refuse
+  // it expect: their questions draw.
+  static const bool loadedIdle = getenv("KELDA_START_LOADED_IDLE") != nullptr;
+  bool asked = ticket != 0 && !splashIdle && bench.mode == 0 && !exhausting() && ViewerProduct_redrawAsked(a);
+  bool draw = !asked || ViewerProduct_frameWanted(&quietCount, ticket, asked,
+                                                  ViewerProduct_settled(core, !loadedIdle, nullptr), core->runState,
+                                                  DispmanApp_screenBehind(core) != 0);
+  int result = draw && productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
   ViewerProduct_redrawn(core);
   static long waitStart = 0;
   static bool waitTraced = false;
-  if (firstTicket < 0 && ticket != 0) firstTicket = ticket;
-  bool quiet = ticket != 0 && ticket == firstTicket && getenv("KELDA_START_SPLASH_IDLE") != nullptr ? splashShown(core)
-                                                                                     : settled(core);
+  bool quiet = splashIdle ? splashShown(core) : settled(core);
   // Each wait counts its own quiet redraws.
   bool fresh = false;
   int quietRedraws = ViewerProduct_countQuiet(&quietCount, ticket, quiet, core->runState, &fresh);

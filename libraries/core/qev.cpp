@@ -309,6 +309,10 @@ int QevScreen_redraw(Quarel_Context *core, int noReschedule) {
   return send(core, noReschedule, 1, 27);
 }
 
+int QevScreen_redrawAsked(Quarel_Context *core, int noReschedule) {
+  return send(core, noReschedule, 1, 27, QuarelScreen_RedrawAsked);
+}
+
 int QevScreen_capture(Quarel_Context *core, int noReschedule, int a, int b, int c) {
   return send(core, noReschedule, 1, 29, a, b, c);
 }
@@ -559,6 +563,8 @@ int QuarelScreen_physicalRotation(Quarel_Context *core, int rotation) {
 }
 
 int QuarelScreen_redraw(Quarel_Context *core) { return QevScreen_redraw(core, 1); }
+
+int QuarelScreen_redrawAsked(Quarel_Context *core) { return QevScreen_redrawAsked(core, 1); }
 
 int QuarelScreen_capture(Quarel_Context *core, int a, int b, int c) {
   return QevScreen_capture(core, 1, a, b, c);

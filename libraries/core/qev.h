@@ -55,6 +55,7 @@ int QevScreen_resizeRotate(Quarel_Context *core, int noReschedule, int width, in
 int QevScreen_physicalRotation(Quarel_Context *core, int noReschedule, int rotation);
 int QevScreen_setActiveRectangle(Quarel_Context *core, int noReschedule, int a, int b, int c, int d);
 int QevScreen_redraw(Quarel_Context *core, int noReschedule);
+int QevScreen_redrawAsked(Quarel_Context *core, int noReschedule);
 int QevScreen_capture(Quarel_Context *core, int noReschedule, int a, int b, int c);
 int QevScreen_notifyHwOrientationChange(Quarel_Context *core, int noReschedule, int a, int b, int c);
 

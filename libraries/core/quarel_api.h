@@ -79,6 +79,13 @@ int QuarelScreen_resize(Quarel_Context *core, int width, int height, int a, int 
 int QuarelScreen_rotate(Quarel_Context *core, QuarelRotation rotation);
 int QuarelScreen_physicalRotation(Quarel_Context *core, int rotation);
 int QuarelScreen_redraw(Quarel_Context *core);
+// A redraw asked for only to learn whether the screen has settled (an event
+// script's wait for idle): the product's redraw handler is handed the event
+// with its first data word QuarelScreen_RedrawAsked, and may leave the frame
+// out when its screen already shows everything it has drawn. A product that
+// does not look draws it as any redraw.
+enum { QuarelScreen_RedrawAsked = 1 };
+int QuarelScreen_redrawAsked(Quarel_Context *core);
 int QuarelScreen_capture(Quarel_Context *core, int a, int b, int c);
 int QuarelScreen_notifyHwOrientationChange(Quarel_Context *core, int a, int b, int c);
 int QuarelScreen_setActiveRectangle(Quarel_Context *core, int width, int height, int x, int y);

@@ -171,6 +171,13 @@ int UnidispDisplay_commitUpdates(UnidispDisplay *display) {
   return reported;
 }
 
+int UnidispDisplay_hasUpdates(UnidispDisplay *display) {
+  Pal_Thread_doMutexLock(&display->mutex);
+  int has = !DispKit_RegionList_isEmpty(display->dirty);
+  Pal_Thread_doMutexUnlock(&display->mutex);
+  return has;
+}
+
 Wasp_Bitmap *UnidispDisplay_getBitmap(UnidispDisplay *display) { return display->colour; }
 Wasp_Screen *UnidispDisplay_getScreen(UnidispDisplay *display) { return display->screen; }
 

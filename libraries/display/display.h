@@ -77,6 +77,8 @@ void UnidispDisplay_update(UnidispDisplay *display, const BoundingBox *box);
 // Reports every dirty region to the host and empties the list: 1 when there
 // were some, 0 otherwise.
 int UnidispDisplay_commitUpdates(UnidispDisplay *display);
+// 1 when drawn areas wait for the next commit to reach the host.
+int UnidispDisplay_hasUpdates(UnidispDisplay *display);
 Wasp_Bitmap *UnidispDisplay_getBitmap(UnidispDisplay *display);
 Wasp_Screen *UnidispDisplay_getScreen(UnidispDisplay *display);
 int UnidispDisplay_getRotation(const UnidispDisplay *display);
@@ -112,6 +114,11 @@ extern const char UnidispClientDisplay_resizeMessage[];
 // 0, 1 when memory runs out, or the manager's creation error (*client null).
 int UnidispClientDisplay_create(Kelda_Context *engine, UnidispClient *constructor,
                                 UnidispClient **client);
+// 1 when what the root client (made by UnidispClientDisplay_create) has been
+// asked to show may not have reached the host yet: an area waits to be
+// drawn, an atomic update is open, or drawn areas wait for their commit;
+// also 1 without a display. 0 when the host has had all of it.
+int UnidispClientDisplay_behind(UnidispClient *root);
 
 /* ---- convenience calls on a client offering "unidisp.man-main" / "man-display" ------- */
 

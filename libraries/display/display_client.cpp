@@ -338,6 +338,13 @@ int UnidispClientDisplay_create(Kelda_Context *engine, UnidispClient *constructo
   return 0;
 }
 
+int UnidispClientDisplay_behind(UnidispClient *root) {
+  Root *r = (Root *)root;
+  if (r == nullptr || !r->display)
+    return 1;
+  return !isEmpty(&r->pending) || r->atomicDepth > 0 || UnidispDisplay_hasUpdates(r->display);
+}
+
 /* ---- convenience calls --------------------------------------------------------------- */
 
 static IUnidispManMain *mainOf(UnidispClient *root) {

@@ -295,6 +295,14 @@ int Screen_accessUpdate(Kelda_Screen *screen, TargScreen_Info *info, void *reque
   return 0;
 }
 
+int TargScreen_updateHeld(Kelda_Screen *screen) {
+  if (screen == nullptr || screen->control != Screen_access || screen->provider == nullptr) return 0;
+  // Read without the screen's mutex, which a drawing holds from its lock to
+  // its unlock: two flags, each whole.
+  const TargScreen_Info *info = infoOf(screen);
+  return info->updatesBlocked != 0 || info->updatePending != 0;
+}
+
 int Screen_access(Kelda_Screen *screen, void *infoWord, int op, void *request) {
   TargScreen_Info *info = (TargScreen_Info *)infoWord;
   switch (op) {

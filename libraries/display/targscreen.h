@@ -83,6 +83,9 @@ int Screen_setupBuffer(TargScreen_Info *info, Kelda_Screen *screen);
 void TargScreen_update(Kelda_Screen *screen);
 void TargScreen_doUpdate(Kelda_Screen *screen);
 int TargScreen_updatesPending(Kelda_Screen *screen);
+// 1 when the device screen screen (any other screen gives 0) holds an
+// update back: its updates are blocked, or one came while they were.
+int TargScreen_updateHeld(Kelda_Screen *screen);
 uint32_t TargScreen_updateCount(Kelda_Screen *screen);
 uint8_t *TargScreen_getAlienBase(Kelda_Screen *screen);
 void TargScreen_getTopLeft(Kelda_Screen *screen, int32_t *x, int32_t *y);

@@ -190,3 +190,9 @@ int outOfMemoryFn(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, 
 
 // The record of the core context, or null.
 DispmanApp *DispmanApp_get(Quarel_Context *core);
+// 1 when the host may not yet have been shown all the application has drawn
+// or asked to draw: the display has an area still to draw, an atomic update
+// open or drawn areas not yet committed, or a device screen holds an update
+// back; also 1 before the display exists. 0 when a redraw would show the
+// host the frame it already has.
+int DispmanApp_screenBehind(Quarel_Context *core);

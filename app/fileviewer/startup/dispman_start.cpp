@@ -953,6 +953,18 @@ int screenRedrawFn(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t,
   return 0;
 }
 
+int DispmanApp_screenBehind(Quarel_Context *core) {
+  DispmanApp *app = DispmanApp_get(core);
+  if (app == nullptr || app->displayClient == nullptr) return 1;
+  Kelda_Context *e = app->engine;
+  // Looked at without the component lock, whose taking opens an atomic
+  // update of its own; a soft thread holding it in the middle of an update
+  // shows that update open.
+  int behind = UnidispClientDisplay_behind(app->displayClient);
+  for (int i = 0; !behind && i < Kelda_Screen_getCount(e); i++) behind = TargScreen_updateHeld(Kelda_Screen_get(e, i));
+  return behind;
+}
+
 int screenResizeFn(Quarel_Context *core, intptr_t width, intptr_t height, intptr_t x, intptr_t y, intptr_t rotation) {
   DispmanApp *app = DispmanApp_get(core);
   if (app == nullptr || app->screen == nullptr) return 0;

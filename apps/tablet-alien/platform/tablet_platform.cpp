@@ -471,7 +471,9 @@ long runScriptLocked(void) {
       }
       platform.nextIdleQuery = elapsed + UnansweredQueryMs;
       platform.questionOpen = 1;
-      queueLocked(blankEvent(TabletEvent_Screen, TabletScreen_Redraw));
+      TabletEvent question = blankEvent(TabletEvent_Screen, TabletScreen_Redraw);
+      question.asked = 1;
+      queueLocked(question);
       return 0;
     }
     ScriptEntry &entry = platform.script[platform.scriptNext];

@@ -202,6 +202,7 @@ typedef struct TabletEvent {
   int height;    // on-screen keyboard information; window resize: the new height
   int dialogId;  // dialog events: the dialog answered (0: none)
   int button;    // dialog events: 1 when a file was chosen, 0 when cancelled
+  int asked;     // redraw: 1 when a wait for idle asks with it whether the screen has settled
   // When the event happened, in milliseconds of CLOCK_MONOTONIC (the clock
   // the host's uptime reads); 0 when it has no time of its own and the host
   // stamps it as it handles it (the window system's events). A scripted

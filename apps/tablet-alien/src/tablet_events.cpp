@@ -229,8 +229,11 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
       return;
     }
     case TabletScreen_Redraw:
+      // A wait's question: the application may leave out a frame that
+      // would show nothing new.
       pthread_mutex_lock(&ac->lock);
-      QuarelScreen_redraw(ac->quarelContext);
+      if (event->asked) QuarelScreen_redrawAsked(ac->quarelContext);
+      else QuarelScreen_redraw(ac->quarelContext);
       pthread_mutex_unlock(&ac->lock);
       return;
     case TabletScreen_Resize:

@@ -258,9 +258,15 @@ ViewerProduct_Quiet quiet = {};
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   // The ticket is taken before the application looks at its work.
   long ticket = TabletPlatform_idleTicket();
-  int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
+  // A wait's question over a screen that has all it will show draws no
+  // frame: it would show what the last frame left.
+  bool asked = ticket != 0 && ViewerProduct_redrawAsked(a);
+  bool settled = asked && ViewerProduct_settled(core, true, nullptr);
+  bool draw = !asked || ViewerProduct_frameWanted(&quiet, ticket, asked, settled, core->runState,
+                                                  DispmanApp_screenBehind(core) != 0);
+  int result = draw && productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
   ViewerProduct_redrawn(core);
-  bool settled = ticket != 0 && ViewerProduct_settled(core, true, nullptr);
+  if (draw) settled = ticket != 0 && ViewerProduct_settled(core, true, nullptr);
   ViewerProduct_answerWait(ticket, ViewerProduct_countQuiet(&quiet, ticket, settled, core->runState, nullptr));
   return result;
 }

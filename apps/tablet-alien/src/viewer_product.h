@@ -57,6 +57,23 @@ enum {
   ViewerProduct_StillRedraws = 3,
   ViewerProduct_WorkingRedraws = 120
 };
+// Whether a redraw of ticket is to draw its frame. Every redraw does but a
+// wait's question (asked: the redraw came with QuarelScreen_RedrawAsked,
+// ViewerProduct_redrawAsked) while the application has shown the host all
+// it has drawn or been asked to draw (behind false: DispmanApp_screenBehind)
+// and no soft thread of the engine is at work (runState), when it is either
+// not settled (what still moves draws its own frames) or would count still.
+// Such a frame would show the host what it has already shown; the question
+// is counted without it. settled and runState are as the count takes them;
+// the first quiet redraw of a wait is never still, so each wait draws at
+// least once after it has settled, and quiet redraws that are not still
+// (a frame of other pixels shown between them, a wake-up near) keep their
+// frames and so their pace.
+bool ViewerProduct_frameWanted(const ViewerProduct_Quiet *quiet, long ticket, bool asked, bool settled, int runState,
+                               bool behind);
+// Whether the redraw handler's first argument (the event's record) is a
+// wait's question (QuarelScreen_redrawAsked).
+bool ViewerProduct_redrawAsked(intptr_t record);
 // Answers the wait of ticket: idle once the count reaches
 // ViewerProduct_QuietRedraws, busy before.
 void ViewerProduct_answerWait(long ticket, int quietRedraws);

@@ -6,29 +6,57 @@
 #include "apps/tablet-alien/src/viewer_product.h"
 #include "libraries/core/os_hooks.h"
 
+namespace {
+
+// Still: quiet, the screen as the redraw before left it, no soft thread of
+// the engine runnable (a layout or a drawing under way shows nothing until
+// it ends), and no wake-up of the engine (an animation's next step, a
+// delayed hide or relayout) due before the quiet redraws still to come
+// would have been counted. A timer that has fired but whose expiry the
+// engine has not taken yet shows no wake-up at all: only an engine that
+// waits for nothing may have none. The first quiet redraw (redraws 1) has
+// no redraw before it to compare with.
+bool isStill(const ViewerProduct_Quiet *q, int redraws, bool settled, int runState, long changes) {
+  long wake = Tablet_Timer_untilWakeMs();
+  long horizon = (long)(ViewerProduct_QuietRedraws - redraws) * ViewerProduct_QuietRedrawMs;
+  bool waits = runState == OsHooks_RunState_Idle || (runState == OsHooks_RunState_TimerWait && wake > horizon);
+  return settled && redraws > 1 && changes == q->screenChanges && waits;
+}
+
+// The quiet redraws in a row a redraw of ticket makes.
+int quietRun(const ViewerProduct_Quiet *q, long ticket, bool settled) {
+  return !settled ? 0 : ticket == q->ticket ? q->redraws + 1 : 1;
+}
+
+} // namespace
+
+bool ViewerProduct_redrawAsked(intptr_t record) {
+  return record != 0 && ((const OsHooks_CoreEvent *)record)->data[0] == QuarelScreen_RedrawAsked;
+}
+
+bool ViewerProduct_frameWanted(const ViewerProduct_Quiet *q, long ticket, bool asked, bool settled, int runState,
+                               bool behind) {
+  if (!asked || ticket == 0 || behind) return true;
+  // With a soft thread of the engine at work the question keeps the pace of
+  // its frames, which the working redraws' count is measured in.
+  if (runState == OsHooks_RunState_Runnable || runState == OsHooks_RunState_Busy) return true;
+  // Not settled, the engine waiting: what moves draws its own frames.
+  if (!settled) return false;
+  return !isStill(q, quietRun(q, ticket, settled), settled, runState, TabletPlatform_screenChanges());
+}
+
 int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, int runState, bool *fresh) {
   // Each wait counts its own quiet redraws.
   if (fresh != nullptr) *fresh = ticket != q->ticket;
-  if (ticket != q->ticket) q->redraws = q->still = q->working = 0;
+  q->redraws = quietRun(q, ticket, settled);
+  if (ticket != q->ticket) q->still = q->working = 0;
   q->ticket = ticket;
-  q->redraws = settled ? q->redraws + 1 : 0;
   // The engine at work: a soft thread runnable, or a timer that has fired
   // and whose expiry the engine has not taken yet (no wake-up is set then).
   bool working = runState == OsHooks_RunState_Runnable || runState == OsHooks_RunState_Busy;
   q->working = settled && working ? q->working + 1 : 0;
-  // Still: quiet, the screen as the redraw before left it, no soft thread
-  // of the engine runnable (a layout or a drawing under way shows nothing
-  // until it ends), and no wake-up of the engine (an animation's next
-  // step, a delayed hide or relayout) due before the quiet redraws still
-  // to come would have been counted. A timer that has fired but whose
-  // expiry the engine has not taken yet shows no wake-up at all: only an
-  // engine that waits for nothing may have none. The first quiet redraw
-  // has no redraw before it to compare with.
   long changes = TabletPlatform_screenChanges();
-  long wake = Tablet_Timer_untilWakeMs();
-  long horizon = (long)(ViewerProduct_QuietRedraws - q->redraws) * ViewerProduct_QuietRedrawMs;
-  bool waits = runState == OsHooks_RunState_Idle || (runState == OsHooks_RunState_TimerWait && wake > horizon);
-  bool still = settled && q->redraws > 1 && changes == q->screenChanges && waits;
+  bool still = isStill(q, q->redraws, settled, runState, changes);
   q->screenChanges = changes;
   q->still = still ? q->still + 1 : 0;
   if (q->still >= ViewerProduct_StillRedraws && q->redraws < ViewerProduct_QuietRedraws)

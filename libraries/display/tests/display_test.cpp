@@ -118,6 +118,29 @@ TEST(RootDisplay, AtomicBracketsAndDisabledRenderingHoldCommitsBack) {
   EXPECT_EQ(r.host.reported.size(), 1u);
 }
 
+// The root is behind the host from the moment an area is asked for until
+// the commit that hands it over: pending, drawn but not committed, or held
+// in an atomic bracket; without a display it is always behind.
+TEST(RootDisplay, IsBehindTheHostUntilWhatItWasAskedToShowIsCommitted) {
+  Root r(64, 48);
+  EXPECT_EQ(UnidispClientDisplay_behind(r.root), 1);
+  ASSERT_EQ(UnidispManager_displayAttach(r.root, r.display), 1);
+  EXPECT_EQ(UnidispClientDisplay_behind(r.root), 0);
+  BoundingBox box{4, 4, 20, 20};
+  UnidispManager_updateDisplayArea(r.root, &box);
+  EXPECT_EQ(UnidispClientDisplay_behind(r.root), 1) << "pending";
+  UnidispManager_doPendingUpdates(r.root);
+  EXPECT_EQ(UnidispClientDisplay_behind(r.root), 1) << "drawn, not committed";
+  UnidispManager_commitUpdates(r.root);
+  EXPECT_EQ(UnidispClientDisplay_behind(r.root), 0);
+  UnidispManager_startAtomicUpdate(r.root);
+  EXPECT_EQ(UnidispClientDisplay_behind(r.root), 1) << "atomic bracket open";
+  UnidispManager_updateDisplayArea(r.root, &box);
+  UnidispManager_stopAtomicUpdate(r.root);
+  EXPECT_EQ(UnidispClientDisplay_behind(r.root), 0);
+  EXPECT_EQ(UnidispClientDisplay_behind(nullptr), 1);
+}
+
 TEST(RootDisplay, PendingAreasAreClippedToTheDisplay) {
   Root r(64, 48);
   // No display: nothing happens and nothing fails.

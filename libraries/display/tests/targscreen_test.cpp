@@ -152,16 +152,23 @@ TEST_F(DeviceScreen, BlockedPendingAndForcedUpdates) {
   EXPECT_EQ(sent[0].stride, 2048u);
   EXPECT_EQ(TargScreen_updateCount(s), 1u);
   EXPECT_EQ(Core_hostSlot(ctx->core)->lastUpdatedScreen, s);
+  // Held back from the host while blocked and until the update that came
+  // meanwhile is sent.
+  EXPECT_EQ(TargScreen_updateHeld(s), 0);
   s->control(s, s->provider, Kelda_Screen_Block, nullptr);
+  EXPECT_EQ(TargScreen_updateHeld(s), 1);
   s->control(s, s->provider, Kelda_Screen_Show, &area);
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_EQ(TargScreen_updatesPending(s), 1);
   s->control(s, s->provider, Kelda_Screen_Unblock, nullptr);
   EXPECT_EQ(sent.size(), 1u); // unblocking sends nothing
+  EXPECT_EQ(TargScreen_updateHeld(s), 1);
   s->control(s, s->provider, Kelda_Screen_Show, &area); // pending: the whole buffer
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].ah, 600u);
   EXPECT_EQ(TargScreen_updatesPending(s), 0);
+  EXPECT_EQ(TargScreen_updateHeld(s), 0);
+  EXPECT_EQ(TargScreen_updateHeld(nullptr), 0);
   s->control(s, s->provider, Kelda_Screen_Block, nullptr);
   s->control(s, s->provider, Kelda_Screen_ForceShow, &area);
   EXPECT_EQ(sent.size(), 3u);

@@ -133,6 +133,12 @@ int QuarelScreen_redraw(Quarel_Context *core) {
   return 0;
 }
 
+int QuarelScreen_redrawAsked(Quarel_Context *core) {
+  (void)core;
+  record("QuarelScreen_redrawAsked");
+  return 0;
+}
+
 int QuarelScreen_setActiveRectangle(Quarel_Context *core, int width, int height, int x, int y) {
   (void)core;
   record("QuarelScreen_setActiveRectangle", width, height, x, y);

@@ -431,6 +431,11 @@ TEST_F(TabletEventsTest, WaitIdleHoldsTheScriptUntilIdleIsReported) {
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   EXPECT_EQ(ev.domain, TabletEvent_Screen);
   EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  // The question is a redraw the application may leave undrawn.
+  EXPECT_EQ(ev.asked, 1);
+  Tablet_handleEvent(ac, &ev);
+  ASSERT_EQ(KeldaTest_callCount(), 1);
+  EXPECT_STREQ(KeldaTest_call(0).entry, "QuarelScreen_redrawAsked");
   long ticket = TabletPlatform_idleTicket();
   EXPECT_NE(ticket, 0);
   std::thread reporter([ticket] { TabletPlatform_reportIdle(ticket); });
@@ -549,6 +554,7 @@ TEST_F(TabletEventsTest, TheLinesAfterAScreenshotWaitForItsFrame) {
     ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
     EXPECT_EQ(ev.domain, TabletEvent_Screen);
     EXPECT_EQ(ev.code, TabletScreen_Redraw);
+    EXPECT_EQ(ev.asked, 0) << "a screenshot's frame is always drawn";
   }
   char path[64];
   ASSERT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);

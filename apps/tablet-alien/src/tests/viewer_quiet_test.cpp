@@ -106,4 +106,73 @@ TEST_F(ViewerQuiet, AnEngineWithWorkUnderWayIsNeverStill) {
   EXPECT_EQ(counts(OsHooks_RunState_Runnable, 1, OsHooks_RunState_TimerWait), (std::vector<int>{13}));
 }
 
+// A wait's question draws its frame unless the redraw would count still
+// and the application has shown the host all it has: over a screen that
+// holds, the wait draws once after it settled and then counts without
+// frames; anything that may yet change the picture has the question draw.
+TEST_F(ViewerQuiet, AQuestionOverAStillScreenDrawsNoFrameAfterTheFirstQuietOne) {
+  newFrame();
+  // Answers the questions of ticket until the wait is answered, a frame of
+  // the same pixels drawn for each that wants one; the frames drawn.
+  auto ask = [&](long ticket, int runState = OsHooks_RunState_Idle) {
+    int frames = 0;
+    for (int i = 0; i < 2 * ViewerProduct_QuietRedraws; i++) {
+      if (ViewerProduct_frameWanted(&quiet, ticket, true, true, runState, false)) {
+        frames++;
+        TabletPlatform_frameShown(hash);
+      }
+      if (ViewerProduct_countQuiet(&quiet, ticket, true, runState, nullptr) >= ViewerProduct_QuietRedraws) break;
+    }
+    return frames;
+  };
+  EXPECT_EQ(ask(1), 1);
+  EXPECT_EQ(ask(2), 1); // each wait draws once
+  // Not settled, the engine waiting: what moves draws its own frames; the
+  // first quiet question of a wait draws.
+  EXPECT_FALSE(ViewerProduct_frameWanted(&quiet, 3, true, false, OsHooks_RunState_Idle, false));
+  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 3, false, OsHooks_RunState_Idle, nullptr), 0);
+  EXPECT_TRUE(ViewerProduct_frameWanted(&quiet, 3, true, true, OsHooks_RunState_Idle, false));
+  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 3, true, OsHooks_RunState_Idle, nullptr), 1);
+  // Once quiet, what may still change the picture has it draw.
+  struct Case {
+    const char *what;
+    bool asked, settled;
+    int runState;
+    bool behind;
+  };
+  const Case draws[] = {
+      {"a redraw that is no question", false, true, OsHooks_RunState_Idle, false},
+      {"the screen behind what was drawn", true, true, OsHooks_RunState_Idle, true},
+      {"behind, not settled", true, false, OsHooks_RunState_Idle, true},
+      {"a soft thread runnable", true, true, OsHooks_RunState_Runnable, false},
+      {"runnable, not settled", true, false, OsHooks_RunState_Runnable, false},
+      {"a timer fired, not yet taken", true, true, OsHooks_RunState_Busy, false},
+      {"a timer waited for with no wake-up", true, true, OsHooks_RunState_TimerWait, false},
+  };
+  for (const Case &c : draws)
+    EXPECT_TRUE(ViewerProduct_frameWanted(&quiet, 3, c.asked, c.settled, c.runState, c.behind)) << c.what;
+  EXPECT_TRUE(ViewerProduct_frameWanted(&quiet, 0, true, true, OsHooks_RunState_Idle, false)) << "no wait";
+  unsigned long ref = 0;
+  ASSERT_EQ(AlienTimer_request(host, &ref, 100), 1);
+  EXPECT_TRUE(ViewerProduct_frameWanted(&quiet, 3, true, true, OsHooks_RunState_TimerWait, false)) << "a wake-up near";
+  ASSERT_EQ(AlienTimer_cancel(host, &ref), 1);
+  newFrame();
+  EXPECT_TRUE(ViewerProduct_frameWanted(&quiet, 3, true, true, OsHooks_RunState_Idle, false)) << "a new frame shown";
+  EXPECT_EQ(ViewerProduct_countQuiet(&quiet, 3, true, OsHooks_RunState_Idle, nullptr), 2);
+  EXPECT_FALSE(ViewerProduct_frameWanted(&quiet, 3, true, true, OsHooks_RunState_Idle, false));
+  // A wake-up far off leaves the screen still.
+  ASSERT_EQ(AlienTimer_request(host, &ref, 60000), 1);
+  EXPECT_FALSE(ViewerProduct_frameWanted(&quiet, 3, true, true, OsHooks_RunState_TimerWait, false));
+  ASSERT_EQ(AlienTimer_cancel(host, &ref), 1);
+  // A screen that changes on its own has every question draw: the engine
+  // shows frames of other pixels between them.
+  int frames = 0;
+  for (int i = 0; i < 5; i++) {
+    newFrame();
+    frames += ViewerProduct_frameWanted(&quiet, 4, true, true, OsHooks_RunState_Idle, false);
+    ViewerProduct_countQuiet(&quiet, 4, true, OsHooks_RunState_Idle, nullptr);
+  }
+  EXPECT_EQ(frames, 5);
+}
+
 } // namespace
