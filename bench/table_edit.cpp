@@ -2,8 +2,10 @@
 // every row (20,000 and 100,000 rows), through the cell selection with undo
 // on, beside setting the same cells' attributes with the sheet's own call
 // (the floor); a merge of A1:B1 on such a sheet, whose lines down the
-// columns it touches run the sheet's length; and a history of 10,000 typed
-// cells. Counters: the ratio to
+// columns it touches run the sheet's length; the deletion of a column of
+// blank cells that gave every other row line a border, after which the sheet's row
+// lines are all rebuilt (runs of alike lines: one per line before, one
+// after); and a history of 10,000 typed cells. Counters: the ratio to
 // the floor, and engine bytes held at the end of each run. Every styled
 // cell keeps an undo record, so the 100,000-row style may meet the
 // engine's memory cap, which the run then reports.
@@ -19,6 +21,7 @@
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/cell_edit.h"
+#include "libraries/excel/sheet_build.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_language.h"
@@ -105,7 +108,7 @@ void drop(Sheet *s) {
   Edr_destroy(s->doc);
 }
 
-enum Op { Floor, ColumnStyle, Merge, History };
+enum Op { Floor, ColumnStyle, Merge, RowLines, History };
 
 struct Run {
   Op op;
@@ -128,9 +131,26 @@ void run(void *data) {
     fprintf(stderr, "build failed\n");
     return;
   }
+  bool ok = true;
+  if (r->op == RowLines) {
+    // Column 2's cells (no values) of the odd rows bordered below: a run for
+    // every row line.
+    CompactTable_XF underlined = {};
+    underlined.borderStyle[CompactTable_Border_Bottom] = CompactTable_Line_Thin;
+    int xf = CompactTable_Workbook_XF_getIndex(s.t->workbook, &underlined, 1);
+    for (int row = 1; xf >= 0 && row < r->rows; row += 2) {
+      CompactTable_CellAddress a = {row, 2};
+      CompactTable_CellData *cell = CompactTable_getCellAtAddress(s.t, &a, 1);
+      if (cell == nullptr)
+        xf = -1;
+      else
+        cell->xfIndex = (uint16_t)xf;
+    }
+    ok = xf >= 0 && CompactTable_buildBorders(engine, s.t, 1) == 0 && s.t->borders->horizontalRuns > r->rows / 2;
+    if (!ok) fprintf(stderr, "bordered rows failed\n");
+  }
   size_t built = Pal_Mem_Test_allocatedBytes();
   double start = threadSeconds();
-  bool ok = true;
   if (r->op == Floor) {
     Edr_StyleRule *parsed = nullptr;
     ok = Edr_StyleRule_create(&parsed) == 0 &&
@@ -153,6 +173,10 @@ void run(void *data) {
     int err = CompactTable_addMergeArea(engine, s.t, &area, 0);
     if (err != 0) fprintf(stderr, "merge: %d\n", err);
     ok = err == 0 && CompactTable_isMergedCell(s.t, &b1);
+  } else if (r->op == RowLines) {
+    int err = ok ? CompactTable_deleteColumnAt(engine, s.t, 2, 1) : 1;
+    if (err != 0) fprintf(stderr, "column deletion: %d\n", err);
+    ok = err == 0 && s.t->borders->horizontalRuns <= 2;
   } else {
     for (int i = 0; ok && i < 10000; i++) {
       CompactTable_CellAddress a = {i % 100, 1 + i % 3};
@@ -192,6 +216,7 @@ void measure(benchmark::State &state, Op op) {
 void BM_SetCellAttributes_Floor(benchmark::State &state) { measure(state, Floor); }
 void BM_WholeColumnStyle(benchmark::State &state) { measure(state, ColumnStyle); }
 void BM_MergeOnATallSheet(benchmark::State &state) { measure(state, Merge); }
+void BM_RowLinesRebuiltOnATallSheet(benchmark::State &state) { measure(state, RowLines); }
 void BM_CellHistory10000Steps(benchmark::State &state) { measure(state, History); }
 
 // Each size: the floor, then the style through the selection.
@@ -200,6 +225,12 @@ BENCHMARK(BM_WholeColumnStyle)->Arg(20000)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_SetCellAttributes_Floor)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeColumnStyle)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MergeOnATallSheet)->Arg(20000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RowLinesRebuiltOnATallSheet)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_CellHistory10000Steps)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -920,6 +920,11 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   int32_t starts[4] = {0, 0, 0, 0};
   bool earlierEqual = false; // rows line - 2 and line - 1 were equal
   int32_t earlierRuns = -1;  // the default runs beside the line before
+  // Every line rebuilt in order: the old runs aside, the new ones built
+  // at the end of the list, and the old ones back should a line fail.
+  CompactTable_RunsAside aside = {};
+  bool setAside = horizontal && mode == CompactTable_Border_RebuildNow &&
+                  CompactTable_BorderLists_setRunsAside(sheet->borders, lines + 1, &aside) == 0;
   for (int32_t line = 0; line <= lines && err == 0; line++) {
     if (repeat) {
       starts[0] = starts[1], starts[1] = starts[2], starts[2] = starts[3];
@@ -987,6 +992,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     }
     err = rebuild(sheet, line, horizontal, mode, use);
   }
+  if (setAside) CompactTable_BorderLists_endRunsAside(sheet->borders, &aside, err == 0);
   Pal_Mem_free(touching);
   freeSweep(&sweep);
   return err;

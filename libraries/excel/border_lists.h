@@ -91,6 +91,22 @@ int CompactTable_BorderLists_setRows(CompactTable_BorderLists *lists, int32_t fi
                                      const CompactTable_BorderLine *from);
 // Room for at least runs runs of horizontal lines. 0 or 1 out of memory.
 int CompactTable_BorderLists_reserveRuns(CompactTable_BorderLists *lists, int32_t runs);
+// The runs of horizontal lines a rebuild of every line has set aside.
+typedef struct CompactTable_RunsAside {
+  CompactTable_BorderLine *lines;
+  int32_t *firsts;
+  int32_t runs, capacity, end;
+} CompactTable_RunsAside;
+// Starts a rebuild of the horizontal lines 0 to lines - 1 in order: the
+// runs go aside and the lists hold none, so each line rebuilt lands at the
+// runs' end and joins only the run before it (no run moves). 0 when set
+// aside; 1 when they stay in place, for runs reaching past lines or a rest
+// marked for rebuilding (the lines are then rebuilt among them, line by
+// line, with the same outcome).
+int CompactTable_BorderLists_setRunsAside(CompactTable_BorderLists *lists, int32_t lines, CompactTable_RunsAside *aside);
+// Ends that rebuild: with keep, the runs set aside are let go; without, the
+// rebuilt ones are and those set aside come back, as they were.
+void CompactTable_BorderLists_endRunsAside(CompactTable_BorderLists *lists, CompactTable_RunsAside *aside, int keep);
 // An empty horizontal line put in at at, the lines from it on moving down
 // one; with dropLast the last of the lines lines goes (the sheet is full).
 // 0 or 1 out of memory (nothing changed). With a run starting at at (or at

@@ -278,6 +278,39 @@ int CompactTable_BorderLists_reserveRuns(CompactTable_BorderLists *lists, int32_
 
 namespace {
 
+// The lists' runs exchanged with those aside.
+void swapRuns(CompactTable_BorderLists *lists, CompactTable_RunsAside *aside) {
+  CompactTable_RunsAside held = {lists->horizontal, lists->horizontalFirst, lists->horizontalRuns,
+                                 lists->horizontalCapacity, lists->horizontalEnd};
+  lists->horizontal = aside->lines;
+  lists->horizontalFirst = aside->firsts;
+  lists->horizontalRuns = aside->runs;
+  lists->horizontalCapacity = aside->capacity;
+  lists->horizontalEnd = aside->end;
+  *aside = held;
+}
+
+} // namespace
+
+int CompactTable_BorderLists_setRunsAside(CompactTable_BorderLists *lists, int32_t lines, CompactTable_RunsAside *aside) {
+  *aside = CompactTable_RunsAside{};
+  if (lists == nullptr || lists->horizontalEnd > lines || lists->horizontalRest.pending) return 1;
+  // Lines below the runs are copies of the rest: shared, as rebuilt ones are.
+  CompactTable_BorderLists_share(lists, &lists->horizontalRest);
+  swapRuns(lists, aside);
+  return 0;
+}
+
+void CompactTable_BorderLists_endRunsAside(CompactTable_BorderLists *lists, CompactTable_RunsAside *aside, int keep) {
+  if (!keep) swapRuns(lists, aside);
+  for (int32_t k = 0; aside->lines != nullptr && k < aside->runs; k++) CompactTable_BorderLine_clear(&aside->lines[k]);
+  Pal_Mem_free(aside->lines);
+  Pal_Mem_free(aside->firsts);
+  *aside = CompactTable_RunsAside{};
+}
+
+namespace {
+
 // Room for one run more: twice the room at least, so that runs added one
 // by one take few moves.
 int roomForOneMore(CompactTable_BorderLists *lists) {

@@ -615,3 +615,115 @@ TEST(BorderLists, ColumnsOfEqualCellsGiveTheLinesOfTheWalkOfEveryAddress) {
   EXPECT_LT(s.t->borders->lineWork, 100); // each row a position: about 180,000
   for (int n = 0; n <= 8; n++) EXPECT_EQ(segmentsOf(s.t->borders->vertical[n]), walkEveryAddress(s.t, 0, n)) << n;
 }
+
+namespace {
+
+// The runs of horizontal lines as text: each run's first line, mark and
+// segments, then the runs' end and the rest's segments.
+std::string runsOf(const CompactTable_BorderLists *l) {
+  std::string out;
+  for (int k = 0; k < l->horizontalRuns; k++)
+    out += std::to_string(l->horizontalFirst[k]) + (l->horizontal[k].pending ? "*" : "") + " " +
+           segmentsOf(l->horizontal[k]) + "\n";
+  return out + "end " + std::to_string(l->horizontalEnd) + " rest " + segmentsOf(l->horizontalRest) + "\n";
+}
+
+// Stretches of rows with bottom borders of one style over a span of
+// columns (alike lines in runs), with random cells, slants, default runs
+// and merge areas among them, the last rows unstyled.
+void tallBorderedSheet(Sheet &s, unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+  int rows = s.t->sizes->rowCount, columns = s.t->sizes->columnCount;
+  for (int r = 0; r < rows - 10;) {
+    int n = 1 + pick(12), style = pick(8), from = pick(columns), to = from + pick(columns - from);
+    for (; n > 0 && r < rows - 10; n--, r++)
+      for (int c = from; c <= to && style != 0; c++) s.put(r, c, border(CompactTable_Border_Bottom, style));
+  }
+  for (int i = 0; i < 5; i++) {
+    CompactTable_XF x = randomKind(pick, i, 3, Centring | Colouring);
+    for (int j = 0; j < 6; j++) s.put(pick(rows), pick(columns), x);
+  }
+  CompactTable_XF top = border(CompactTable_Border_Top, 2);
+  CompactTable_DefaultRun run = {pick(rows / 2), 0, rows / 2 + pick(rows / 2), columns - 1,
+                                 (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &top, 1)};
+  ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
+  for (int i = 0; i < 4; i++) {
+    int r = pick(rows - 3), c = pick(columns - 2);
+    CompactTable_MergeArea m = {c, r, c + 1 + pick(2), r + 1 + pick(3)};
+    ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+  }
+}
+
+enum { NoRunsYet, StaleRuns, MarkedLines };
+
+// The sheet before its full rebuild: never built, built and then
+// restyled, or every line marked (a run each).
+void prepare(Sheet &s, unsigned seed, int start) {
+  tallBorderedSheet(s, seed);
+  if (start == StaleRuns) {
+    ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, CompactTable_Border_RebuildNow), 0);
+    tallBorderedSheet(s, seed + 100);
+  }
+  if (start == MarkedLines) ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, CompactTable_Border_Mark), 0);
+}
+
+} // namespace
+
+// A full rebuild of the horizontal lines gives exactly the runs that
+// rebuilding each line in turn among the runs held gives, whatever runs
+// the sheet held before.
+TEST(BorderLists, AFullRebuildGivesTheRunsOfRebuildingLineByLine) {
+  struct Case {
+    unsigned seed;
+    int rows, columns, start;
+  } cases[] = {{3, 400, 12, NoRunsYet}, {5, 400, 12, StaleRuns}, {7, 300, 9, MarkedLines}, {9, 60, 4, StaleRuns}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    Sheet whole(c.rows, c.columns), byLine(c.rows, c.columns);
+    prepare(whole, c.seed, c.start);
+    prepare(byLine, c.seed, c.start);
+    ASSERT_EQ(recalculateHorizontalBorders(nullptr, whole.t, CompactTable_Border_RebuildNow), 0);
+    for (int n = 0; n <= c.rows; n++) ASSERT_EQ(createHorizontalBorder(byLine.t, n, CompactTable_Border_RebuildNow), 0);
+    EXPECT_EQ(runsOf(whole.t->borders), runsOf(byLine.t->borders));
+    EXPECT_GT(whole.t->borders->horizontalRuns, c.rows / 20);
+    for (int n = 0; n <= c.rows; n++)
+      EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(whole.t->borders, n)), walkEveryAddress(whole.t, 1, n)) << n;
+  }
+}
+
+// A full rebuild refused an allocation fails and leaves the runs it found,
+// or succeeds with the runs a rebuild gives; either way nothing leaks.
+TEST(BorderLists, AFullRebuildOutOfMemoryLeavesTheRunsAsTheyWere) {
+  const int rows = 60, columns = 6;
+  Sheet twin(rows, columns);
+  prepare(twin, 21, StaleRuns);
+  std::string before = runsOf(twin.t->borders);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, twin.t, CompactTable_Border_RebuildNow), 0);
+  std::string after = runsOf(twin.t->borders);
+  ASSERT_NE(before, after);
+  int failures = 0;
+  for (unsigned long n = 1; n < 100000; n++) {
+    Sheet s(rows, columns);
+    prepare(s, 21, StaleRuns);
+    size_t blocks = Pal_Mem_Test_allocatedBlocks();
+    Pal_Mem_Test_failAllocation(n, 1);
+    int err = recalculateHorizontalBorders(nullptr, s.t, CompactTable_Border_RebuildNow);
+    bool refused = Pal_Mem_Test_failuresInjected() != 0;
+    Pal_Mem_Test_disarm();
+    if (!refused) {
+      EXPECT_EQ(err, 0);
+      EXPECT_EQ(runsOf(s.t->borders), after);
+      break;
+    }
+    if (err != 0) {
+      failures++;
+      EXPECT_EQ(runsOf(s.t->borders), before) << "allocation " << n;
+      EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), blocks) << "allocation " << n;
+    } else {
+      EXPECT_EQ(runsOf(s.t->borders), after) << "allocation " << n;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(failures, 20);
+}
