@@ -612,15 +612,16 @@ void CompactTable_storeDeletedString(CompactTable_Workbook *wb, uint16_t *text) 
     return;
   }
   d->text = text;
-  CompactTable_DeletedString **at = &wb->deletedStrings;
-  while (*at != nullptr) at = &(*at)->next;
-  *at = d;
+  // Kept in the order deleted, added at the end the list keeps.
+  if (wb->deletedStrings == nullptr) wb->deletedStrings = d;
+  else wb->deletedStringsLast->next = d;
+  wb->deletedStringsLast = d;
 }
 
 CompactTable_DeletedString *CompactTable_Workbook_takeDeletedStrings(CompactTable_Workbook *wb) {
   if (wb == nullptr) return nullptr;
   CompactTable_DeletedString *list = wb->deletedStrings;
-  wb->deletedStrings = nullptr;
+  wb->deletedStrings = wb->deletedStringsLast = nullptr;
   return list;
 }
 
@@ -638,6 +639,7 @@ void CompactTable_Workbook_restoreDeletedStrings(CompactTable_Workbook *wb, Comp
   CompactTable_DeletedString *last = list;
   while (last->next != nullptr) last = last->next;
   last->next = wb->deletedStrings;
+  if (wb->deletedStrings == nullptr) wb->deletedStringsLast = last;
   wb->deletedStrings = list;
 }
 

@@ -280,6 +280,7 @@ typedef struct CompactTable_Workbook {
   uint16_t externalSheetCount;
   CompactTable_ExternalSheet *externalSheets;
   CompactTable_DeletedString *deletedStrings;
+  CompactTable_DeletedString *deletedStringsLast; // the list's last entry, null when it is empty
   int32_t textLimit;
   struct Url *source;
   CompactTable_Record *keptFirst, *keptLast;

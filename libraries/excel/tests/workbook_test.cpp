@@ -206,6 +206,15 @@ TEST(Workbook, SharedStringsShareAndReleaseToTheDeletedList) {
   CompactTable_Workbook_restoreDeletedStrings(b.wb, taken);
   EXPECT_EQ(str(b.wb->deletedStrings->text), u"abc");
   EXPECT_EQ(str(b.wb->deletedStrings->next->text), u"later");
+  // What is deleted after that goes at the end, also once a list has been
+  // given back to an empty one.
+  CompactTable_storeDeletedString(b.wb, dup("last"));
+  taken = CompactTable_Workbook_takeDeletedStrings(b.wb);
+  CompactTable_Workbook_restoreDeletedStrings(b.wb, taken);
+  CompactTable_storeDeletedString(b.wb, dup("after"));
+  std::u16string order;
+  for (CompactTable_DeletedString *d = b.wb->deletedStrings; d != nullptr; d = d->next) order += str(d->text) + u" ";
+  EXPECT_EQ(order, u"abc later last after ");
 
   EXPECT_EQ(CompactTable_SharedStrings_addString(nullptr, nullptr, &i5), 16);
 }
