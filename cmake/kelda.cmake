@@ -363,6 +363,10 @@ set(KELDA_TEST_SLOTS_PER_CORE 5 CACHE STRING
 #   with its stack; the engine keeps every check, and the test code keeps
 #   AddressSanitizer and the value checks (overflow, shifts, bounds, bool
 #   and enum loads, conversions).
+# - AddressSanitizer's use-after-scope check, the poisoning of each local
+#   whose address is taken as its scope ends, which test code feeds with
+#   every GoogleTest assertion's temporaries (about a sixteenth of its
+#   compile time); the engine keeps it.
 #
 # In the sanitizer tree test code carries no line tables either, which
 # takes 10 to 15 % off its compile time: a sanitizer's report still names
@@ -371,7 +375,8 @@ set(KELDA_TEST_SLOTS_PER_CORE 5 CACHE STRING
 # -DKELDA_TEST_DEBUG_INFO=-gline-tables-only (or -g) brings them back.
 set(KELDA_TEST_CODE_OPTIONS -O0)
 if(KELDA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  list(APPEND KELDA_TEST_CODE_OPTIONS -fno-sanitize=vptr,function,null,alignment,pointer-overflow)
+  list(APPEND KELDA_TEST_CODE_OPTIONS -fno-sanitize=vptr,function,null,alignment,pointer-overflow
+       -fno-sanitize-address-use-after-scope)
 endif()
 if(KELDA_SANITIZE)
   set(KELDA_TEST_DEBUG_INFO -g0 CACHE STRING "Debugging information of the sanitizer tree's test code")
