@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "libraries/core/tests/support/kept_folder.h"
 #include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
@@ -263,8 +264,6 @@ const std::vector<Typing> &typingRows();
 // them while the others wait for it. The name also follows the text of the
 // module the tool writes its packages with.
 fs::path officeDocuments(const std::string &tools) {
-  const char *tmp = getenv("TEST_TMPDIR");
-  if (tmp == nullptr || tmp[0] == 0) return {};
   std::string key;
   for (const char *file : {"word_typing_fixture.py", "word_docx.py"}) {
     std::ifstream tool(tools + file, std::ios::binary);
@@ -274,20 +273,7 @@ fs::path officeDocuments(const std::string &tools) {
   for (const Typing &row : typingRows())
     if (row.office != nullptr && fs::path(row.name).extension() == ".doc")
       rows.push_back(&row), key += std::string("\n") + row.name + " " + row.office;
-  char hash[17];
-  snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
-  const fs::path made = fs::path(tmp) / (std::string("typing-doc-") + hash);
-  int lock = open((fs::path(tmp) / "typing-doc.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (lock < 0) return {};
-  if (flock(lock, LOCK_EX) != 0) {
-    close(lock);
-    return {};
-  }
-  std::error_code ignored;
-  if (!fs::exists(made / "complete")) {
-    const fs::path work = made.string() + ".work";
-    fs::remove_all(work, ignored);
-    fs::create_directories(work, ignored);
+  return KeldaTest_keptFolder("typing-doc-", key, [&](const fs::path &work) {
     std::string command = "cd '" + work.string() + "'", docx;
     for (const Typing *row : rows) {
       const std::string name = fs::path(row->name).stem().string() + ".docx";
@@ -298,14 +284,10 @@ fs::path officeDocuments(const std::string &tools) {
                      "/office' --headless --convert-to doc" + docx + " 2>&1");
     bool all = true;
     for (const Typing *row : rows) all = all && fs::exists(work / row->name);
+    std::error_code ignored;
     fs::remove_all(work / "office", ignored);
-    if (all) std::ofstream(work / "complete") << "made\n";
-    if (all) fs::rename(work, made, ignored);
-    fs::remove_all(work, ignored);
-  }
-  flock(lock, LOCK_UN);
-  close(lock);
-  return fs::exists(made / "complete") ? made : fs::path();
+    return all;
+  });
 }
 
 TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/kept_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
@@ -115,24 +116,12 @@ std::string formatted(const char *format, ...) {
 // when it is not kept, make writes path itself. False when make fails.
 bool keptFixture(const std::string &key, const std::string &path,
                  const std::function<bool(const std::string &)> &make) {
-  const char *tmp = getenv("TEST_TMPDIR");
-  if (tmp == nullptr || tmp[0] == 0) return make(path);
-  char hash[17];
-  snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
-  const fs::path name = fs::path(path).filename();
-  const fs::path kept = fs::path(tmp) / (std::string("large-sheet-") + hash + name.extension().string());
-  int lock = open((kept.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (lock < 0) return make(path);
+  // Kept under one name for every case, with the extension the case asks.
+  const fs::path name = "fixture" + fs::path(path).extension().string();
+  const fs::path kept = KeldaTest_keptFolder("large-sheet-", key + "\n" + name.string(),
+                                             [&](const fs::path &work) { return make((work / name).string()); });
   std::error_code ec;
-  if (flock(lock, LOCK_EX) == 0 && !fs::exists(kept)) {
-    const fs::path work = kept.string() + ".work";
-    fs::remove_all(work, ec);
-    fs::create_directories(work, ec);
-    if (make((work / name).string())) fs::rename(work / name, kept, ec);
-    fs::remove_all(work, ec);
-  }
-  close(lock);
-  if (!fs::exists(kept) || !fs::copy_file(kept, path, fs::copy_options::overwrite_existing, ec)) return make(path);
+  if (kept.empty() || !fs::copy_file(kept / name, path, fs::copy_options::overwrite_existing, ec)) return make(path);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   return true;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/kept_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -40,32 +41,14 @@ bool putCertificates(const std::string &folder) {
   auto make = [](const std::string &into) {
     return system(("sh " + std::string(CertificatesTool) + " '" + into + "' >/dev/null 2>&1").c_str()) == 0;
   };
-  const char *tmp = getenv("TEST_TMPDIR");
-  if (tmp == nullptr || tmp[0] == 0) return make(folder);
   std::ifstream tool(CertificatesTool, std::ios::binary);
   std::string key((std::istreambuf_iterator<char>(tool)), std::istreambuf_iterator<char>());
-  char day[16], name[64];
+  char day[16];
   time_t now = time(nullptr);
   strftime(day, sizeof day, "%Y%m%d", gmtime(&now));
-  snprintf(name, sizeof name, "cloud-certs-%s-%016zx", day, std::hash<std::string>{}(key));
-  const fs::path made = fs::path(tmp) / name;
-  int lock = open((fs::path(tmp) / "cloud-certs.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
-    if (lock >= 0) close(lock);
-    return make(folder);
-  }
-  std::error_code ignored;
-  if (!fs::exists(made / "complete")) {
-    const fs::path work = made.string() + ".work";
-    fs::remove_all(work, ignored);
-    fs::create_directories(work, ignored);
-    if (make(work.string())) std::ofstream(work / "complete") << "made\n";
-    if (fs::exists(work / "complete")) fs::rename(work, made, ignored);
-    fs::remove_all(work, ignored);
-  }
-  flock(lock, LOCK_UN);
-  close(lock);
-  if (!fs::exists(made / "complete")) return make(folder);
+  const fs::path made = KeldaTest_keptFolder(std::string("cloud-certs-") + day + "-", key,
+                                             [&](const fs::path &work) { return make(work.string()); });
+  if (made.empty()) return make(folder);
   std::error_code failed;
   for (const auto &entry : fs::directory_iterator(made, failed))
     if (entry.path().filename() != "complete")

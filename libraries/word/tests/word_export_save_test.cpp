@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/core/tests/support/kept_folder.h"
 #include "libraries/core/tests/support/tool_runner.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_object.h"
@@ -330,25 +331,10 @@ const OfficeFixture kOfficeFixtures[] = {
 // (each test then makes its own). The first test to ask makes them while
 // other programs wait for it.
 fs::path keptOfficeFixtures() {
-  const char *tmp = getenv("TEST_TMPDIR");
-  if (tmp == nullptr || tmp[0] == 0) return {};
   const std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
   std::string key = readBytes(tools + "word_docx.py");
   for (const OfficeFixture &f : kOfficeFixtures) key += std::string("\n") + f.name + " " + readBytes(tools + f.script);
-  char hash[17];
-  snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
-  const fs::path made = fs::path(tmp) / (std::string("word-save-doc-") + hash);
-  int lock = open((fs::path(tmp) / "word-save-doc.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (lock < 0) return {};
-  if (flock(lock, LOCK_EX) != 0) {
-    close(lock);
-    return {};
-  }
-  std::error_code ignored;
-  if (!fs::exists(made / "complete")) {
-    const fs::path work = made.string() + ".work";
-    fs::remove_all(work, ignored);
-    fs::create_directories(work, ignored);
+  return KeldaTest_keptFolder("word-save-doc-", key, [&](const fs::path &work) {
     std::string command = "cd '" + work.string() + "'", docx;
     for (const OfficeFixture &f : kOfficeFixtures) {
       command += " && /usr/bin/python3 '" + tools + f.script + "' " + f.name + ".docx";
@@ -358,14 +344,10 @@ fs::path keptOfficeFixtures() {
                   "/office' --headless --convert-to doc" + docx + " 2>&1");
     bool all = true;
     for (const OfficeFixture &f : kOfficeFixtures) all = all && fs::exists(work / (std::string(f.name) + ".doc"));
+    std::error_code ignored;
     fs::remove_all(work / "office", ignored);
-    if (all) std::ofstream(work / "complete") << "made\n";
-    if (all) fs::rename(work, made, ignored);
-    fs::remove_all(work, ignored);
-  }
-  flock(lock, LOCK_UN);
-  close(lock);
-  return fs::exists(made / "complete") ? made : fs::path();
+    return all;
+  });
 }
 
 const std::u16string StreamNames[3] = {u"WordDocument", u"1Table", u"Data"};
