@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_files.h"
 #include "libraries/files/file.h"
 #include "libraries/files/tests/fs_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
 
 void spit(const std::string &path, const std::string &data) {
   FILE *f = fopen(path.c_str(), "wb");
@@ -82,7 +72,7 @@ TEST_F(ListFiles, ItemsRoundTripInTheirLittleEndianForm) {
 
   const unsigned char expected[] = {3, 0, 0, 0, 'a', 'b', 'c', 0xFE, 4, 3, 2, 1, 2, 0, 0, 0, 0x41, 0, 0xAC,
                                     0x20, 3, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(slurp(path), std::string((const char *)expected, sizeof expected));
+  EXPECT_EQ(KeldaTest_readFile(path), std::string((const char *)expected, sizeof expected));
 
   file = open(1);
   ASSERT_NE(file, nullptr);
@@ -139,7 +129,7 @@ TEST_F(ListFiles, ItemsAboveOneLoanAreRefused) {
   EXPECT_EQ(FileUtils_writeUtf8String(file, nullptr, &count), 8);
   EXPECT_EQ(FileUtils_writeUint8(nullptr, 1, &count), 8);
   ASSERT_EQ(FileUtils_archiveDataCloseLocation(record), 0);
-  EXPECT_EQ(slurp(path).size(), 8192u);
+  EXPECT_EQ(KeldaTest_readFile(path).size(), 8192u);
 }
 
 TEST_F(ListFiles, TruncatedItemsEndTheListQuietly) {
