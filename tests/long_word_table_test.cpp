@@ -303,6 +303,59 @@ TEST(LongWordTable, WordsTypedOnItsLastAndFirstPagesNearTheCapShowAndAreSavedWit
   fs::remove_all(folder);
 }
 
+// A tap on the last row puts the caret there; the on-screen keyboard comes
+// up and the view lifts the caret above it, which leaves room below the
+// document's end. Home then shows the first page from its top, the red word
+// of its second row in the top band, whether the keyboard was put away
+// first or is still up (the place kept showed the first page from its 26th
+// row). Headless, without the memory cap: the table is four pages.
+TEST(LongWordTable, HomeShowsTheFirstPageFromItsTopAfterTheCaretWasLiftedAboveTheKeyboard) {
+  char dir[] = "/tmp/kelda-longtable-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  std::ofstream(folder + "/short.docx", std::ios::binary) << MadeDocuments_wordPackage(longTable(160, true));
+  ViewerScript script("wait idle 60000");
+  auto key = [&](const char *code) {
+    script.at(100, std::string("key down ") + code);
+    script.at(100, std::string("key up ") + code);
+  };
+  for (const char *round : {"hidden", "up"}) {
+    key("0xF057");
+    script.settledShot(1500, folder + "/" + round + "-end.png");
+    script.tap(100, 400, 690);
+    script.settledShot(1500, folder + "/" + round + "-caret.png");
+    if (std::string(round) == "hidden") script.at(0, "keyboard hide");
+    key("0xF050");
+    script.settledShot(1500, folder + "/" + round + "-home.png");
+  }
+  script.at(100, "exit");
+  ASSERT_TRUE(script.write(folder + "/script"));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", folder + "/script", "short.docx"},
+                                 {"KELDA_DIRECTORY=" + folder, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_GE(OpenHarness_count(run.out, "Host: keyboard shown"), 2) << run.out;
+  auto redIn = [](const OpenHarness_Image &image, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1 && y < image.height; y++)
+      for (int x = 0; x < image.width; x++) n += red(image.at(x, y));
+    return n;
+  };
+  for (const char *round : {"hidden", "up"}) {
+    SCOPED_TRACE(round);
+    OpenHarness_Image end, caret, home;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/" + round + "-end.png", &end)) << run.out;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/" + round + "-caret.png", &caret)) << run.out;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/" + round + "-home.png", &home)) << run.out;
+    // End showed the last row at the foot of the screen, and the caret
+    // lifted it (with the page's end) above the keyboard's top.
+    ASSERT_GT(redIn(end, 640, 768), 20) << "the last row is not at the foot after End";
+    ASSERT_GT(redIn(caret, 160, 400), 20) << "the caret was not lifted above the keyboard";
+    EXPECT_GT(redIn(home, 60, 130), 20) << "Home does not show the first page from its top";
+  }
+  fs::remove_all(folder);
+}
+
 // rows x 4 cells of a table whose first two cells' texts take two lines
 // each; the second cell of each of the last marked rows begins with
 // LASTCELL.

@@ -245,7 +245,11 @@ void AppSimple_handleKeyEvent(SimpleLib *lib, int key, int repeat, int *handled,
         SimpleZoomInfo_resetPoint(lib);
         int a = 0, b = 0;
         AppSimple_calcPanToPage(lib, doc, 1, &a, &b);
-        adjustment = a == 0 && b == 0 ? 1 : 0;
+        // The first page shows from the document's top even when the page
+        // shown did not fill the window: a caret kept above the on-screen
+        // keyboard at the document's end leaves room below the last page,
+        // and that place kept would show the first page from its middle.
+        adjustment = a == 0 && b == 0 ? 1 : key == KeyFirst ? 32 : 0;
         int err = 0;
         if (key == KeyPrevious || key == KeyNext) {
           err = AppSimple_changePage(lib, doc, key == KeyPrevious ? 1 : 2, &page);
