@@ -258,12 +258,18 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   EXPECT_GT(countNear(dragged, x.l, x.t, x.r, x.b, Highlight), (x.r - x.l + 1) * (x.b - x.t + 1) / 8);
 
   // The tap put a caret where it was.
-  ASSERT_FALSE(r.empty());
-  const Report &caret = r.back();
-  EXPECT_EQ(caret.flags & 3, 3u) << run.out;
+  size_t tapped = last + 1;
+  while (tapped < r.size() && (r[tapped].flags & 3) != 3) tapped++;
+  ASSERT_LT(tapped, r.size()) << run.out;
+  const Report &caret = r[tapped];
   EXPECT_LE(caret.sy, 386); // the caret's top
   EXPECT_GE(caret.ey, 386); // and bottom
   EXPECT_LE(abs(caret.sx - 322), 8) << run.out; // beside the letter tapped
+  // The typing moved the caret along its line, and the application heard
+  // it: the last report is a caret right of the tapped one by the word.
+  EXPECT_EQ(r.back().flags & 3, 3u) << run.out;
+  EXPECT_LE(abs(r.back().sy - caret.sy), 4) << run.out;
+  EXPECT_GT(r.back().sx, caret.sx + 20) << run.out;
   // The typing changed the line the caret is on, and nothing far above it.
   OpenHarness_Image before = shot("caret.png"), after = shot("typed.png");
   int changed = 0, above = 0;

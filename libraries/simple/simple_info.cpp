@@ -268,6 +268,9 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
         handlePageSizeUpdate(lib, doc);
       infoOut(lib, 0x1002D, &view);
       Handler_call(lib, Handler_PageSizes, nullptr);
+      // The pages laid out anew (after an edit, say) carry the selection to
+      // a new place: the application hears where it went.
+      AppSimple_getSelectionRegion(lib);
     }
     AppSimple_updatePage(lib, doc);
     AppSimple_continueViewState(lib, doc);
